@@ -1,37 +1,5 @@
 #include "snapshot.h"
 
-float u7tof11(uint8_t b) {
-    if (b >= 127)
-        return 1.0f;
-    return (float(b) / 128.0f - 0.5f) * 2.0f;
-}
-
-float u7tof01e(uint8_t b) {
-    if (b >= 127)
-        return 1.0f;
-    return float(b) / 128.0f;
-}
-
-// Levels below the range (or NaN) would otherwise wrap into bytes of 128 and more,
-// which no 7-bit level may hold; they pin to the bottom instead.
-static uint8_t u7_from_scaled(float scaled) {
-    if (!(scaled > 0.0f))
-        return 0;
-    return uint8_t(int(scaled) & 0xFF);
-}
-
-uint8_t u7fromf11(float x) {
-    if (x >= 0.984375f)
-        return 127;
-    return u7_from_scaled((x / 2.0f + 0.5f) * 128.0f);
-}
-
-uint8_t u7fromf01e(float x) {
-    if (x >= 0.9921875f)
-        return 127;
-    return u7_from_scaled(x * 128.0f);
-}
-
 unsigned synth_patch_snapshot_read(synth_patch_snapshot_t& s, const uint8_t* image, unsigned now) {
     for (unsigned i = 0; i < synth_patch_snapshot_param_size; ++i) {
         const uint8_t* e = image + synth_patch_snapshot_offset_params + 3 * i;

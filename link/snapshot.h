@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "format_convert.h" // 7-bit level conversions (u7tof11, u7fromf11, ...)
+
 constexpr unsigned synth_patch_snapshot_param_size = 32;
 constexpr unsigned synth_patch_snapshot_level_size = 47;
 constexpr unsigned synth_patch_snapshot_unipolar_size = 4;
@@ -37,11 +39,6 @@ struct synth_patch_snapshot_t {
     uint8_t load; // percent
 };
 
-// 7-bit level conversions.
-float u7tof11(uint8_t b);
-float u7tof01e(uint8_t b);
-uint8_t u7fromf11(float x);
-uint8_t u7fromf01e(float x);
 
 // Decodes the wire form at image; now is the current millisecond counter. Returns the
 // number of image bytes read (185).
