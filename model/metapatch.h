@@ -386,3 +386,128 @@ synth_metapatch_module_coords_t synth_metapatch_module_list_coords(uint8_t value
 
 synth_patch_metadata_t synth_patch_metadata(const synth_patch_t* patch);
 synth_patch_metadata_t synth_patch_metadata_default();
+
+// ---------------------------------------------------------------------------
+// Accessors: small value objects holding one byte pointer into a patch's parameter
+// bytes. None checks ranges or clamps; use the lookups above for untrusted coordinates.
+
+// Generated: type indices, module order constants, section layout, per-module accessors.
+#include "metapatch_generated.h"
+
+struct synth_metapatch_access_module_t {
+    uint8_t* param;                     // first byte of the instance
+    const synth_metapatch_module_t* meta; // null when the instance holds no module
+};
+
+class synth_metapatch_access_section_t {
+public:
+    synth_metapatch_access_section_t(uint8_t* data, synth_metapatch_section_id_t id)
+        : data_(data), id_(id), section_(&synth_metapatch.sections[id]) {}
+    uint8_t* param() const { return data_; }
+    const synth_metapatch_section_t* meta() const { return section_; }
+    uint8_t* module_param(uint8_t j) const { return data_ + uint32_t(j) * section_->size; }
+    synth_metapatch_access_module_t module(uint8_t j) const {
+        uint8_t* p = module_param(j);
+        return {p, synth_metapatch_section_module(id_, j, p)};
+    }
+
+private:
+    uint8_t* data_;
+    synth_metapatch_section_id_t id_;
+    const synth_metapatch_section_t* section_;
+};
+
+class synth_metapatch_access_general_t {
+public:
+    explicit synth_metapatch_access_general_t(uint8_t* data) : data_(data) {}
+    uint8_t* param() const { return data_; }
+    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_general_size; }
+    synth_metapatch_access_general_general_t general() const {
+        return synth_metapatch_access_general_general_t(module(synth_metapatch_general_general_order));
+    }
+    synth_metapatch_access_general_velocity_envelope_t velocity_envelope() const {
+        return synth_metapatch_access_general_velocity_envelope_t(module(synth_metapatch_general_velocity_envelope_order));
+    }
+    synth_metapatch_access_general_mix_main_t mix_main() const {
+        return synth_metapatch_access_general_mix_main_t(module(synth_metapatch_general_mix_main_order));
+    }
+    synth_metapatch_access_general_mix_aux_t mix_aux() const {
+        return synth_metapatch_access_general_mix_aux_t(module(synth_metapatch_general_mix_aux_order));
+    }
+    synth_metapatch_access_general_reverb_t reverb() const {
+        return synth_metapatch_access_general_reverb_t(module(synth_metapatch_general_reverb_order));
+    }
+    synth_metapatch_access_general_arp_t arp() const {
+        return synth_metapatch_access_general_arp_t(module(synth_metapatch_general_arp_order));
+    }
+    synth_metapatch_access_general_macros_t macros() const {
+        return synth_metapatch_access_general_macros_t(module(synth_metapatch_general_macros_order));
+    }
+    synth_metapatch_access_general_macros2_t macros2() const {
+        return synth_metapatch_access_general_macros2_t(module(synth_metapatch_general_macros2_order));
+    }
+
+private:
+    uint8_t* data_;
+};
+
+// Sections whose instances hold a module chosen by their type byte.
+template <uint8_t InstanceSize>
+class synth_metapatch_access_typed_section_t {
+public:
+    explicit synth_metapatch_access_typed_section_t(uint8_t* data) : data_(data) {}
+    uint8_t* param() const { return data_; }
+    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * InstanceSize; }
+
+private:
+    uint8_t* data_;
+};
+typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_osc_size> synth_metapatch_access_osc_t;
+typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_fx_size> synth_metapatch_access_fx_t;
+typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_mod_size> synth_metapatch_access_mod_t;
+
+class synth_metapatch_access_mappings_t {
+public:
+    explicit synth_metapatch_access_mappings_t(uint8_t* data) : data_(data) {}
+    uint8_t* param() const { return data_; }
+    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_mappings_size; }
+    synth_metapatch_access_mappings_mapping_t mapping(uint8_t j) const {
+        return synth_metapatch_access_mappings_mapping_t(module(j));
+    }
+
+private:
+    uint8_t* data_;
+};
+
+class synth_metapatch_access_t {
+public:
+    explicit synth_metapatch_access_t(uint8_t* data) : data_(data) {}
+    uint8_t* param() const { return data_; }
+    uint8_t* section_param(synth_metapatch_section_id_t s) const { return data_ + synth_metapatch_section_offsets[s]; }
+    synth_metapatch_access_section_t section(synth_metapatch_section_id_t s) const {
+        return synth_metapatch_access_section_t(section_param(s), s);
+    }
+    synth_metapatch_access_general_t general() const {
+        return synth_metapatch_access_general_t(data_ + synth_metapatch_section_general_offset);
+    }
+    synth_metapatch_access_osc_t osc() const { return synth_metapatch_access_osc_t(data_ + synth_metapatch_section_osc_offset); }
+    synth_metapatch_access_fx_t fx() const { return synth_metapatch_access_fx_t(data_ + synth_metapatch_section_fx_offset); }
+    synth_metapatch_access_mod_t mod() const { return synth_metapatch_access_mod_t(data_ + synth_metapatch_section_mod_offset); }
+    synth_metapatch_access_mappings_t mappings() const {
+        return synth_metapatch_access_mappings_t(data_ + synth_metapatch_section_mappings_offset);
+    }
+
+private:
+    uint8_t* data_;
+};
+
+// ---------------------------------------------------------------------------
+// Safe readers for display data
+
+// Number of display positions under a heading that hold a parameter: a heading may
+// reach past the end of its module's display order (onto the filler 32s).
+uint8_t synth_metapatch_header_param_count(const synth_metapatch_module_t* module,
+                                           const synth_metapatch_adornment_header_t* header);
+
+// Number of leading display-order entries that are parameters (the rest are filler).
+uint8_t synth_metapatch_display_order_size(const synth_metapatch_module_t* module);
