@@ -19,31 +19,21 @@ const char* kind_name(synth_metapatch_type_kind_t kind) {
 void write_type(velorin_json_writer& j, const synth_metapatch_type_t& t) {
     j.newline();
     j.begin_object();
-    j.key("id");
-    j.text(t.identifier);
-    j.key("kind");
-    j.text(kind_name(t.kind));
-    j.key("min");
-    j.number(int64_t(t.min));
-    j.key("max");
-    j.number(int64_t(t.max));
-    j.key("mappable");
-    j.boolean(t.mappable != 0);
-    j.key("bipolar");
-    j.boolean(t.bipolar != 0);
-    j.key("style");
-    j.number(int64_t(t.style));
-    j.key("neutral");
-    j.number(int64_t(t.neutral));
+    j.text_field("id", t.identifier);
+    j.text_field("kind", kind_name(t.kind));
+    j.number_field("min", t.min);
+    j.number_field("max", t.max);
+    j.bool_field("mappable", t.mappable != 0);
+    j.bool_field("bipolar", t.bipolar != 0);
+    j.number_field("style", t.style);
+    j.number_field("neutral", t.neutral);
     j.key("groups");
     j.begin_array();
     for (uint32_t g = 0; g < t.group_count; ++g) {
         const auto& group = t.groups[g];
         j.begin_object();
-        j.key("id");
-        j.text(group.identifier);
-        j.key("name");
-        j.text(group.name);
+        j.text_field("id", group.identifier);
+        j.text_field("name", group.name);
         j.key("members");
         j.begin_array();
         for (uint32_t k = 0; k < group.member_count && k < sizeof group.members; ++k) j.number(int64_t(group.members[k]));
@@ -57,26 +47,19 @@ void write_type(velorin_json_writer& j, const synth_metapatch_type_t& t) {
         const auto& value = t.values[v];
         j.newline();
         j.begin_object();
-        j.key("order");
-        j.number(int64_t(value.order));
-        j.key("id");
-        j.text(value.identifier);
-        j.key("name");
-        j.text(value.name);
-        j.key("short");
-        j.text(value.short_name);
-        j.key("uid");
-        j.number(int64_t(value.uid));
+        j.number_field("order", value.order);
+        j.text_field("id", value.identifier);
+        j.text_field("name", value.name);
+        j.text_field("short", value.short_name);
+        j.number_field("uid", value.uid);
         j.key("group");
         if (value.group < t.group_count) {
             j.number(int64_t(value.group));
         } else {
             j.null();
         }
-        j.key("separator");
-        j.boolean(value.separator_before != 0);
-        j.key("description");
-        j.text(value.description);
+        j.bool_field("separator", value.separator_before != 0);
+        j.text_field("description", value.description);
         j.end_object();
     }
     j.end_array();
@@ -95,20 +78,13 @@ const char* module_group(const synth_metapatch_section_t& section, const synth_m
 void write_module(velorin_json_writer& j, const synth_metapatch_section_t& section, const synth_metapatch_module_t& m) {
     j.newline();
     j.begin_object();
-    j.key("order");
-    j.number(int64_t(m.order));
-    j.key("id");
-    j.text(m.identifier);
-    j.key("name");
-    j.text(m.name);
-    j.key("short");
-    j.text(m.short_name);
-    j.key("description");
-    j.text(m.description);
-    j.key("uid");
-    j.number(int64_t(m.uid));
-    j.key("group");
-    j.text(module_group(section, m));
+    j.number_field("order", m.order);
+    j.text_field("id", m.identifier);
+    j.text_field("name", m.name);
+    j.text_field("short", m.short_name);
+    j.text_field("description", m.description);
+    j.number_field("uid", m.uid);
+    j.text_field("group", module_group(section, m));
     j.key("load");
     if (m.cpu_load_function) {
         j.null();
@@ -128,12 +104,9 @@ void write_module(velorin_json_writer& j, const synth_metapatch_section_t& secti
     for (uint32_t k = 0; k < m.additional_destination_count; ++k) {
         const auto& a = m.additional_destinations[k];
         j.begin_object();
-        j.key("id");
-        j.text(a.identifier);
-        j.key("name");
-        j.text(a.name);
-        j.key("short");
-        j.text(a.short_name);
+        j.text_field("id", a.identifier);
+        j.text_field("name", a.name);
+        j.text_field("short", a.short_name);
         j.end_object();
     }
     j.end_array();
@@ -142,12 +115,9 @@ void write_module(velorin_json_writer& j, const synth_metapatch_section_t& secti
     for (uint32_t k = 0; k < m.header_count; ++k) {
         const auto& h = m.headers[k];
         j.begin_object();
-        j.key("text");
-        j.text(h.text);
-        j.key("first");
-        j.number(int64_t(h.first));
-        j.key("count");
-        j.number(int64_t(h.count));
+        j.text_field("text", h.text);
+        j.number_field("first", h.first);
+        j.number_field("count", h.count);
         j.end_object();
     }
     j.end_array();
@@ -157,24 +127,15 @@ void write_module(velorin_json_writer& j, const synth_metapatch_section_t& secti
         const auto& param = m.params[p];
         j.newline();
         j.begin_object();
-        j.key("index");
-        j.number(int64_t(param.index));
-        j.key("id");
-        j.text(param.identifier);
-        j.key("name");
-        j.text(param.name);
-        j.key("short");
-        j.text(param.short_name);
-        j.key("type");
-        j.text(param.type ? param.type->identifier : nullptr);
-        j.key("default");
-        j.number(int64_t(param.default_value));
-        j.key("randomizable");
-        j.boolean(param.randomizable != 0);
-        j.key("cell");
-        j.number(int64_t(param.cell));
-        j.key("description");
-        j.text(param.description);
+        j.number_field("index", param.index);
+        j.text_field("id", param.identifier);
+        j.text_field("name", param.name);
+        j.text_field("short", param.short_name);
+        j.text_field("type", param.type ? param.type->identifier : nullptr);
+        j.number_field("default", param.default_value);
+        j.bool_field("randomizable", param.randomizable != 0);
+        j.number_field("cell", param.cell);
+        j.text_field("description", param.description);
         j.end_object();
     }
     j.end_array();
@@ -184,8 +145,7 @@ void write_module(velorin_json_writer& j, const synth_metapatch_section_t& secti
 void write_metapatch(FILE* out) {
     velorin_json_writer j(out);
     j.begin_object();
-    j.key("version");
-    j.number(int64_t(synth_metapatch.version));
+    j.number_field("version", synth_metapatch.version);
     j.key("types");
     j.begin_array();
     for (uint32_t t = 0; t < synth_metapatch_type_count; ++t) write_type(j, synth_metapatch_types[t]);
@@ -197,20 +157,13 @@ void write_metapatch(FILE* out) {
         const auto& section = synth_metapatch.sections[s];
         j.newline();
         j.begin_object();
-        j.key("id");
-        j.text(section.identifier);
-        j.key("name");
-        j.text(section.name);
-        j.key("instances");
-        j.number(int64_t(section.instance_count));
-        j.key("bytes");
-        j.number(int64_t(section.size));
-        j.key("offset");
-        j.number(int64_t(synth_metapatch_section_offsets[s]));
-        j.key("type_byte");
-        j.boolean(section.has_type_byte != 0);
-        j.key("movable");
-        j.boolean(section.movable != 0);
+        j.text_field("id", section.identifier);
+        j.text_field("name", section.name);
+        j.number_field("instances", section.instance_count);
+        j.number_field("bytes", section.size);
+        j.number_field("offset", synth_metapatch_section_offsets[s]);
+        j.bool_field("type_byte", section.has_type_byte != 0);
+        j.bool_field("movable", section.movable != 0);
         j.key("modules");
         j.begin_array();
         for (uint8_t m = 0; m < section.module_count; ++m) write_module(j, section, section.modules[m]);

@@ -22,6 +22,11 @@ public:
     void number(float v);
     void boolean(bool v);
     void null();
+    // A key and its value in one call.
+    void text_field(const char* name, const char* s) { key(name); text(s); }
+    void number_field(const char* name, int64_t v) { key(name); number(v); }
+    void bool_field(const char* name, bool v) { key(name); boolean(v); }
+
     // Starts a new line before the next element, for a readable dump.
     void newline() { pending_newline_ = true; }
 
