@@ -25,7 +25,8 @@ unsigned synth_patch_sysex_writer::process(uint8_t* out, unsigned capacity)
     if (position >= size || capacity < synth_patch_sysex_min_capacity)
         return 0;
     const uint32_t left = size - position;
-    const uint32_t room = (capacity - synth_patch_sysex_header_size) / 2;
+    // Header, two bytes per escaped byte at worst, and F7.
+    const uint32_t room = (capacity - synth_patch_sysex_header_size - 1) / 2;
     const uint32_t n = left < room ? left : room;
     out[0] = midi_sysex_start;
     std::memcpy(out + 1, VREManufacturerId, 3);
