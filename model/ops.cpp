@@ -222,3 +222,41 @@ uint8_t synth_metapatch_mappings_to_param(const uint8_t* data, synth_metapatch_p
     }
     return n;
 }
+
+#include <atomic>
+#include <cstring>
+
+namespace synth_ops {
+
+namespace {
+std::atomic<uint32_t> misses{0};
+uint8_t sink;
+}  // namespace
+
+uint8_t param_index(const synth_metapatch_module_t* module, const char* identifier) {
+    if (!module) return 0xFF;
+    for (uint8_t i = 0; i < module->param_count; ++i)
+        if (std::strcmp(module->params[i].identifier, identifier) == 0) return i;
+    return 0xFF;
+}
+
+uint8_t& named(uint8_t* data, uint8_t section, uint8_t j, const char* identifier) {
+    const uint8_t i = param_index(synth_metapatch_module(data, {section, j}), identifier);
+    if (i == 0xFF) {
+        ++misses;
+        return sink;
+    }
+    return instance(data, section, j)[i];
+}
+
+uint32_t named_misses() { return misses.load(); }
+
+void place_module(uint8_t* data, uint8_t section, uint8_t j, uint8_t type) {
+    uint8_t* bytes = instance(data, section, j);
+    bytes[0] = type;
+    const synth_metapatch_module_t* m = synth_metapatch_module(data, {section, j});
+    if (!m) return;
+    for (uint8_t i = 1; i < m->param_count; ++i) bytes[i] = m->params[i].default_value;
+}
+
+}  // namespace synth_ops

@@ -1,0 +1,574 @@
+#include "random.h"
+
+#include <chrono>
+#include <random>
+
+#include "cpu_load.h"
+#include "ops_internal.h"
+#include "transaction.h"
+
+using namespace synth_ops;
+
+namespace {
+
+constexpr uint8_t general = synth_metapatch_section_id_general;
+constexpr uint8_t osc = synth_metapatch_section_id_osc;
+constexpr uint8_t fx = synth_metapatch_section_id_fx;
+constexpr uint8_t mod = synth_metapatch_section_id_mod;
+constexpr uint8_t mappings = synth_metapatch_section_id_mappings;
+
+// General instances.
+constexpr uint8_t general_patch = 0;
+constexpr uint8_t general_velocity_envelope = 1;
+constexpr uint8_t general_mix_main = 2;
+constexpr uint8_t general_reverb = 4;
+constexpr uint8_t general_arp = 5;
+constexpr uint8_t general_macros = 6;
+constexpr uint8_t general_macros2 = 7;
+
+// Module types by section order.
+constexpr uint8_t osc_bow = 1, osc_wind = 2, osc_strike = 3, osc_white_noise = 4;
+constexpr uint8_t osc_modal_resonator = 12, osc_string_resonator = 13;
+constexpr uint8_t osc_artin_cymb = 25, osc_replicant = 53;
+constexpr uint8_t fx_modal_resonator = 1, fx_string_resonator = 2, fx_snare_drum = 3;
+constexpr uint8_t fx_filter_svf = 7, fx_filter_ladder = 8, fx_simple_eq = 9;
+constexpr uint8_t fx_booster = 14, fx_crossfader_drive = 16;
+constexpr uint8_t fx_saturating_amplifier = 18, fx_drive = 19, fx_crossfolder = 21;
+constexpr uint8_t fx_pitch_shifter = 27, fx_delay = 30, fx_granular_processor = 35;
+constexpr uint8_t mod_lfo_simple = 1, mod_env_simple = 5;
+
+// Value sources.
+constexpr uint8_t vs_mod1 = synth_metapatch_type_value_source_mod1;
+constexpr uint8_t vs_random = synth_metapatch_type_value_source_random;
+constexpr uint8_t macro_timbre = 28, macro_color = 29, macro_chaos = 30, macro_position = 31;
+constexpr uint8_t macro_geometry = 32, macro_material = 33, macro_decay = 34, macro_resonate = 35;
+constexpr uint8_t macro_drive = 36, macro_body = 37, macro_space = 38, macro_source2 = 39;
+constexpr uint8_t macro_fx1 = 40, macro_fx2 = 41;
+constexpr uint8_t macro_count = 14;
+
+constexpr float load_limit = 85.0f;
+// Rejection draws give up after this many tries; the odds of reaching it are nil.
+constexpr int max_draws = 100;
+
+uint8_t byte_of(int v) { return static_cast<uint8_t>(v & 0xFF); }
+
+// A value covering the whole range of an integer type, minimum to maximum.
+uint8_t random_integer(const synth_metapatch_type_t* t, synth_random_t& r) {
+    if (t->max < t->min) return t->min;
+    return static_cast<uint8_t>(t->min + r.rnd(static_cast<uint32_t>(t->max - t->min) + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Random patch
+
+struct generator {
+    uint8_t* data;
+    synth_random_t& r;
+
+    uint32_t rnd(uint32_t n) { return r.rnd(n); }
+    bool rnd_bool(uint32_t n) { return r.rnd_bool(n); }
+    uint8_t& at(uint8_t section, uint8_t j, const char* id) { return named(data, section, j, id); }
+    float load() const { return synth_metapatch_cpu_load(data); }
+
+    // The generator's own callback: applies set transactions to its patch.
+    bool apply(const synth_patch_transaction_t& t) {
+        if (t.kind == synth_patch_transaction_kind_set_param) {
+            synth_patch_update_t scratch;
+            synth_patch_set_param(data, t.param_coords(), t.op.value, scratch);
+        }
+        return true;
+    }
+
+    void exciter_oscillator() {
+        switch (rnd(3)) {
+        case 1:
+            place_module(data, osc, 0, osc_wind);
+            at(osc, 0, "timbre") = byte_of(rnd(127));
+            at(osc, 0, "color") = byte_of(rnd(127));
+            at(osc, 0, "flow") = byte_of(rnd(127));
+            break;
+        case 2:
+            place_module(data, osc, 0, osc_strike);
+            at(osc, 0, "timbre") = byte_of(32 + rnd(32));
+            at(osc, 0, "mallet") = byte_of(rnd(127));
+            at(osc, 0, "trigger") = 0;
+            break;
+        default:
+            place_module(data, osc, 0, osc_bow);
+            at(osc, 0, "timbre") = byte_of(rnd(127));
+            at(osc, 0, "pressure") = byte_of(rnd(127));
+            break;
+        }
+    }
+
+    void exciter_resonator() {
+        const uint32_t v = rnd(10);
+        uint8_t* p = instance(data, fx, 0);
+        if (v <= 4) {
+            place_module(data, fx, 0, fx_modal_resonator);
+            at(fx, 0, "pitch_source") = 1;
+            at(fx, 0, "semitone") = 64;
+            at(fx, 0, "fine") = 64;
+            at(fx, 0, "structure") = byte_of(rnd(127));
+            at(fx, 0, "brightness") = byte_of(rnd(127));
+            at(fx, 0, "damping") = byte_of(32 + rnd(64));
+            at(fx, 0, "position") = byte_of(rnd(127));
+            at(fx, 0, "send") = byte_of(64 + rnd(63));
+            at(fx, 0, "dry_wet") = byte_of(64 + rnd(32));
+            at(fx, 0, "voices") = 0;
+            return;
+        }
+        // The snare drum takes the string resonator's writes byte for byte; its own
+        // parameters end before the pitch bytes 8 to 11.
+        place_module(data, fx, 0, v == 9 ? fx_snare_drum : fx_string_resonator);
+        p[9] = 1;    // pitch_source
+        p[10] = 64;  // semitone
+        p[11] = 64;  // fine
+        p[8] = 1;    // voices
+        p[4] = byte_of(rnd(127));       // structure / tuning
+        p[5] = byte_of(8 + rnd(119));   // brightness / buzz
+        p[6] = byte_of(32 + rnd(64));   // damping
+        p[7] = byte_of(rnd(127));       // position
+        p[2] = byte_of(96 + rnd(31));   // send
+        p[3] = byte_of(96 + rnd(31));   // dry_wet
+        if (v != 9) p[8] = 0;
+    }
+
+    static bool excluded_oscillator(uint32_t type) {
+        return type == osc_bow || type == osc_wind || type == osc_strike || type == osc_white_noise ||
+               type == osc_artin_cymb || type == osc_replicant;
+    }
+
+    void random_oscillator(uint8_t j) {
+        uint32_t type = 1 + rnd(53);
+        for (int tries = 1; excluded_oscillator(type) && tries < max_draws; ++tries) type = 1 + rnd(53);
+        if (excluded_oscillator(type)) type = 27;  // sine
+        uint8_t* p = instance(data, osc, j);
+        p[0] = static_cast<uint8_t>(type);
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, {osc, j});
+        if (!m) return;
+        for (uint8_t i = 1; i < m->param_count; ++i) {
+            const synth_metapatch_param_t& prm = m->params[i];
+            if (!prm.randomizable) {
+                p[i] = prm.default_value;
+                continue;
+            }
+            switch (prm.type->kind) {
+            case synth_metapatch_type_kind_ordinal: p[i] = byte_of(rnd(prm.type->value_count)); break;
+            case synth_metapatch_type_kind_integer: p[i] = random_integer(prm.type, r); break;
+            default: p[i] = byte_of(rnd(48)); break;
+            }
+        }
+    }
+
+    void filtered_oscillators() {
+        random_oscillator(0);
+        random_oscillator(1);
+        at(general, general_mix_main, "osc1") = 127;
+        at(general, general_mix_main, "osc2") = byte_of(rnd(16));
+
+        place_module(data, mod, 0, mod_env_simple);
+        at(mod, 0, "attack") = byte_of(rnd(32));
+        at(mod, 0, "decay") = byte_of(rnd(32));
+        at(mod, 0, "sustain") = byte_of(127 - static_cast<int>(rnd(64)));
+        at(mod, 0, "release") = byte_of(rnd(32));
+
+        if (rnd(2) == 1) {
+            place_module(data, fx, 0, fx_filter_ladder);
+            at(fx, 0, "mode") = byte_of(rnd(4));
+        } else {
+            place_module(data, fx, 0, fx_filter_svf);
+            at(fx, 0, "mode") = 0;
+        }
+        at(fx, 0, "keyfollow") = 127;
+        at(fx, 0, "cutoff") = byte_of(rnd(16));
+        at(fx, 0, "resonance") = byte_of(rnd(96));
+        at(fx, 0, "dry_wet") = 127;
+
+        const uint8_t amount = byte_of(68 + rnd(59));
+        const synth_metapatch_param_coords_t cutoff{fx, 0, param_index(synth_metapatch_module(data, {fx, 0}), "cutoff")};
+        synth_patch_operation_add_mapping(data, vs_mod1, cutoff, amount,
+                                          [this](const synth_patch_transaction_t& t) { return apply(t); }, 0, 64);
+    }
+
+    // Parameters of an added effect, shaped by per-type scales and offsets.
+    void randomize_effect(uint8_t j, uint8_t type) {
+        float S = 1.0f, D = 1.0f;
+        int O = 0, E = 32;
+        switch (type) {
+        case fx_granular_processor: S = 0.25f; D = 0.15f; E = 0; break;
+        case fx_booster: S = 0.5f; E = 64; break;
+        case fx_delay: S = 0.7f; D = 0.5f; E = 32; break;
+        case fx_pitch_shifter: D = 0.5f; break;
+        case fx_modal_resonator:
+        case fx_string_resonator: S = 0.7f; O = 32; break;
+        default: break;
+        }
+        const auto scaled = [](int v, float scale) { return static_cast<int>(static_cast<float>(v) * scale); };
+        uint8_t* p = instance(data, fx, j);
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, {fx, j});
+        if (!m) return;
+        for (uint8_t i = 1; i < m->param_count; ++i) {
+            const synth_metapatch_param_t& prm = m->params[i];
+            const synth_metapatch_type_t* t = prm.type;
+            const bool dry_wet = t->style == synth_metapatch_type_style_dry_wet;
+            if (!prm.randomizable) {
+                p[i] = prm.default_value;
+                if (dry_wet) p[i] = byte_of(scaled(static_cast<int>(rnd(95)), S) + 32);
+            } else if (t->kind == synth_metapatch_type_kind_ordinal) {
+                p[i] = byte_of(rnd(t->value_count));
+            } else if (t->kind == synth_metapatch_type_kind_integer) {
+                p[i] = random_integer(t, r);
+            } else if (t->bipolar) {
+                p[i] = byte_of(scaled(static_cast<int>(rnd(63)) - 32, S) + 64);
+            } else if (dry_wet) {
+                p[i] = byte_of(scaled(static_cast<int>(rnd(static_cast<uint32_t>(127 - E))), D) + E);
+            } else {
+                p[i] = byte_of(scaled(static_cast<int>(rnd(static_cast<uint32_t>(127 - O))), S) + O);
+            }
+        }
+    }
+
+    void further_effects() {
+        static constexpr uint8_t candidates[] = {25, 11, 26, 30, 21, 14, 28, 35, 9, 27, 1, 2, 19, 17};
+        constexpr uint32_t candidate_count = sizeof candidates;
+        for (uint8_t j = 0; j < 3; ++j) {
+            if (rnd_bool(10u - j) || load() > load_limit) break;
+            const uint8_t slot = static_cast<uint8_t>(2 + j);
+            uint8_t chosen = 0;
+            for (int tries = 0; tries < 30 && !chosen; ++tries) {
+                const uint8_t c = candidates[rnd(candidate_count)];
+                // No effect twice: compare with every effect placed before this slot.
+                bool duplicate = false;
+                for (uint8_t k = 0; k < slot; ++k) duplicate = duplicate || instance(data, fx, k)[0] == c;
+                if (duplicate) continue;
+                place_module(data, fx, slot, c);
+                if (load() >= load_limit) {
+                    place_module(data, fx, slot, 0);
+                    continue;
+                }
+                chosen = c;
+            }
+            if (!chosen) break;
+            randomize_effect(slot, chosen);
+        }
+    }
+
+    void modulations(bool exciter) {
+        uint8_t k = 1;
+        for (int m = 1; m <= 15 && !rnd_bool(3); ++m) {
+            const bool lfo = !rnd_bool(3);
+            const bool to_osc = exciter ? rnd_bool(6) : rnd_bool(10);
+            const uint8_t scale = lfo ? 64 : 127;
+            const uint8_t amount = byte_of(64 + rnd(32));
+
+            synth_metapatch_module_coords_t target{};
+            if (to_osc) {
+                target = {osc, exciter ? uint8_t(0) : byte_of(rnd(2))};
+            } else {
+                uint32_t filled = 0;
+                for (uint8_t j = 0; j < synth_metapatch_section_fx_instance_size; ++j)
+                    if (instance(data, fx, j)[0] != 0) ++filled;
+                target = {fx, byte_of(rnd(filled < 2 ? 2 : filled))};
+            }
+            const synth_metapatch_module_t* tm = synth_metapatch_module(data, target);
+            if (!tm) continue;
+
+            int w = -1;
+            for (uint8_t tries = 0; tries < tm->param_count; ++tries) {
+                const uint32_t c = rnd(tm->param_count);
+                if (tm->params[c].randomizable && tm->params[c].type->mappable) {
+                    w = static_cast<int>(c);
+                    break;
+                }
+            }
+            if (w < 0) continue;
+            uint32_t jpos = 0;
+            while (jpos < tm->mapping_destination_count && tm->mapping_destinations[jpos] != w) ++jpos;
+            if (jpos == tm->mapping_destination_count) continue;
+
+            const uint8_t slot = synth_metapatch_first_unassigned_mapping_slot(data);
+            if (slot >= synth_metapatch_section_mappings_instance_size) break;
+            uint8_t* mp = mapping(data, slot);
+            mp[mapping_source] = static_cast<uint8_t>(vs_mod1 + k);
+            mp[mapping_destination_module] = synth_metapatch_module_list_value(target);
+            mp[mapping_destination_param] = static_cast<uint8_t>(jpos);
+            mp[mapping_amount] = amount;
+            mp[mapping_curve] = byte_of(40 + rnd(48));
+            mp[mapping_min] = byte_of(rnd(16));
+            mp[mapping_max] = byte_of(127 - static_cast<int>(rnd(16)));
+            mp[mapping_smoothing] = 0;
+            mp[mapping_sidechain] = 0;
+            mp[mapping_sidechain_amount] = 64;
+            mp[mapping_scale] = scale;
+
+            if (lfo) {
+                place_module(data, mod, k, mod_lfo_simple);
+                at(mod, k, "rate") = byte_of(8 + rnd(96));
+            } else {
+                place_module(data, mod, k, mod_env_simple);
+                at(mod, k, "attack") = byte_of(rnd(96));
+                at(mod, k, "decay") = byte_of(rnd(96));
+                const int inner = static_cast<int>(rnd(64));
+                at(mod, k, "sustain") = byte_of(rnd(static_cast<uint32_t>(127 - inner)));
+                at(mod, k, "release") = byte_of(rnd(32));
+            }
+            ++k;
+        }
+    }
+
+    void run() {
+        synth_metapatch_init_sensible(data);
+        at(general, general_patch, "color") = byte_of(rnd(9));
+        const bool exciter = rnd_bool(4);
+        if (exciter) {
+            exciter_oscillator();
+            exciter_resonator();
+        } else {
+            filtered_oscillators();
+        }
+
+        if (load() < load_limit) {
+            place_module(data, fx, 1, fx_saturating_amplifier);
+            at(fx, 1, "gain") = byte_of(64 + rnd(63));
+            at(fx, 1, "dry_wet") = 0;
+        }
+        further_effects();
+
+        at(general, general_arp, "repeats") = byte_of(1 + rnd(2));
+        at(general, general_arp, "gate") = byte_of(16 + rnd(96));
+        at(general, general_arp, "swing") = rnd_bool(10) ? byte_of(48 + rnd(32)) : 64;
+        at(general, general_arp, "mode") = byte_of(rnd(15));
+        at(general, general_arp, "rate") = byte_of(4 + rnd(10));
+
+        if (rnd_bool(7)) {
+            at(general, general_velocity_envelope, "shape") = byte_of(rnd(127));
+            at(general, general_velocity_envelope, "attack_min") = byte_of(rnd(32));
+            at(general, general_velocity_envelope, "sustain_min") = byte_of(rnd(16));
+            at(general, general_velocity_envelope, "attack_max") = byte_of(rnd(16));
+            at(general, general_velocity_envelope, "sustain_max") = byte_of(127 - static_cast<int>(rnd(16)));
+            at(general, general_velocity_envelope, "release_max") = byte_of(rnd(32));
+            at(general, general_velocity_envelope, "release_min") = byte_of(rnd(64));
+        }
+        if (rnd_bool(4)) {
+            at(general, general_patch, "glide_time") = byte_of(rnd(32));
+            at(general, general_patch, "glide_type") = byte_of(rnd(2));
+        }
+        if (exciter) {
+            at(general, general_mix_main, "noise") = byte_of(32 + rnd(95));
+            at(general, general_mix_main, "noise_source") = 2;
+        }
+
+        modulations(exciter);
+
+        synth_patch_operation_autofill_matrix(data, [this](const synth_patch_transaction_t& t) { return apply(t); });
+
+        at(general, general_macros, "morph") = 0;
+        for (uint8_t n = 1; n <= macro_count; ++n) {
+            if (!synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(27 + n)))
+                continue;
+            instance(data, general, general_macros2)[n - 1] = byte_of(rnd(127));
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Matrix autofill
+
+constexpr uint8_t none_index = 0xFF;
+
+struct survey {
+    // Main oscillator and its candidate parameters.
+    bool has_main = false;
+    uint8_t main = 0;
+    uint8_t main_position = none_index;
+    uint8_t candidates[4] = {};
+    uint8_t candidate_count = 0;
+    uint8_t consumed = 0;  // candidates are consumed in order
+    bool has_second = false;
+
+    // Effects by role: resonator (structure, brightness, damping, position), filter
+    // (resonance, dry/wet), drive, EQ dry/wet, and two further effects' dry/wet.
+    synth_metapatch_param_coords_t resonator[4] = {};
+    bool has_resonator = false;
+    synth_metapatch_param_coords_t filter_resonance{}, filter_dry_wet{};
+    bool has_filter = false;
+    synth_metapatch_param_coords_t drive{};
+    bool has_drive = false;
+    synth_metapatch_param_coords_t eq_dry_wet{};
+    bool has_eq = false;
+    synth_metapatch_param_coords_t effect[2] = {};
+    uint8_t effect_count = 0;
+
+    bool candidate_left() const { return consumed < candidate_count; }
+    synth_metapatch_param_coords_t next_candidate() const { return {osc, main, candidates[consumed]}; }
+};
+
+synth_metapatch_param_coords_t fx_param(const uint8_t* data, uint8_t j, const char* id) {
+    return {fx, j, param_index(synth_metapatch_module(data, {fx, j}), id)};
+}
+
+survey take_survey(const uint8_t* data) {
+    survey s;
+    for (uint8_t j = 0; j < synth_metapatch_section_osc_instance_size; ++j) {
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, {osc, j});
+        if (!m || instance(data, osc, j)[0] == 0) continue;
+        if (s.has_main) {
+            s.has_second = true;
+            break;
+        }
+        s.has_main = true;
+        s.main = j;
+        const uint8_t type = instance(data, osc, j)[0];
+        if (type == osc_modal_resonator || type == osc_string_resonator) s.main_position = param_index(m, "position");
+        for (uint8_t i = 0; i < m->param_count && s.candidate_count < 4; ++i) {
+            const synth_metapatch_param_t& p = m->params[i];
+            if (p.randomizable && p.type->kind == synth_metapatch_type_kind_continuous && p.type->mappable)
+                s.candidates[s.candidate_count++] = i;
+        }
+    }
+
+    for (uint8_t j = 0; j < synth_metapatch_section_fx_instance_size; ++j) {
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, {fx, j});
+        if (!m) continue;
+        const uint8_t type = instance(data, fx, j)[0];
+        if (type == fx_modal_resonator || type == fx_string_resonator || type == fx_snare_drum) {
+            if (s.has_resonator) continue;
+            s.has_resonator = true;
+            const bool snare = type == fx_snare_drum;
+            s.resonator[0] = fx_param(data, j, snare ? "tuning" : "structure");
+            s.resonator[1] = fx_param(data, j, snare ? "buzz" : "brightness");
+            s.resonator[2] = fx_param(data, j, "damping");
+            s.resonator[3] = fx_param(data, j, snare ? "distance" : "position");
+        } else if (type == fx_filter_svf || type == fx_filter_ladder) {
+            if (s.has_filter) continue;
+            s.has_filter = true;
+            s.filter_resonance = fx_param(data, j, "resonance");
+            s.filter_dry_wet = fx_param(data, j, "dry_wet");
+        } else if (type == fx_saturating_amplifier || type == fx_drive || type == fx_crossfader_drive ||
+                   type == fx_crossfolder) {
+            if (s.has_drive) continue;
+            s.has_drive = true;
+            const synth_metapatch_param_coords_t dry_wet = fx_param(data, j, "dry_wet");
+            const bool wet = dry_wet.param < m->param_count && instance(data, fx, j)[dry_wet.param] != 0;
+            s.drive = wet ? fx_param(data, j, type == fx_drive ? "drive" : "gain") : dry_wet;
+        } else if (type == fx_simple_eq) {
+            if (s.has_eq) continue;
+            s.has_eq = true;
+            s.eq_dry_wet = fx_param(data, j, "dry_wet");
+        } else if (s.effect_count < 2) {
+            for (uint8_t i = 1; i < m->param_count; ++i) {
+                if (m->params[i].type->style != synth_metapatch_type_style_dry_wet) continue;
+                s.effect[s.effect_count++] = {fx, j, i};
+                break;
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+uint64_t synth_random_system_seed() {
+    std::random_device device;
+    const uint64_t t = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    return (static_cast<uint64_t>(device()) << 32) ^ device() ^ t;
+}
+
+void synth_metapatch_init_random(uint8_t* data, synth_random_t& random) {
+    generator g{data, random};
+    g.run();
+}
+
+void synth_patch_operation_autofill_matrix(const uint8_t* data, synth_patch_transaction_callback_t callback) {
+    bool unused[macro_count];
+    for (uint8_t n = 0; n < macro_count; ++n)
+        unused[n] = !synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(macro_timbre + n));
+    const auto free_macro = [&](uint8_t macro) { return unused[macro - macro_timbre]; };
+
+    survey s = take_survey(data);
+    const auto add = [&](uint8_t macro, synth_metapatch_param_coords_t to, uint8_t amount, uint8_t sidechain = 0,
+                         uint8_t sidechain_amount = 64) {
+        return synth_patch_operation_add_mapping(data, macro, to, amount, callback, sidechain, sidechain_amount);
+    };
+    const auto reverb = [&](const char* id) {
+        return synth_metapatch_param_coords_t{general, general_reverb,
+                                              param_index(synth_metapatch_module(data, {general, general_reverb}), id)};
+    };
+
+    // 1. Timbre and Chaos on the main oscillator's first candidate.
+    bool chaos_handled = false;
+    if (s.has_main && s.candidate_left()) {
+        const synth_metapatch_param_coords_t c = s.next_candidate();
+        bool used = false;
+        if (free_macro(macro_timbre)) {
+            used = true;
+            if (!add(macro_timbre, c, 127)) return;
+        }
+        if (free_macro(macro_chaos)) {
+            used = chaos_handled = true;
+            if (!add(macro_chaos, c, 64, vs_random, 96)) return;
+        }
+        if (used) ++s.consumed;
+    }
+    // 2. Color, and Chaos again, on the next one.
+    if (s.candidate_left()) {
+        const synth_metapatch_param_coords_t c = s.next_candidate();
+        bool used = false;
+        if (free_macro(macro_color)) {
+            used = true;
+            if (!add(macro_color, c, 127)) return;
+        }
+        if (chaos_handled) {
+            used = true;
+            if (!add(macro_chaos, c, 64, vs_random, 96)) return;
+        }
+        if (used) ++s.consumed;
+    }
+    // 3. Position: the resonating oscillator's, else the resonator effect's.
+    if (free_macro(macro_position)) {
+        if (s.main_position != none_index) {
+            if (!add(macro_position, {osc, s.main, s.main_position}, 127)) return;
+        } else if (s.has_resonator) {
+            if (!add(macro_position, s.resonator[3], 127)) return;
+        }
+    }
+    // 4, 5. Geometry and Material: the resonator effect, else a candidate, else the reverb.
+    const uint8_t shape_macros[2] = {macro_geometry, macro_material};
+    const char* reverb_fallback[2] = {"time", "diffusion"};
+    for (int i = 0; i < 2; ++i) {
+        if (!free_macro(shape_macros[i])) continue;
+        synth_metapatch_param_coords_t to;
+        if (s.has_resonator) {
+            to = s.resonator[i];
+        } else if (s.candidate_left()) {
+            to = s.next_candidate();
+            ++s.consumed;
+        } else {
+            to = reverb(reverb_fallback[i]);
+        }
+        if (!add(shape_macros[i], to, 127)) return;
+    }
+    // 6. Decay, inverted.
+    if (free_macro(macro_decay) && !add(macro_decay, s.has_resonator ? s.resonator[2] : reverb("damping"), 0)) return;
+    // 7. Resonate.
+    if (free_macro(macro_resonate) && s.has_filter && !add(macro_resonate, s.filter_resonance, 127)) return;
+    // 8. Drive.
+    if (free_macro(macro_drive) && s.has_drive && !add(macro_drive, s.drive, 127)) return;
+    // 9. Body, inverted.
+    if (free_macro(macro_body) && (s.has_eq || s.has_filter) &&
+        !add(macro_body, s.has_eq ? s.eq_dry_wet : s.filter_dry_wet, 0))
+        return;
+    // 10. Space.
+    if (free_macro(macro_space) && !add(macro_space, reverb("send"), 96)) return;
+    // 11. Source 2: the second oscillator's level.
+    if (free_macro(macro_source2) && s.has_second) {
+        const synth_metapatch_param_coords_t level{
+            general, general_mix_main, param_index(synth_metapatch_module(data, {general, general_mix_main}), "osc2")};
+        if (!add(macro_source2, level, 127)) return;
+    }
+    // 12. FX 1 and FX 2.
+    const uint8_t fx_macros[2] = {macro_fx1, macro_fx2};
+    for (uint8_t i = 0; i < s.effect_count; ++i)
+        if (free_macro(fx_macros[i]) && !add(fx_macros[i], s.effect[i], 127)) return;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Random patch generator and automatic filling of the Matrix macros.
+
+#include <cstdint>
+
+#include "metapatch.h"
+#include "ops.h"
+
+// A small seedable random source (splitmix64). The same seed gives the same values
+// on every platform, so a seed reproduces a patch.
+class synth_random_t {
+public:
+    explicit synth_random_t(uint64_t seed) : state_(seed) {}
+
+    uint64_t next64() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t noise32() { return static_cast<uint32_t>(next64()); }
+    // 0 to 65535.
+    uint32_t rnd() { return noise32() >> 16; }
+    // 0 to n - 1 (0 for n = 0).
+    uint32_t rnd(uint32_t n) { return n == 0 ? 0 : rnd() % n; }
+    // True with probability 1/n.
+    bool rnd_bool(uint32_t n) { return n <= 1 || rnd() % n == 0; }
+
+private:
+    uint64_t state_;
+};
+
+// A seed drawn from the system, for callers that want a new patch each time.
+uint64_t synth_random_system_seed();
+
+// Replaces the parameter bytes at data by a random playable patch.
+void synth_metapatch_init_random(uint8_t* data, synth_random_t& random);
+
+// Gives every Matrix macro that drives no mapping yet one mapping (Chaos two) to a
+// parameter chosen from what the patch holds. Stops at the first add that fails.
+void synth_patch_operation_autofill_matrix(const uint8_t* data, synth_patch_transaction_callback_t callback);
