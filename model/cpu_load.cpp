@@ -1,5 +1,7 @@
 #include "cpu_load.h"
 
+#include "format_convert.h"
+
 namespace {
 
 // Headroom: the device keeps 6 % of its capacity for itself (total / 0.94).
@@ -20,8 +22,6 @@ float modal_load(const float (&table)[5][3], uint8_t quality, uint8_t voice_byte
 
 constexpr float osc_modal_table[5][3] = {{12, 18, 23}, {15, 24, 32}, {18, 29, 41}, {21, 35, 49}, {27, 47, 67}};
 constexpr float fx_modal_table[5][3] = {{14, 19, 24}, {16, 24, 32}, {19, 30, 41}, {22, 36, 50}, {28, 48, 68}};
-
-float u7tof01e(uint8_t v) { return v >= 127 ? 1.0f : static_cast<float>(v) / 128.0f; }
 
 }  // namespace
 
