@@ -52,11 +52,7 @@ constexpr int max_draws = 100;
 
 uint8_t byte_of(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
-// A value covering the whole range of an integer type, minimum to maximum.
-uint8_t random_integer(const synth_metapatch_type_t* t, synth_random_t& r) {
-    if (t->max < t->min) return t->min;
-    return static_cast<uint8_t>(t->min + r.rnd(static_cast<uint32_t>(t->max - t->min) + 1));
-}
+uint8_t random_integer(const synth_metapatch_type_t* t, synth_random_t& r) { return synth_random_integer(t, r); }
 
 // ---------------------------------------------------------------------------
 // Random patch
@@ -317,7 +313,19 @@ struct generator {
         }
     }
 
+    // A type byte that names no module would survive the reset below (it skips such
+    // instances); a new patch starts from empty slots instead.
+    void clear_unknown_types() {
+        for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+            const synth_metapatch_section_t& sec = synth_metapatch.sections[s];
+            if (!sec.has_type_byte) continue;
+            for (uint8_t j = 0; j < sec.instance_count; ++j)
+                if (!synth_metapatch_module(data, {s, j})) instance(data, s, j)[0] = 0;
+        }
+    }
+
     void run() {
+        clear_unknown_types();
         synth_metapatch_init_sensible(data);
         at(general, general_patch, "color") = byte_of(rnd(9));
         const bool exciter = rnd_bool(4);
@@ -468,6 +476,11 @@ survey take_survey(const uint8_t* data) {
 }
 
 }  // namespace
+
+uint8_t synth_random_integer(const synth_metapatch_type_t* t, synth_random_t& r) {
+    if (t->max < t->min) return t->min;
+    return static_cast<uint8_t>(t->min + r.rnd(static_cast<uint32_t>(t->max - t->min) + 1));
+}
 
 uint64_t synth_random_system_seed() {
     std::random_device device;

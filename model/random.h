@@ -30,6 +30,9 @@ private:
     uint64_t state_;
 };
 
+// A value of an integer type covering its whole range, minimum to maximum.
+uint8_t synth_random_integer(const synth_metapatch_type_t* type, synth_random_t& random);
+
 // A seed drawn from the system, for callers that want a new patch each time.
 uint64_t synth_random_system_seed();
 
