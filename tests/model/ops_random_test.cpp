@@ -265,10 +265,14 @@ void expect_mappings(const uint8_t* d, uint8_t first_slot, const std::vector<exp
         EXPECT_EQ(dest->mapping_destinations[m[2]], e.param) << "source " << int(e.source);
         EXPECT_EQ(m[3], e.amount) << "source " << int(e.source);
         EXPECT_EQ(m[9], e.sidechain) << "source " << int(e.source);
-        if (e.sidechain) EXPECT_EQ(m[10], 96);
+        if (e.sidechain) {
+            EXPECT_EQ(m[10], 96);
+        }
     }
     const uint8_t after = static_cast<uint8_t>(first_slot + expected.size());
-    if (after < 32) EXPECT_EQ(synth_metapatch_module_param(d, {MAP, after})[0], 0) << "nothing more added";
+    if (after < 32) {
+        EXPECT_EQ(synth_metapatch_module_param(d, {MAP, after})[0], 0) << "nothing more added";
+    }
 }
 
 TEST(OpsAutofill, DefaultPatchFallsBackToTheReverb) {
