@@ -1,0 +1,1 @@
+vre_add_fuzzer(metapatch_lookup vre_model)
