@@ -14,12 +14,17 @@ const synth_metapatch_module_t& mapping_module() {
 
 uint8_t type_byte(const uint8_t* data, uint8_t section, uint8_t j) { return instance(data, section, j)[0]; }
 
-// Module types and value sources the sensible patch and the empty test name.
-constexpr uint8_t osc_type_sine = 27;
-constexpr uint8_t mod_type_lfo_simple = 1;
-constexpr uint8_t general_instance_general = 0;
-constexpr uint8_t general_param_volume = 0;
-constexpr uint8_t general_param_color = 1;
+// Module types the sensible patch and the empty test name.
+constexpr uint8_t osc_type_sine = synth_metapatch_osc_sine_order;
+constexpr uint8_t mod_type_lfo_simple = synth_metapatch_mod_lfo_simple_order;
+constexpr uint8_t general_instance_general = synth_metapatch_general_general_order;
+
+synth_metapatch_access_general_general_t patch_module(uint8_t* data) {
+    return synth_metapatch_access_general_general_t(instance(data, synth_metapatch_section_id_general, general_instance_general));
+}
+uint8_t patch_color(const uint8_t* data) {
+    return patch_module(const_cast<uint8_t*>(data)).color();
+}
 
 void write_mapping(uint8_t* data, uint8_t j, uint8_t source, uint8_t module, uint8_t param, uint8_t amount) {
     uint8_t* m = mapping(data, j);
@@ -51,15 +56,15 @@ void synth_metapatch_init(uint8_t* data) {
 void synth_metapatch_init_sensible(uint8_t* data) {
     synth_metapatch_init(data);
 
-    uint8_t* osc = instance(data, synth_metapatch_section_id_osc, 0);
-    osc[0] = osc_type_sine;
-    osc[1] = 1;   // pitch_source: controller
-    osc[2] = 64;  // semitone
-    osc[3] = 64;  // fine
+    synth_metapatch_access_osc_sine_t osc(instance(data, synth_metapatch_section_id_osc, 0));
+    osc.type(osc_type_sine);
+    osc.pitch_source(1);  // the controller
+    osc.semitone(64);
+    osc.fine(64);
 
-    uint8_t* mod = instance(data, synth_metapatch_section_id_mod, 0);
-    mod[0] = mod_type_lfo_simple;
-    mod[1] = 64;  // rate
+    synth_metapatch_access_mod_lfo_simple_t mod(instance(data, synth_metapatch_section_id_mod, 0));
+    mod.type(mod_type_lfo_simple);
+    mod.rate(64);
 
     // Expression drives the oscillators; Control A the Matrix morph; Control B the
     // fine pitch, with MOD1 on the sidechain.
@@ -90,7 +95,7 @@ synth_patch_t synth_patch_bypass() {
     synth_patch_t p;
     std::memset(&p, 0, sizeof p);
     synth_metapatch_init(p.param);
-    instance(p.param, synth_metapatch_section_id_general, general_instance_general)[general_param_volume] = 0;
+    patch_module(p.param).volume(0);
     return p;
 }
 
@@ -99,8 +104,7 @@ bool synth_patch_is_empty(const synth_patch_t& patch) {
     std::strncpy(name, synth_patch_name_default, synth_patch_name_size);
     if (std::memcmp(name, patch.name, synth_patch_name_size) != 0) return false;
     const uint8_t* d = patch.param;
-    if (instance(d, synth_metapatch_section_id_general, general_instance_general)[general_param_color] != 0)
-        return false;
+    if (patch_color(d) != 0) return false;
     if (type_byte(d, synth_metapatch_section_id_osc, 0) != osc_type_sine) return false;
     if (type_byte(d, synth_metapatch_section_id_osc, 1) != 0) return false;
     if (type_byte(d, synth_metapatch_section_id_fx, 0) != 0) return false;
@@ -230,26 +234,17 @@ namespace synth_ops {
 
 namespace {
 std::atomic<uint32_t> misses{0};
-uint8_t sink;
 }  // namespace
 
 uint8_t param_index(const synth_metapatch_module_t* module, const char* identifier) {
-    if (!module) return 0xFF;
-    for (uint8_t i = 0; i < module->param_count; ++i)
-        if (std::strcmp(module->params[i].identifier, identifier) == 0) return i;
+    if (module)
+        for (uint8_t i = 0; i < module->param_count; ++i)
+            if (std::strcmp(module->params[i].identifier, identifier) == 0) return i;
+    ++misses;
     return 0xFF;
 }
 
-uint8_t& named(uint8_t* data, uint8_t section, uint8_t j, const char* identifier) {
-    const uint8_t i = param_index(synth_metapatch_module(data, {section, j}), identifier);
-    if (i == 0xFF) {
-        ++misses;
-        return sink;
-    }
-    return instance(data, section, j)[i];
-}
-
-uint32_t named_misses() { return misses.load(); }
+uint32_t param_index_misses() { return misses.load(); }
 
 void place_module(uint8_t* data, uint8_t section, uint8_t j, uint8_t type) {
     uint8_t* bytes = instance(data, section, j);

@@ -45,14 +45,11 @@ inline bool is_macro_source(uint8_t s) {
 
 namespace synth_ops {
 
-// Index of the parameter with this identifier in the module, or 0xFF.
+// Index of the parameter with this identifier in the module, or 0xFF. Callers ask
+// only for names their module has: a miss is a programming error, counted so that
+// tests can insist that none happens.
 uint8_t param_index(const synth_metapatch_module_t* module, const char* identifier);
-
-// The byte of the named parameter of an instance's current module. An unknown name
-// is a programming error: the write goes to a scratch byte and is counted, so tests
-// can insist that none happens.
-uint8_t& named(uint8_t* data, uint8_t section, uint8_t j, const char* identifier);
-uint32_t named_misses();
+uint32_t param_index_misses();
 
 // Writes a module type into an instance and resets its other parameters to the new
 // module's defaults, so that no byte is left over from the previous occupant.

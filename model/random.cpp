@@ -17,25 +17,39 @@ constexpr uint8_t fx = synth_metapatch_section_id_fx;
 constexpr uint8_t mod = synth_metapatch_section_id_mod;
 constexpr uint8_t mappings = synth_metapatch_section_id_mappings;
 
-// General instances.
-constexpr uint8_t general_patch = 0;
-constexpr uint8_t general_velocity_envelope = 1;
-constexpr uint8_t general_mix_main = 2;
-constexpr uint8_t general_reverb = 4;
-constexpr uint8_t general_arp = 5;
-constexpr uint8_t general_macros = 6;
-constexpr uint8_t general_macros2 = 7;
+// General instances (one module each, in table order).
+constexpr uint8_t general_patch = synth_metapatch_general_general_order;
+constexpr uint8_t general_velocity_envelope = synth_metapatch_general_velocity_envelope_order;
+constexpr uint8_t general_mix_main = synth_metapatch_general_mix_main_order;
+constexpr uint8_t general_reverb = synth_metapatch_general_reverb_order;
+constexpr uint8_t general_arp = synth_metapatch_general_arp_order;
+constexpr uint8_t general_macros = synth_metapatch_general_macros_order;
+constexpr uint8_t general_macros2 = synth_metapatch_general_macros2_order;
 
 // Module types by section order.
-constexpr uint8_t osc_bow = 1, osc_wind = 2, osc_strike = 3, osc_white_noise = 4;
-constexpr uint8_t osc_modal_resonator = 12, osc_string_resonator = 13;
-constexpr uint8_t osc_artin_cymb = 25, osc_replicant = 53;
-constexpr uint8_t fx_modal_resonator = 1, fx_string_resonator = 2, fx_snare_drum = 3;
-constexpr uint8_t fx_filter_svf = 7, fx_filter_ladder = 8, fx_simple_eq = 9;
-constexpr uint8_t fx_booster = 14, fx_crossfader_drive = 16;
-constexpr uint8_t fx_saturating_amplifier = 18, fx_drive = 19, fx_crossfolder = 21;
-constexpr uint8_t fx_pitch_shifter = 27, fx_delay = 30, fx_granular_processor = 35;
-constexpr uint8_t mod_lfo_simple = 1, mod_env_simple = 5;
+constexpr uint8_t osc_bow = synth_metapatch_osc_bow_order, osc_wind = synth_metapatch_osc_wind_order;
+constexpr uint8_t osc_strike = synth_metapatch_osc_strike_order, osc_white_noise = synth_metapatch_osc_noise_order;
+constexpr uint8_t osc_modal_resonator = synth_metapatch_osc_modal_resonator_order;
+constexpr uint8_t osc_string_resonator = synth_metapatch_osc_string_resonator_order;
+constexpr uint8_t osc_artin_cymb = synth_metapatch_osc_artin_cymb_order;
+constexpr uint8_t osc_replicant = synth_metapatch_osc_replicant_order;
+constexpr uint8_t osc_sine = synth_metapatch_osc_sine_order;
+constexpr uint8_t fx_modal_resonator = synth_metapatch_fx_modal_resonator_order;
+constexpr uint8_t fx_string_resonator = synth_metapatch_fx_string_resonator_order;
+constexpr uint8_t fx_snare_drum = synth_metapatch_fx_snare_drum_order;
+constexpr uint8_t fx_filter_svf = synth_metapatch_fx_filter_svf_order;
+constexpr uint8_t fx_filter_ladder = synth_metapatch_fx_filter_ladder_order;
+constexpr uint8_t fx_simple_eq = synth_metapatch_fx_simple_eq_order;
+constexpr uint8_t fx_booster = synth_metapatch_fx_booster_order;
+constexpr uint8_t fx_crossfader_drive = synth_metapatch_fx_crossfader_drive_order;
+constexpr uint8_t fx_saturating_amplifier = synth_metapatch_fx_saturating_amplifier_order;
+constexpr uint8_t fx_drive = synth_metapatch_fx_drive_order;
+constexpr uint8_t fx_crossfolder = synth_metapatch_fx_crossfolder_order;
+constexpr uint8_t fx_pitch_shifter = synth_metapatch_fx_pitch_shifter_order;
+constexpr uint8_t fx_delay = synth_metapatch_fx_delay_order;
+constexpr uint8_t fx_granular_processor = synth_metapatch_fx_granular_processor_order;
+constexpr uint8_t mod_lfo_simple = synth_metapatch_mod_lfo_simple_order;
+constexpr uint8_t mod_env_simple = synth_metapatch_mod_env_simple_order;
 
 // Value sources.
 constexpr uint8_t vs_mod1 = synth_metapatch_type_value_source_mod1;
@@ -63,7 +77,10 @@ struct generator {
 
     uint32_t rnd(uint32_t n) { return r.rnd(n); }
     bool rnd_bool(uint32_t n) { return r.rnd_bool(n); }
-    uint8_t& at(uint8_t section, uint8_t j, const char* id) { return named(data, section, j, id); }
+    template <typename A>
+    A acc(uint8_t section, uint8_t j) {
+        return A(instance(data, section, j));
+    }
     float load() const { return synth_metapatch_cpu_load(data); }
 
     // The generator's own callback: applies set transactions to its patch.
@@ -79,20 +96,20 @@ struct generator {
         switch (rnd(3)) {
         case 1:
             place_module(data, osc, 0, osc_wind);
-            at(osc, 0, "timbre") = byte_of(rnd(127));
-            at(osc, 0, "color") = byte_of(rnd(127));
-            at(osc, 0, "flow") = byte_of(rnd(127));
+            acc<synth_metapatch_access_osc_wind_t>(osc, 0).timbre(byte_of(rnd(127)));
+            acc<synth_metapatch_access_osc_wind_t>(osc, 0).color(byte_of(rnd(127)));
+            acc<synth_metapatch_access_osc_wind_t>(osc, 0).flow(byte_of(rnd(127)));
             break;
         case 2:
             place_module(data, osc, 0, osc_strike);
-            at(osc, 0, "timbre") = byte_of(32 + rnd(32));
-            at(osc, 0, "mallet") = byte_of(rnd(127));
-            at(osc, 0, "trigger") = 0;
+            acc<synth_metapatch_access_osc_strike_t>(osc, 0).timbre(byte_of(32 + rnd(32)));
+            acc<synth_metapatch_access_osc_strike_t>(osc, 0).mallet(byte_of(rnd(127)));
+            acc<synth_metapatch_access_osc_strike_t>(osc, 0).trigger(0);
             break;
         default:
             place_module(data, osc, 0, osc_bow);
-            at(osc, 0, "timbre") = byte_of(rnd(127));
-            at(osc, 0, "pressure") = byte_of(rnd(127));
+            acc<synth_metapatch_access_osc_bow_t>(osc, 0).timbre(byte_of(rnd(127)));
+            acc<synth_metapatch_access_osc_bow_t>(osc, 0).pressure(byte_of(rnd(127)));
             break;
         }
     }
@@ -102,32 +119,33 @@ struct generator {
         uint8_t* p = instance(data, fx, 0);
         if (v <= 4) {
             place_module(data, fx, 0, fx_modal_resonator);
-            at(fx, 0, "pitch_source") = 1;
-            at(fx, 0, "semitone") = 64;
-            at(fx, 0, "fine") = 64;
-            at(fx, 0, "structure") = byte_of(rnd(127));
-            at(fx, 0, "brightness") = byte_of(rnd(127));
-            at(fx, 0, "damping") = byte_of(32 + rnd(64));
-            at(fx, 0, "position") = byte_of(rnd(127));
-            at(fx, 0, "send") = byte_of(64 + rnd(63));
-            at(fx, 0, "dry_wet") = byte_of(64 + rnd(32));
-            at(fx, 0, "voices") = 0;
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).pitch_source(1);
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).semitone(64);
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).fine(64);
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).structure(byte_of(rnd(127)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).brightness(byte_of(rnd(127)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).damping(byte_of(32 + rnd(64)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).position(byte_of(rnd(127)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).send(byte_of(64 + rnd(63)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).dry_wet(byte_of(64 + rnd(32)));
+            acc<synth_metapatch_access_fx_modal_resonator_t>(fx, 0).voices(0);
             return;
         }
         // The snare drum takes the string resonator's writes byte for byte; its own
-        // parameters end before the pitch bytes 8 to 11.
+        // parameters end before the string's voices and pitch bytes.
         place_module(data, fx, 0, v == 9 ? fx_snare_drum : fx_string_resonator);
-        p[9] = 1;    // pitch_source
-        p[10] = 64;  // semitone
-        p[11] = 64;  // fine
-        p[8] = 1;    // voices
-        p[4] = byte_of(rnd(127));       // structure / tuning
-        p[5] = byte_of(8 + rnd(119));   // brightness / buzz
-        p[6] = byte_of(32 + rnd(64));   // damping
-        p[7] = byte_of(rnd(127));       // position
-        p[2] = byte_of(96 + rnd(31));   // send
-        p[3] = byte_of(96 + rnd(31));   // dry_wet
-        if (v != 9) p[8] = 0;
+        synth_metapatch_access_fx_string_resonator_t string(p);
+        string.pitch_source(1);
+        string.semitone(64);
+        string.fine(64);
+        string.voices(1);
+        string.structure(byte_of(rnd(127)));
+        string.brightness(byte_of(8 + rnd(119)));
+        string.damping(byte_of(32 + rnd(64)));
+        string.position(byte_of(rnd(127)));
+        string.send(byte_of(96 + rnd(31)));
+        string.dry_wet(byte_of(96 + rnd(31)));
+        if (v != 9) string.voices(0);
     }
 
     static bool excluded_oscillator(uint32_t type) {
@@ -138,7 +156,7 @@ struct generator {
     void random_oscillator(uint8_t j) {
         uint32_t type = 1 + rnd(53);
         for (int tries = 1; excluded_oscillator(type) && tries < max_draws; ++tries) type = 1 + rnd(53);
-        if (excluded_oscillator(type)) type = 27;  // sine
+        if (excluded_oscillator(type)) type = osc_sine;
         uint8_t* p = instance(data, osc, j);
         p[0] = static_cast<uint8_t>(type);
         const synth_metapatch_module_t* m = synth_metapatch_module(data, {osc, j});
@@ -160,29 +178,31 @@ struct generator {
     void filtered_oscillators() {
         random_oscillator(0);
         random_oscillator(1);
-        at(general, general_mix_main, "osc1") = 127;
-        at(general, general_mix_main, "osc2") = byte_of(rnd(16));
+        acc<synth_metapatch_access_general_mix_main_t>(general, general_mix_main).osc1(127);
+        acc<synth_metapatch_access_general_mix_main_t>(general, general_mix_main).osc2(byte_of(rnd(16)));
 
         place_module(data, mod, 0, mod_env_simple);
-        at(mod, 0, "attack") = byte_of(rnd(32));
-        at(mod, 0, "decay") = byte_of(rnd(32));
-        at(mod, 0, "sustain") = byte_of(127 - static_cast<int>(rnd(64)));
-        at(mod, 0, "release") = byte_of(rnd(32));
+        acc<synth_metapatch_access_mod_env_simple_t>(mod, 0).attack(byte_of(rnd(32)));
+        acc<synth_metapatch_access_mod_env_simple_t>(mod, 0).decay(byte_of(rnd(32)));
+        acc<synth_metapatch_access_mod_env_simple_t>(mod, 0).sustain(byte_of(127 - static_cast<int>(rnd(64))));
+        acc<synth_metapatch_access_mod_env_simple_t>(mod, 0).release(byte_of(rnd(32)));
 
         if (rnd(2) == 1) {
             place_module(data, fx, 0, fx_filter_ladder);
-            at(fx, 0, "mode") = byte_of(rnd(4));
+            acc<synth_metapatch_access_fx_filter_ladder_t>(fx, 0).mode(byte_of(rnd(4)));
         } else {
             place_module(data, fx, 0, fx_filter_svf);
-            at(fx, 0, "mode") = 0;
+            acc<synth_metapatch_access_fx_filter_svf_t>(fx, 0).mode(0);
         }
-        at(fx, 0, "keyfollow") = 127;
-        at(fx, 0, "cutoff") = byte_of(rnd(16));
-        at(fx, 0, "resonance") = byte_of(rnd(96));
-        at(fx, 0, "dry_wet") = 127;
+        // Both filters share these parameters at the same bytes.
+        synth_metapatch_access_fx_filter_svf_t filter = acc<synth_metapatch_access_fx_filter_svf_t>(fx, 0);
+        filter.keyfollow(127);
+        filter.cutoff(byte_of(rnd(16)));
+        filter.resonance(byte_of(rnd(96)));
+        filter.dry_wet(127);
 
         const uint8_t amount = byte_of(68 + rnd(59));
-        const synth_metapatch_param_coords_t cutoff{fx, 0, param_index(synth_metapatch_module(data, {fx, 0}), "cutoff")};
+        const synth_metapatch_param_coords_t cutoff{fx, 0, static_cast<uint8_t>(&filter.cutoff() - filter.param())};
         synth_patch_operation_add_mapping(data, vs_mod1, cutoff, amount,
                                           [this](const synth_patch_transaction_t& t) { return apply(t); }, 0, 64);
     }
@@ -300,14 +320,14 @@ struct generator {
 
             if (lfo) {
                 place_module(data, mod, k, mod_lfo_simple);
-                at(mod, k, "rate") = byte_of(8 + rnd(96));
+                acc<synth_metapatch_access_mod_lfo_simple_t>(mod, k).rate(byte_of(8 + rnd(96)));
             } else {
                 place_module(data, mod, k, mod_env_simple);
-                at(mod, k, "attack") = byte_of(rnd(96));
-                at(mod, k, "decay") = byte_of(rnd(96));
+                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).attack(byte_of(rnd(96)));
+                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).decay(byte_of(rnd(96)));
                 const int inner = static_cast<int>(rnd(64));
-                at(mod, k, "sustain") = byte_of(rnd(static_cast<uint32_t>(127 - inner)));
-                at(mod, k, "release") = byte_of(rnd(32));
+                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).sustain(byte_of(rnd(static_cast<uint32_t>(127 - inner))));
+                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).release(byte_of(rnd(32)));
             }
             ++k;
         }
@@ -327,7 +347,7 @@ struct generator {
     void run() {
         clear_unknown_types();
         synth_metapatch_init_sensible(data);
-        at(general, general_patch, "color") = byte_of(rnd(9));
+        acc<synth_metapatch_access_general_general_t>(general, general_patch).color(byte_of(rnd(9)));
         const bool exciter = rnd_bool(4);
         if (exciter) {
             exciter_oscillator();
@@ -338,40 +358,40 @@ struct generator {
 
         if (load() < load_limit) {
             place_module(data, fx, 1, fx_saturating_amplifier);
-            at(fx, 1, "gain") = byte_of(64 + rnd(63));
-            at(fx, 1, "dry_wet") = 0;
+            acc<synth_metapatch_access_fx_saturating_amplifier_t>(fx, 1).gain(byte_of(64 + rnd(63)));
+            acc<synth_metapatch_access_fx_saturating_amplifier_t>(fx, 1).dry_wet(0);
         }
         further_effects();
 
-        at(general, general_arp, "repeats") = byte_of(1 + rnd(2));
-        at(general, general_arp, "gate") = byte_of(16 + rnd(96));
-        at(general, general_arp, "swing") = rnd_bool(10) ? byte_of(48 + rnd(32)) : 64;
-        at(general, general_arp, "mode") = byte_of(rnd(15));
-        at(general, general_arp, "rate") = byte_of(4 + rnd(10));
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp).repeats(byte_of(1 + rnd(2)));
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp).gate(byte_of(16 + rnd(96)));
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp).swing(rnd_bool(10) ? byte_of(48 + rnd(32)) : 64);
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp).mode(byte_of(rnd(15)));
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp).rate(byte_of(4 + rnd(10)));
 
         if (rnd_bool(7)) {
-            at(general, general_velocity_envelope, "shape") = byte_of(rnd(127));
-            at(general, general_velocity_envelope, "attack_min") = byte_of(rnd(32));
-            at(general, general_velocity_envelope, "sustain_min") = byte_of(rnd(16));
-            at(general, general_velocity_envelope, "attack_max") = byte_of(rnd(16));
-            at(general, general_velocity_envelope, "sustain_max") = byte_of(127 - static_cast<int>(rnd(16)));
-            at(general, general_velocity_envelope, "release_max") = byte_of(rnd(32));
-            at(general, general_velocity_envelope, "release_min") = byte_of(rnd(64));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).shape(byte_of(rnd(127)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).attack_min(byte_of(rnd(32)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).sustain_min(byte_of(rnd(16)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).attack_max(byte_of(rnd(16)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).sustain_max(byte_of(127 - static_cast<int>(rnd(16))));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).release_max(byte_of(rnd(32)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).release_min(byte_of(rnd(64)));
         }
         if (rnd_bool(4)) {
-            at(general, general_patch, "glide_time") = byte_of(rnd(32));
-            at(general, general_patch, "glide_type") = byte_of(rnd(2));
+            acc<synth_metapatch_access_general_general_t>(general, general_patch).glide_time(byte_of(rnd(32)));
+            acc<synth_metapatch_access_general_general_t>(general, general_patch).glide_type(byte_of(rnd(2)));
         }
         if (exciter) {
-            at(general, general_mix_main, "noise") = byte_of(32 + rnd(95));
-            at(general, general_mix_main, "noise_source") = 2;
+            acc<synth_metapatch_access_general_mix_main_t>(general, general_mix_main).noise(byte_of(32 + rnd(95)));
+            acc<synth_metapatch_access_general_mix_main_t>(general, general_mix_main).noise_source(2);
         }
 
         modulations(exciter);
 
         synth_patch_operation_autofill_matrix(data, [this](const synth_patch_transaction_t& t) { return apply(t); });
 
-        at(general, general_macros, "morph") = 0;
+        acc<synth_metapatch_access_general_macros_t>(general, general_macros).morph(0);
         for (uint8_t n = 1; n <= macro_count; ++n) {
             if (!synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(27 + n)))
                 continue;

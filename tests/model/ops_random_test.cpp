@@ -108,7 +108,7 @@ TEST(OpsRandomPatch, SameSeedSamePatchWhateverWasThereBefore) {
 }
 
 TEST(OpsRandomPatch, EveryByteIsAValidValueOfItsType) {
-    const uint32_t misses_before = synth_ops::named_misses();
+    const uint32_t misses_before = synth_ops::param_index_misses();
     int exciters = 0, resonator_voices_zero = 0;
     for (uint64_t seed = 0; seed < seed_count; ++seed) {
         const synth_patch_t p = random_patch(seed);
@@ -130,7 +130,7 @@ TEST(OpsRandomPatch, EveryByteIsAValidValueOfItsType) {
         const uint8_t osc0 = synth_metapatch_module_param(d, {OSC, 0})[0];
         if (osc0 >= 1 && osc0 <= 3) ++exciters;
     }
-    EXPECT_EQ(synth_ops::named_misses(), misses_before) << "every named parameter exists";
+    EXPECT_EQ(synth_ops::param_index_misses(), misses_before) << "every named parameter exists";
     // Both branches ran (an exciter one time in four).
     EXPECT_GT(exciters, int(seed_count) / 6);
     EXPECT_LT(exciters, int(seed_count) / 3);
