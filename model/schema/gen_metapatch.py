@@ -45,6 +45,8 @@ UID_TABLE = 128
 PRESENTATION_SECTIONS = 8
 PRESENTATION_MODULES = 8
 KINDS = {'continuous': 0, 'integer': 1, 'ordinal': 2}
+# Members every generated accessor class has besides the parameters.
+ACCESSOR_MEMBERS = {'param', 'meta', 'data_'}
 CPP_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char char16_t
 char32_t class compl const constexpr const_cast continue decltype default delete do double dynamic_cast
 else enum explicit export extern false float for friend goto if inline int long mutable namespace new
@@ -541,6 +543,8 @@ def check(schema, path):
             for p in params:
                 if p['id'] in pids:
                     fail(p['line'], p['where'], 'duplicate parameter identifier')
+                if p['id'] in ACCESSOR_MEMBERS:
+                    fail(p['line'], p['where'], 'identifier clashes with an accessor member of the same name')
                 pids.add(p['id'])
                 t = types.get(p['type'])
                 if t is None:
