@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ops_internal.h"
 #include "ops_test_util.h"
 #include "random.h"
+#include "readwrite.h"
 
 using namespace ops_test;
 
@@ -246,6 +248,20 @@ TEST(OpsRandomPatch, AutofillThenUnmapRestoresTheAssignedMappings) {
         synth_patch_operation_autofill_matrix(p.param, apply);
         synth_patch_operation_remove_matrix_mappings(p.param, apply);
         ASSERT_EQ(assigned(), before) << "seed " << seed;
+    }
+}
+
+TEST(OpsRandomPatch, WriteThenReadGivesTheSamePatch) {
+    for (uint64_t seed = 0; seed < seed_count; ++seed) {
+        synth_patch_t p = random_patch(seed);
+        std::snprintf(p.name, sizeof p.name, "Random %llu", static_cast<unsigned long long>(seed));
+        uint8_t form[synth_patch_write_size];
+        ASSERT_EQ(synth_patch_write(p, form), synth_patch_write_size);
+        synth_patch_t back = synth_patch_bypass();
+        ASSERT_TRUE(synth_patch_read(back, form));
+        // Bytes past a module's parameters are not stored; everything else comes back.
+        ASSERT_EQ(interpreted(back.param), interpreted(p.param)) << "seed " << seed;
+        ASSERT_EQ(std::memcmp(back.name, p.name, sizeof p.name + 1), 0);
     }
 }
 
