@@ -25,6 +25,23 @@ void print_help(FILE* out) {
     std::fprintf(out, "\n  --help    show this text\n");
 }
 
+// How many arguments name command c: 1 for a plain name, 2 for a "group sub" name
+// such as "patch show" (several files add commands to one group); 0 when no match.
+int command_words(const velorin_tool_command& c, int argc, char** argv) {
+    const char* space = std::strchr(c.name, ' ');
+    if (!space) return std::strcmp(c.name, argv[1]) == 0 ? 1 : 0;
+    const size_t group = size_t(space - c.name);
+    if (argc < 3 || std::strlen(argv[1]) != group || std::strncmp(c.name, argv[1], group) != 0) return 0;
+    return std::strcmp(space + 1, argv[2]) == 0 ? 2 : 0;
+}
+
+bool is_group(const char* word) {
+    const size_t n = std::strlen(word);
+    for (int i = 0; const velorin_tool_command* c = velorin_tool_command_at(i); ++i)
+        if (std::strncmp(c->name, word, n) == 0 && c->name[n] == ' ') return true;
+    return false;
+}
+
 } // namespace
 
 velorin_tool_registration::velorin_tool_registration(const velorin_tool_command& command) {
@@ -46,8 +63,12 @@ int main(int argc, char** argv) {
         print_help(stdout);
         return 0;
     }
-    for (int i = 0; const velorin_tool_command* c = velorin_tool_command_at(i); ++i)
-        if (std::strcmp(c->name, argv[1]) == 0) return c->run(argc - 1, argv + 1, stdout, stderr);
-    std::fprintf(stderr, "velorin-tool: unknown command \"%s\" (see velorin-tool --help)\n", argv[1]);
+    for (int i = 0; const velorin_tool_command* c = velorin_tool_command_at(i); ++i) {
+        const int words = command_words(*c, argc, argv);
+        if (words) return c->run(argc - words, argv + words, stdout, stderr);
+    }
+    const bool group = is_group(argv[1]) && argc > 2;
+    std::fprintf(stderr, "velorin-tool: unknown command \"%s%s%s\" (see velorin-tool --help)\n", argv[1],
+                 group ? " " : "", group ? argv[2] : "");
     return 2;
 }

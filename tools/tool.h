@@ -7,10 +7,11 @@
 #include <cstdio>
 
 struct velorin_tool_command {
-    const char* name;    // first argument that selects the command
+    const char* name;    // first argument that selects the command, or "group sub"
     const char* usage;   // arguments after the name, for --help
     const char* summary; // one line for --help
-    // argv[0] is the command name; returns the process exit status.
+    // argv[0] is the command name (the sub name of a "group sub" command); returns the
+    // process exit status.
     int (*run)(int argc, char** argv, FILE* out, FILE* err);
 };
 
