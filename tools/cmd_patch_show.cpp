@@ -1,0 +1,257 @@
+// velorin-tool patch show / patch diff: a patch file as readable text, and the
+// parameters in which two patch files differ, with every value in the device's units.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "cpu_load.h"
+#include "format.h"
+#include "metapatch.h"
+#include "patch_sysex.h"
+#include "tool.h"
+
+namespace {
+
+constexpr size_t max_file_size = 1 << 20; // far above any patch file, in either form
+constexpr size_t text_size = 256;
+
+// Reads a patch file as the editor's import does (patch record or SysEx form).
+bool load_patch(const char* path, synth_patch_t& patch, FILE* err) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(err, "velorin-tool: cannot open \"%s\"\n", path);
+        return false;
+    }
+    std::vector<uint8_t> bytes(max_file_size + 1);
+    const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    if (size > max_file_size || synth_patch_file_read(bytes.data(), size, patch) == synth_patch_file_form::none) {
+        std::fprintf(err, "velorin-tool: \"%s\": The file is not a valid patch file.\n", path);
+        return false;
+    }
+    return true;
+}
+
+// The name as stored: up to 16 characters.
+void name_of(const synth_patch_t& patch, char (&name)[synth_patch_name_size + 1]) {
+    std::memcpy(name, patch.name, synth_patch_name_size);
+    name[synth_patch_name_size] = 0;
+}
+
+// Parameter indices of a module in display order, then any the display order leaves
+// out, so that every parameter is listed once.
+size_t param_order(const synth_metapatch_module_t& module, uint8_t (&order)[synth_patch_module_max_param_size]) {
+    bool listed[synth_patch_module_max_param_size] = {};
+    size_t n = 0;
+    for (size_t k = 0; module.display_order && k < synth_patch_module_max_param_size; ++k) {
+        const uint8_t p = module.display_order[k];
+        if (p >= module.param_count || listed[p])
+            continue;
+        listed[p] = true;
+        order[n++] = p;
+    }
+    for (uint8_t p = 0; p < module.param_count && p < synth_patch_module_max_param_size; ++p)
+        if (!listed[p])
+            order[n++] = p;
+    return n;
+}
+
+// The label of an instance: the short name of its module list value ("OSC1", "MOD3").
+const char* instance_label(synth_metapatch_module_coords_t c) {
+    const uint8_t value = synth_metapatch_module_list_value(c);
+    if (value >= synth_metapatch_module_size || !synth_metapatch.module_list_values)
+        return "?";
+    return synth_metapatch.module_list_values[value].short_name;
+}
+
+// The module an instance holds, or null for an empty slot: no module, the module type
+// "none", or a mapping without a source.
+const synth_metapatch_module_t* held_module(const uint8_t* data, synth_metapatch_module_coords_t c) {
+    const synth_metapatch_module_t* module = synth_metapatch_module(data, c);
+    if (!module)
+        return nullptr;
+    if (synth_metapatch.sections[c.section].has_type_byte && module->order == 0)
+        return nullptr;
+    if (c.section == synth_metapatch_section_id_mappings &&
+        synth_metapatch_module_param(data, c)[0] == synth_metapatch_type_value_source_none)
+        return nullptr;
+    return module;
+}
+
+int run_show(int argc, char** argv, FILE* out, FILE* err) {
+    const char* path = nullptr;
+    bool tsv = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tsv") == 0)
+            tsv = true;
+        else if (!path)
+            path = argv[i];
+        else
+            path = "";
+    }
+    if (!path || !*path) {
+        std::fprintf(err, "usage: velorin-tool patch show FILE [--tsv]\n");
+        return 2;
+    }
+    synth_patch_t patch;
+    if (!load_patch(path, patch, err))
+        return 2;
+    const uint8_t* data = patch.param;
+    char text[text_size];
+
+    if (!tsv) {
+        char name[synth_patch_name_size + 1];
+        name_of(patch, name);
+        synth_metapatch_param_format(text, sizeof text, data[1], {0, 0, 1}, data);
+        std::fprintf(out, "Name: %s\nColour: %s\nEstimated load: %.1f%%\n", name, text,
+                     double(synth_metapatch_cpu_load(data)));
+    }
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        const synth_metapatch_section_t& section = synth_metapatch.sections[s];
+        for (uint8_t j = 0; j < section.instance_count; ++j) {
+            const synth_metapatch_module_t* module = held_module(data, {s, j});
+            if (!module)
+                continue;
+            if (!tsv)
+                std::fprintf(out, "\n%s: %s\n", instance_label({s, j}), module->name);
+            uint8_t order[synth_patch_module_max_param_size];
+            const size_t n = param_order(*module, order);
+            for (size_t k = 0; k < n; ++k) {
+                const synth_metapatch_param_t& param = module->params[order[k]];
+                const synth_metapatch_param_coords_t c = {s, j, order[k]};
+                const uint8_t value = *synth_patch_param(data, c);
+                synth_metapatch_param_format(text, sizeof text, value, c, data);
+                if (tsv)
+                    std::fprintf(out, "%s\t%u\t%s\t%s\t%u\t%s\n", section.identifier, unsigned(j), module->identifier,
+                                 param.identifier, unsigned(value), text);
+                else
+                    std::fprintf(out, "  %-24s %s\n", param.name, text);
+            }
+        }
+    }
+    return 0;
+}
+
+// One side of a compared parameter: absent when that file's module has no such byte.
+struct side {
+    const synth_metapatch_module_t* module;
+    const uint8_t* data;
+    bool present;
+    uint8_t value;
+    char text[text_size];
+
+    void read(synth_metapatch_param_coords_t c) {
+        present = module && c.param < module->param_count;
+        value = present ? *synth_patch_param(data, c) : 0;
+        text[0] = 0;
+        if (present)
+            synth_metapatch_param_format(text, sizeof text, value, c, data);
+    }
+};
+
+void print_difference(FILE* out, bool tsv, synth_metapatch_param_coords_t c, const side& a, const side& b) {
+    const synth_metapatch_module_t* module = a.present ? a.module : b.module;
+    const synth_metapatch_section_t& section = synth_metapatch.sections[c.section];
+    const synth_metapatch_param_t& param = module->params[c.param];
+    if (tsv) {
+        std::fprintf(out, "%s\t%u\t%s\t%s\t", section.identifier, unsigned(c.module), module->identifier,
+                     param.identifier);
+        for (const side* x : {&a, &b}) {
+            if (x->present)
+                std::fprintf(out, "%u\t%s", unsigned(x->value), x->text);
+            else
+                std::fprintf(out, "\t");
+            std::fprintf(out, x == &a ? "\t" : "\n");
+        }
+        return;
+    }
+    std::fprintf(out, "%s %s / %s: ", instance_label({c.section, c.module}), module->identifier, param.name);
+    for (const side* x : {&a, &b}) {
+        if (x->present)
+            std::fprintf(out, "%s (%u)", x->text, unsigned(x->value));
+        else
+            std::fprintf(out, "-");
+        std::fprintf(out, x == &a ? " -> " : "\n");
+    }
+}
+
+int run_diff(int argc, char** argv, FILE* out, FILE* err) {
+    const char* paths[2] = {nullptr, nullptr};
+    int path_count = 0;
+    bool tsv = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tsv") == 0)
+            tsv = true;
+        else if (path_count++ < 2)
+            paths[path_count - 1] = argv[i];
+    }
+    if (path_count != 2) {
+        std::fprintf(err, "usage: velorin-tool patch diff A B [--tsv]\n");
+        return 2;
+    }
+    synth_patch_t patches[2];
+    if (!load_patch(paths[0], patches[0], err) || !load_patch(paths[1], patches[1], err))
+        return 2;
+
+    bool differ = false;
+    char names[2][synth_patch_name_size + 1];
+    name_of(patches[0], names[0]);
+    name_of(patches[1], names[1]);
+    if (std::strcmp(names[0], names[1]) != 0) {
+        differ = true;
+        if (tsv) // the name has no coordinates: its texts stand in the text columns
+            std::fprintf(out, "name\t\t\t\t\t%s\t\t%s\n", names[0], names[1]);
+        else
+            std::fprintf(out, "Name: %s -> %s\n", names[0], names[1]);
+    }
+
+    side a, b;
+    a.data = patches[0].param;
+    b.data = patches[1].param;
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
+            a.module = synth_metapatch_module(a.data, {s, j});
+            b.module = synth_metapatch_module(b.data, {s, j});
+            // Another module type changes the meaning of every byte: list them all.
+            const bool retyped = a.module != b.module;
+            // The parameters of the first file's module (else the second's) in display
+            // order, then those only the other module has.
+            const synth_metapatch_module_t* primary = a.module ? a.module : b.module;
+            const synth_metapatch_module_t* other = a.module ? b.module : nullptr;
+            if (!primary)
+                continue;
+            uint8_t order[2 * synth_patch_module_max_param_size];
+            uint8_t first[synth_patch_module_max_param_size];
+            size_t n = param_order(*primary, first);
+            std::memcpy(order, first, n);
+            const uint8_t other_count = other ? other->param_count : 0;
+            for (uint8_t p = primary->param_count; p < other_count && p < synth_patch_module_max_param_size; ++p)
+                order[n++] = p;
+            for (size_t k = 0; k < n; ++k) {
+                const synth_metapatch_param_coords_t c = {s, j, order[k]};
+                a.read(c);
+                b.read(c);
+                if (!retyped && a.value == b.value)
+                    continue;
+                differ = true;
+                print_difference(out, tsv, c, a, b);
+            }
+        }
+    }
+    return differ ? 1 : 0;
+}
+
+const velorin_tool_registration show_registration{
+    {"patch show", "FILE [--tsv]",
+     "list a patch file: name, colour, estimated load and every module's parameters with their values; "
+     "--tsv: section, instance, module, parameter, byte, text per line",
+     run_show}};
+
+const velorin_tool_registration diff_registration{
+    {"patch diff", "A B [--tsv]",
+     "the parameters (and the name) that differ between two patch files; exit 0 when identical, 1 when they "
+     "differ, 2 on error; --tsv adds the second file's byte and text as two more columns",
+     run_diff}};
+
+} // namespace
