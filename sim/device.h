@@ -1,0 +1,163 @@
+// A software stand-in for the Velorin: the device's half of the SysEx conversation.
+//
+// It takes raw MIDI bytes (splitting them into SysEx messages itself) and hands every
+// message it sends, as raw MIDI bytes from F0 to F7, to an output callback. It has no
+// thread and no clock of its own: callers pass the time in milliseconds, and answers
+// leave through the callback when process() runs at or after their due time, so the
+// same core serves tests (driven step by step) and the ports (driven by a thread).
+// Not thread-safe; the owner serialises calls.
+//
+// Plain C++17; all buffers on the traffic path have fixed sizes.
+#pragma once
+
+#include "chop.h"
+#include "metapatch.h"
+#include "midi_sysex.h"
+#include "random.h"
+#include "screen.h"
+#include "snapshot.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Misbehaviour for tests; everything is off by default.
+struct VRESimFaults {
+    double drop = 0.0;      // fraction of messages lost, in each direction
+    unsigned delay_ms = 0;  // every answer leaves this much later
+    double duplicate = 0.0; // fraction of outgoing messages sent twice
+    double corrupt = 0.0;   // fraction of outgoing messages with one data byte altered
+    bool ignore_saves = false;              // never answer a save
+    std::string version = "1.2.0";          // version text of the handshake answer
+    int64_t disappear_after_ms = -1;        // vanish this long after the first call; < 0 never
+};
+
+struct VRESimOptions {
+    uint32_t seed = 1;
+    unsigned random_patches = 36;   // bank slots filled with seeded random patches
+    unsigned chunk_threshold = 1024; // longer answers travel as chunks
+    bool confirm_discard = false;   // flag bit 1 of the patch dump
+    std::string bank_path;          // loaded at start and written after every change
+    VRESimFaults faults;
+};
+
+class VRESimDevice {
+public:
+    using Output = std::function<void(const uint8_t* message, unsigned size)>;
+
+    static constexpr unsigned bank_size = 200;
+    // Compressed screen bytes carried by one 0x88 packet.
+    static constexpr unsigned screen_packet_data = 120;
+    // Every so many answers the whole snapshot image or screen goes out again, so a lost
+    // answer leaves stale bytes for a moment only.
+    static constexpr unsigned snapshot_refresh_interval = 100;
+    static constexpr unsigned screen_refresh_interval = 50;
+
+    explicit VRESimDevice(const VRESimOptions& options = VRESimOptions());
+    ~VRESimDevice();
+    VRESimDevice(const VRESimDevice&) = delete;
+    VRESimDevice& operator=(const VRESimDevice&) = delete;
+
+    void setOutput(Output output) { output_ = std::move(output); }
+
+    // Raw MIDI bytes from the editor.
+    void receive(const uint8_t* bytes, unsigned size, uint32_t now_ms);
+    // Sends what has come due and runs timed faults. Call it often.
+    void process(uint32_t now_ms);
+
+    // The device's own user.
+    // Turns a knob: sets parameter param of module index module_index and reports it as
+    // a single-parameter update; whole_module reports the whole module instead.
+    bool userEdit(uint8_t module_index, uint8_t param, uint8_t value, uint32_t now_ms, bool whole_module = false);
+    void userSelectPatch(unsigned index, uint32_t now_ms);
+    void userFocus(uint8_t module_index, uint32_t now_ms);
+    void userRename(const char* name, uint32_t now_ms);
+    void userSave(uint32_t now_ms);
+
+    // The port vanishes: nothing is answered or sent any more.
+    void disappear() { vanished_ = true; }
+    bool vanished() const { return vanished_; }
+
+    // Inspection for tests and the screen.
+    const synth_patch_t& currentPatch() const { return current_; }
+    unsigned currentPatchNumber() const { return current_number_; }
+    bool modified() const { return modified_; }
+    const synth_patch_t& bankPatch(unsigned index) const { return bank_[index < bank_size ? index : 0]; }
+    uint8_t focusedModule() const { return focus_; }
+    bool bankOperationActive() const { return bank_operation_; }
+    unsigned keepAliveCount() const { return keep_alives_; }
+    uint32_t lastSignOfLife() const { return last_alive_ms_; }
+    unsigned pendingMessages() const { return queue_count_; }
+    const VRESimScreen& screen() const { return screen_; }
+    // The snapshot the device would report at now_ms.
+    synth_patch_snapshot_t snapshotAt(uint32_t now_ms);
+    void renderScreen();
+    // The snapshot image as the editor should hold it after the last answer.
+    const uint8_t* lastSnapshotImage() const { return snapshot_sent_; }
+
+private:
+    struct Slot;
+
+    void handleMessage(const uint8_t* data, unsigned size, uint32_t now);
+    void handlePayload(const uint8_t* p, unsigned n, uint32_t now, bool reassembled);
+    void handleModuleUpdate(const uint8_t* p, unsigned n);
+
+    void sendPayload(const uint8_t* payload, unsigned size, uint32_t now);
+    void sendRaw(const uint8_t* message, unsigned size, uint32_t now);
+    void enqueue(const uint8_t* message, unsigned size, uint32_t due);
+
+    void sendBank(uint32_t now);
+    void sendDump(uint32_t now);
+    void sendSaved(uint32_t now);
+    void sendSnapshot(uint32_t now);
+    void sendScreen(uint32_t now);
+    void handleBankWrite(const uint8_t* p, unsigned n, uint32_t now);
+    void handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now);
+    void handleBankRead(const uint8_t* p, unsigned n, uint32_t now);
+
+    void select(unsigned index);
+    void setName(const char* name, unsigned max_len);
+    void fillBank();
+    bool loadBank();
+    void saveBank() const;
+    bool chance(double p);
+
+    VRESimOptions options_;
+    Output output_;
+    synth_random_t rng_;
+
+    synth_patch_t bank_[bank_size];
+    synth_patch_t current_;
+    unsigned current_number_ = 0;
+    bool modified_ = false;
+    uint8_t focus_ = 0;
+    bool bank_operation_ = false;
+
+    // Last edited parameter, for the screen; 0xFF when none yet.
+    uint8_t last_module_ = 0xFF;
+    uint8_t last_param_ = 0;
+
+    midi_sysex_buffer<4096> parser_;
+    chop_reader_buffered<8192> chunks_;
+
+    uint8_t snapshot_sent_[synth_patch_snapshot_image_size] = {};
+    bool snapshot_full_due_ = true;
+    unsigned snapshot_answers_ = 0;
+
+    VRESimScreen screen_;
+    uint8_t screen_sent_[vre_sim_screen_size] = {};
+    bool screen_full_due_ = true;
+    unsigned screen_answers_ = 0;
+
+    unsigned keep_alives_ = 0;
+    uint32_t last_alive_ms_ = 0;
+    bool started_ = false;
+    uint32_t start_ms_ = 0;
+    bool vanished_ = false;
+
+    // Outgoing messages waiting for their due time, in order.
+    std::unique_ptr<Slot[]> queue_;
+    unsigned queue_head_ = 0;
+    unsigned queue_count_ = 0;
+};
