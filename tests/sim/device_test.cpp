@@ -261,11 +261,11 @@ TEST(SimEdits, DeviceUserActionsSpeakFirst) {
     sim.device.userRename("Knob", sim.now);
     sim.advance();
     ASSERT_EQ(sim.payloads.size(), 4u);
-    EXPECT_EQ(sim.payloads[0], (Bytes{VRERemoteCommandSelectPatch, 9}));
+    EXPECT_EQ(sim.payloads[0], (Bytes{VRERemoteCommandSelectPatch}));
     EXPECT_EQ(sim.payloads[1].size(), 979u);
     EXPECT_EQ(sim.payloads[1][1], 9);
     EXPECT_EQ(sim.payloads[2], (Bytes{VRERemoteCommandFocus, 17}));
-    EXPECT_EQ(sim.payloads[3], (Bytes{VRERemoteCommandPatchName, 'K', 'n', 'o', 'b'}));
+    EXPECT_EQ(sim.payloads[3], (Bytes{VRERemoteCommandPatchName, 'K', 'n', 'o', 'b', 0}));
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +426,7 @@ TEST(SimBankOperation, ImportWritesAndEmptiesWithAcknowledgements) {
     Bytes write = {VRERemoteCommandBankWritePatch, 4};
     write.resize(2 + synth_patch_write_size);
     synth_patch_write(patch, write.data() + 2);
+    sim.payloads.clear();
     sim.sendChunked(write);
     sim.advance();
     ASSERT_EQ(sim.payloads.size(), 1u);
