@@ -15,7 +15,6 @@ constexpr uint8_t general = synth_metapatch_section_id_general;
 constexpr uint8_t osc = synth_metapatch_section_id_osc;
 constexpr uint8_t fx = synth_metapatch_section_id_fx;
 constexpr uint8_t mod = synth_metapatch_section_id_mod;
-constexpr uint8_t mappings = synth_metapatch_section_id_mappings;
 
 // General instances (one module each, in table order).
 constexpr uint8_t general_patch = synth_metapatch_general_general_order;

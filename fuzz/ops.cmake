@@ -1,0 +1,1 @@
+vre_add_fuzzer(patch_ops vre_model)
