@@ -1,0 +1,205 @@
+// velorin-tool patch new / autofill / compact / unmap and bank new: the editor's
+// whole-patch operations as batch commands on patch and bank files.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "metapatch.h"
+#include "ops.h"
+#include "patch_sysex.h"
+#include "random.h"
+#include "readwrite.h"
+#include "tool.h"
+#include "transaction.h"
+
+namespace {
+
+// Far above a patch file in either form; a larger file is refused before reading.
+constexpr size_t max_patch_file_size = 1 << 16;
+
+bool read_patch(const char* path, synth_patch_t& patch, FILE* err) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(err, "%s: Unable to read the file. (%s)\n", path, std::strerror(errno));
+        return false;
+    }
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[max_patch_file_size + 1]);
+    const size_t size = std::fread(bytes.get(), 1, max_patch_file_size + 1, f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || size > max_patch_file_size ||
+        synth_patch_file_read(bytes.get(), size, patch) == synth_patch_file_form::none) {
+        std::fprintf(err, "%s: The file is not a valid patch file.\n", path);
+        return false;
+    }
+    return true;
+}
+
+// Writes next to the target and renames over it, so that a failed write never
+// leaves a damaged file where a good one was.
+bool write_atomically(const char* path, const uint8_t* bytes, size_t size, FILE* err) {
+    const std::string tmp = std::string(path) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (ok) {
+        ok = std::fwrite(bytes, 1, size, f) == size;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    ok = ok && std::rename(tmp.c_str(), path) == 0;
+    if (!ok) {
+        std::fprintf(err, "%s: Unable to write the file. (%s)\n", path, std::strerror(errno));
+        std::remove(tmp.c_str());
+    }
+    return ok;
+}
+
+bool write_patch(const char* path, const synth_patch_t& patch, FILE* err) {
+    uint8_t form[synth_patch_write_size];
+    return write_atomically(path, form, synth_patch_write(patch, form), err);
+}
+
+void set_name(synth_patch_t& patch, const char* name) {
+    std::memset(patch.name, 0, sizeof patch.name);
+    std::memcpy(patch.name, name, strnlen(name, synth_patch_name_size));
+    patch.name_end = 0;
+}
+
+// Options of the "new" commands: OUT [--random] [--seed N].
+struct new_options {
+    const char* out = nullptr;
+    bool random = false;
+    bool seeded = false;
+    uint64_t seed = 0;
+};
+
+bool parse_new(int argc, char** argv, new_options& o, FILE* err) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--random") == 0) {
+            o.random = true;
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            o.seed = std::strtoull(argv[++i], &end, 10);
+            if (errno != 0 || !end || *end != 0 || argv[i][0] == '-' || argv[i][0] == 0) {
+                std::fprintf(err, "velorin-tool: --seed takes a whole number, not \"%s\"\n", argv[i]);
+                return false;
+            }
+            o.seeded = true;
+        } else if (argv[i][0] != '-' && !o.out) {
+            o.out = argv[i];
+        } else {
+            return false;
+        }
+    }
+    if (o.seeded && !o.random) {
+        std::fprintf(err, "velorin-tool: --seed goes with --random\n");
+        return false;
+    }
+    return o.out != nullptr;
+}
+
+int patch_new(int argc, char** argv, FILE* out, FILE* err) {
+    new_options o;
+    if (!parse_new(argc, argv, o, err)) {
+        std::fprintf(err, "usage: velorin-tool patch new OUT [--random] [--seed N]\n");
+        return 2;
+    }
+    synth_patch_t patch = synth_patch_default();
+    if (o.random) {
+        const uint64_t seed = o.seeded ? o.seed : synth_random_system_seed();
+        synth_random_t random(seed);
+        synth_metapatch_init_random(patch.param, random);
+        set_name(patch, "Random");
+        std::fprintf(out, "seed %" PRIu64 "\n", seed);
+    }
+    return write_patch(o.out, patch, err) ? 0 : 1;
+}
+
+int bank_new(int argc, char** argv, FILE* out, FILE* err) {
+    new_options o;
+    if (!parse_new(argc, argv, o, err)) {
+        std::fprintf(err, "usage: velorin-tool bank new OUT [--random] [--seed N]\n");
+        return 2;
+    }
+    std::unique_ptr<synth_patch_t[]> bank(new synth_patch_t[synth_patch_bank_size]);
+    const uint64_t seed = o.seeded ? o.seed : synth_random_system_seed();
+    synth_random_t random(seed);
+    for (uint32_t i = 0; i < synth_patch_bank_size; ++i) {
+        bank[i] = synth_patch_default();
+        if (!o.random) continue;
+        synth_metapatch_init_random(bank[i].param, random);
+        char name[synth_patch_name_size + 1];
+        std::snprintf(name, sizeof name, "Random %03u", static_cast<unsigned>(i + 1));
+        set_name(bank[i], name);
+    }
+    if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
+    std::unique_ptr<uint8_t[]> form(new uint8_t[synth_patch_bank_write_size]);
+    const uint32_t size = synth_patch_bank_write(bank.get(), form.get());
+    return write_atomically(o.out, form.get(), size, err) ? 0 : 1;
+}
+
+// Reads IN, runs one whole-patch operation with every transaction applied as the
+// editor applies it, and writes OUT in the patch form.
+int transform(int argc, char** argv, FILE* out, FILE* err, const char* usage,
+              void (*operation)(uint8_t* data, synth_patch_transaction_callback_t callback)) {
+    if (argc != 3) {
+        std::fprintf(err, "usage: velorin-tool patch %s IN OUT\n", usage);
+        return 2;
+    }
+    synth_patch_t patch;
+    if (!read_patch(argv[1], patch, err)) return 1;
+    size_t count = 0;
+    synth_patch_update_t update;
+    operation(patch.param, [&](const synth_patch_transaction_t& t) {
+        synth_patch_transaction_process(patch.param, &t, 1, update);
+        ++count;
+        return true;
+    });
+    uint8_t changed = 0;
+    for (const auto& m : update.modules) changed = static_cast<uint8_t>(changed + (m.has_update() ? 1 : 0));
+    std::fprintf(out, "%zu edits, %u modules changed\n", count, static_cast<unsigned>(changed));
+    return write_patch(argv[2], patch, err) ? 0 : 1;
+}
+
+void autofill(uint8_t* data, synth_patch_transaction_callback_t callback) {
+    synth_patch_operation_autofill_matrix(data, callback);
+}
+
+// The editor compacts the effects, the modulators and the mappings, in this order.
+void compact(uint8_t* data, synth_patch_transaction_callback_t callback) {
+    for (uint8_t s : {synth_metapatch_section_id_fx, synth_metapatch_section_id_mod, synth_metapatch_section_id_mappings})
+        synth_patch_operation_compact_section(data, s, callback);
+}
+
+void unmap(uint8_t* data, synth_patch_transaction_callback_t callback) {
+    synth_patch_operation_remove_matrix_mappings(data, callback);
+}
+
+int patch_autofill(int argc, char** argv, FILE* out, FILE* err) {
+    return transform(argc, argv, out, err, "autofill", autofill);
+}
+int patch_compact(int argc, char** argv, FILE* out, FILE* err) {
+    return transform(argc, argv, out, err, "compact", compact);
+}
+int patch_unmap(int argc, char** argv, FILE* out, FILE* err) {
+    return transform(argc, argv, out, err, "unmap", unmap);
+}
+
+const velorin_tool_registration new_registration{
+    {"patch new", "OUT [--random] [--seed N]",
+     "write the default patch, or a random one (the same seed gives the same patch)", patch_new}};
+const velorin_tool_registration autofill_registration{
+    {"patch autofill", "IN OUT", "connect every unused Matrix macro to a parameter of the patch", patch_autofill}};
+const velorin_tool_registration compact_registration{
+    {"patch compact", "IN OUT", "close the holes among the effects, modulators and mappings", patch_compact}};
+const velorin_tool_registration unmap_registration{
+    {"patch unmap", "IN OUT", "remove the mappings driven by Matrix macros", patch_unmap}};
+const velorin_tool_registration bank_new_registration{
+    {"bank new", "OUT [--random] [--seed N]", "write a bank of 200 default patches, or of 200 random ones", bank_new}};
+
+}  // namespace
