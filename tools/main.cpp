@@ -63,10 +63,11 @@ int main(int argc, char** argv) {
         print_help(stdout);
         return 0;
     }
-    for (int i = 0; const velorin_tool_command* c = velorin_tool_command_at(i); ++i) {
-        const int words = command_words(*c, argc, argv);
-        if (words) return c->run(argc - words, argv + words, stdout, stderr);
-    }
+    // A "group sub" command wins over a plain command of the group's name, whatever
+    // order the files registered in.
+    for (int want = 2; want >= 1; --want)
+        for (int i = 0; const velorin_tool_command* c = velorin_tool_command_at(i); ++i)
+            if (command_words(*c, argc, argv) == want) return c->run(argc - want, argv + want, stdout, stderr);
     const bool group = is_group(argv[1]) && argc > 2;
     std::fprintf(stderr, "velorin-tool: unknown command \"%s%s%s\" (see velorin-tool --help)\n", argv[1],
                  group ? " " : "", group ? argv[2] : "");
