@@ -117,7 +117,10 @@ float synth_metapatch_cpu_load(const uint8_t* data) {
         for (uint8_t j = 0; j < sec.instance_count; ++j) {
             const uint8_t* bytes = synth_metapatch_module_param(data, {s, j});
             const synth_metapatch_module_t* m = synth_metapatch_module(data, {s, j});
-            if (!m) continue;
+            if (!m) {
+                previous_osc = 0.0f;  // nothing runs there for a replicant to copy
+                continue;
+            }
             float load;
             // A replicant runs a copy of the oscillator before it.
             if (s == synth_metapatch_section_id_osc && bytes[0] == osc_type_replicant && j > 0)

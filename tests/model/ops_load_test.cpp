@@ -37,6 +37,10 @@ TEST(OpsLoad, ReplicantCopiesThePreviousOscillator) {
     at(p.param, OSC, 2)[0] = 53;  // a replicant of the replicant
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base + 12.0f * headroom, 1e-4);
 
+    // Behind a slot without a module a replicant copies nothing.
+    at(p.param, OSC, 1)[0] = 0x80;
+    EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base + 4.0f * headroom, 1e-4);
+
     // In the first slot a replicant costs its static load, 0.
     osc0[0] = 53;
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base, 1e-4);
