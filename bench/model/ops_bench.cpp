@@ -25,10 +25,10 @@ synth_patch_t busy_patch() {
     return p;
 }
 
-void BM_TransactionSetParam(benchmark::State& state) {
+// Applies a pair of transactions that undo each other, so every round does the work.
+void BM_Transactions(benchmark::State& state, synth_patch_transaction_t there, synth_patch_transaction_t back) {
     synth_patch_t p = busy_patch();
-    synth_patch_transaction_t t[2] = {synth_patch_transaction_t::set_param({synth_metapatch_section_id_general, 0, 0}, 10),
-                                      synth_patch_transaction_t::set_param({synth_metapatch_section_id_general, 0, 0}, 20)};
+    const synth_patch_transaction_t t[2] = {there, back};
     for (auto _ : state) {
         synth_patch_update_t u;
         synth_patch_transaction_process(p.param, t, 2, u);
@@ -36,35 +36,17 @@ void BM_TransactionSetParam(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
-BENCHMARK(BM_TransactionSetParam);
-
-void BM_TransactionTypeChange(benchmark::State& state) {
-    synth_patch_t p = busy_patch();
-    // Oscillator 1 between two module types with different parameter lists.
-    synth_patch_transaction_t t[2] = {synth_patch_transaction_t::set_param({synth_metapatch_section_id_osc, 0, 0}, 12),
-                                      synth_patch_transaction_t::set_param({synth_metapatch_section_id_osc, 0, 0}, 38)};
-    for (auto _ : state) {
-        synth_patch_update_t u;
-        synth_patch_transaction_process(p.param, t, 2, u);
-        benchmark::DoNotOptimize(u);
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-}
-BENCHMARK(BM_TransactionTypeChange);
-
-void BM_TransactionMoveModulator(benchmark::State& state) {
-    synth_patch_t p = busy_patch();
-    // The longest move in the section with the most references, there and back.
-    synth_patch_transaction_t t[2] = {synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, 0, 15),
-                                      synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, 15, 0)};
-    for (auto _ : state) {
-        synth_patch_update_t u;
-        synth_patch_transaction_process(p.param, t, 2, u);
-        benchmark::DoNotOptimize(u);
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-}
-BENCHMARK(BM_TransactionMoveModulator);
+BENCHMARK_CAPTURE(BM_Transactions, set_param,
+                  synth_patch_transaction_t::set_param({synth_metapatch_section_id_general, 0, 0}, 10),
+                  synth_patch_transaction_t::set_param({synth_metapatch_section_id_general, 0, 0}, 20));
+// Oscillator 1 between two module types with different parameter lists.
+BENCHMARK_CAPTURE(BM_Transactions, type_change,
+                  synth_patch_transaction_t::set_param({synth_metapatch_section_id_osc, 0, 0}, 12),
+                  synth_patch_transaction_t::set_param({synth_metapatch_section_id_osc, 0, 0}, 38));
+// The longest move in the section with the most references, there and back.
+BENCHMARK_CAPTURE(BM_Transactions, move_modulator,
+                  synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, 0, 15),
+                  synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, 15, 0));
 
 void BM_RandomPatch(benchmark::State& state) {
     synth_patch_t p = synth_patch_default();
