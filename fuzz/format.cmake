@@ -1,0 +1,1 @@
+vre_add_fuzzer(format_param vre_model)
