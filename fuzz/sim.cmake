@@ -1,0 +1,1 @@
+vre_add_fuzzer(sim_device vre_sim)
