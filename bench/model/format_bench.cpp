@@ -26,15 +26,18 @@ synth_patch_t busy_patch() {
     return patch;
 }
 
-// Every parameter of every instance through the shared per-parameter text.
-size_t format_all(const uint8_t* data) {
+// Every parameter of every instance through the shared per-parameter text; counts
+// the parameters formatted.
+size_t format_all(const uint8_t* data, size_t& count) {
     char text[256];
     size_t total = 0;
+    count = 0;
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s)
         for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
             const synth_metapatch_module_t* module = synth_metapatch_module(data, {s, j});
             for (uint8_t p = 0; module && p < module->param_count; ++p) {
                 const synth_metapatch_param_coords_t c = {s, j, p};
+                ++count;
                 total += size_t(synth_metapatch_param_format(text, sizeof text, *synth_patch_param(data, c), c, data));
             }
         }
@@ -43,8 +46,11 @@ size_t format_all(const uint8_t* data) {
 
 void BM_FormatWholePatch(benchmark::State& state) {
     const synth_patch_t patch = busy_patch();
+    size_t count = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(format_all(patch.param));
+        benchmark::DoNotOptimize(format_all(patch.param, count));
+    state.SetItemsProcessed(int64_t(state.iterations() * count));
+    state.counters["params"] = double(count);
 }
 BENCHMARK(BM_FormatWholePatch);
 
