@@ -561,6 +561,31 @@ bool VRESimDevice::userEdit(uint8_t module_index, uint8_t param, uint8_t value, 
     return true;
 }
 
+bool VRESimDevice::userTurnRandomKnob(uint32_t now) {
+    if (vanished_)
+        return false;
+    uint8_t candidates[synth_patch_module_max_param_size];
+    for (unsigned attempt = 0; attempt < 4 * synth_metapatch_module_size; ++attempt) {
+        const uint8_t index = uint8_t(rng_.rnd(synth_metapatch_module_size));
+        const synth_metapatch_module_coords_t coords = synth_metapatch.module_coords[index];
+        const synth_metapatch_module_t* module = synth_metapatch_module(current_.param, coords);
+        if (!module)
+            continue;
+        unsigned count = 0;
+        for (uint8_t p = 0; p < module->param_count; ++p)
+            if (module->params[p].type->kind == synth_metapatch_type_kind_continuous)
+                candidates[count++] = p;
+        if (count == 0)
+            continue;
+        const uint8_t param = candidates[rng_.rnd(count)];
+        const uint8_t* byte = synth_patch_param(current_.param, {coords.section, coords.module, param});
+        const int step = int(rng_.rnd(16)) + 1;
+        const int value = (*byte & 0x7F) + (rng_.rnd_bool(2) ? step : -step);
+        return userEdit(index, param, uint8_t(std::clamp(value, 0, 127)), now);
+    }
+    return false;
+}
+
 void VRESimDevice::userSelectPatch(unsigned index, uint32_t now) {
     if (vanished_ || index >= bank_size)
         return;

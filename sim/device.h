@@ -70,6 +70,9 @@ public:
     // Turns a knob: sets parameter param of module index module_index and reports it as
     // a single-parameter update; whole_module reports the whole module instead.
     bool userEdit(uint8_t module_index, uint8_t param, uint8_t value, uint32_t now_ms, bool whole_module = false);
+    // Nudges a randomly chosen continuous parameter of the current patch, as a person
+    // turning a knob on the device would. False when the patch has no such parameter.
+    bool userTurnRandomKnob(uint32_t now_ms);
     void userSelectPatch(unsigned index, uint32_t now_ms);
     void userFocus(uint8_t module_index, uint32_t now_ms);
     void userRename(const char* name, uint32_t now_ms);

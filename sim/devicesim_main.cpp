@@ -29,6 +29,7 @@ void usage(FILE* out) {
                  "  --seed N              seed of the random patches and of the faults (default 1)\n"
                  "  --random-patches N    bank slots filled with random patches (default 36)\n"
                  "  --confirm-discard     ask the editor to confirm before discarding changes\n"
+                 "  --knob-every MS       a person on the device turns a knob every MS\n"
                  "faults (all off by default):\n"
                  "  --drop FRACTION       lose this fraction of messages in each direction\n"
                  "  --delay MS            send every answer this much later\n"
@@ -56,6 +57,7 @@ bool parse_count(const char* text, long long max, long long& out) {
 int main(int argc, char** argv) {
     std::string in_path, out_path;
     VRESimOptions options;
+    long long knob_every = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--random-patches") {
             ok = parse_count(value, VRESimDevice::bank_size, n);
             options.random_patches = unsigned(n);
+        } else if (arg == "--knob-every") {
+            ok = parse_count(value, 3600ll * 1000, knob_every) && knob_every > 0;
         } else if (arg == "--drop") {
             ok = parse_fraction(value, options.faults.drop);
         } else if (arg == "--delay") {
@@ -145,10 +149,16 @@ int main(int argc, char** argv) {
     std::printf("velorin-devicesim: listening on %s, answering on %s\n", in_path.c_str(), out_path.c_str());
     std::fflush(stdout);
 
+    uint32_t next_knob = uint32_t(knob_every);
     while (!quit.load()) {
         {
             std::lock_guard<std::mutex> guard(lock);
-            device.process(now_ms());
+            const uint32_t now = now_ms();
+            if (knob_every > 0 && int32_t(now - next_knob) >= 0) {
+                device.userTurnRandomKnob(now);
+                next_knob = now + uint32_t(knob_every);
+            }
+            device.process(now);
             if (device.vanished())
                 break;
         }

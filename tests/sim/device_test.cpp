@@ -254,6 +254,24 @@ TEST(SimEdits, DeviceUserKnobIsReportedAsAModuleUpdate) {
     EXPECT_FALSE(sim.device.userEdit(osc0, sine->param_count, 1, sim.now));
 }
 
+TEST(SimEdits, RandomKnobTurnsKeepTheEditorsCopyInStep) {
+    SimHarness sim;
+    synth_patch_t editor = sim.device.currentPatch();
+    for (int turn = 0; turn < 50; ++turn) {
+        sim.payloads.clear();
+        ASSERT_TRUE(sim.device.userTurnRandomKnob(sim.now));
+        sim.advance(10);
+        ASSERT_EQ(sim.payloads.size(), 1u);
+        remote_module_update_t update;
+        synth_patch_update_t changes;
+        const Bytes& m = sim.payloads[0];
+        ASSERT_TRUE(remote_parse_module_update(m.data(), unsigned(m.size()), update));
+        EXPECT_FALSE(update.whole_module);
+        ASSERT_TRUE(remote_module_update_apply(editor.param, update, changes)) << "turn " << turn;
+        ASSERT_EQ(std::memcmp(editor.param, sim.device.currentPatch().param, 960), 0) << "turn " << turn;
+    }
+}
+
 TEST(SimEdits, DeviceUserActionsSpeakFirst) {
     SimHarness sim;
     sim.device.userSelectPatch(9, sim.now);

@@ -156,6 +156,22 @@ TEST_F(DeviceSimProcess, AnswersAcrossTheProcessBoundary) {
     EXPECT_FALSE(editor.vanished());
 }
 
+TEST_F(DeviceSimProcess, APersonOnTheDeviceTurnsKnobs) {
+    launch({"--knob-every", "20"});
+    VRERawMidiStream editor(VRERawMidiStream::End::editor);
+    ASSERT_TRUE(editor.openInput(from_device));
+    ASSERT_TRUE(editor.openOutput(to_device));
+    Inbox inbox;
+    ASSERT_TRUE(editor.start([&inbox](const uint8_t* b, unsigned n) { inbox.take(b, n); }));
+    // Unasked, module updates arrive.
+    ASSERT_TRUE(inbox.wait([&] { return inbox.payloads.size() >= 3; }));
+    std::lock_guard<std::mutex> guard(inbox.mutex);
+    for (const Bytes& p : inbox.payloads) {
+        remote_module_update_t update;
+        EXPECT_TRUE(remote_parse_module_update(p.data(), unsigned(p.size()), update));
+    }
+}
+
 TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
     launch({"--disappear-after", "600"});
     VRERawMidiStream editor(VRERawMidiStream::End::editor);
