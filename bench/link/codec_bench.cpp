@@ -1,4 +1,6 @@
+#include "../../tests/model/patch_fixtures.h"
 #include "heatshrink.h"
+#include "readwrite.h"
 #include "sysex8.h"
 
 #include <benchmark/benchmark.h>
@@ -17,15 +19,13 @@ std::vector<uint8_t> random_bytes(size_t size, unsigned seed)
     return out;
 }
 
-// 1024 bytes shaped like a stored patch: small values, runs of the no-value marker.
+// The 1024-byte stored form of a random patch.
 std::vector<uint8_t> patch_like_record()
 {
     std::mt19937 rng(42);
-    std::vector<uint8_t> out(1024);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const unsigned r = rng() % 10;
-        out[i] = r < 4 ? 0x80 : r < 7 ? uint8_t(rng() % 8) : uint8_t(rng() % 128);
-    }
+    const synth_patch_t patch = random_valid_patch(rng);
+    std::vector<uint8_t> out(synth_patch_write_size);
+    synth_patch_write(patch, out.data());
     return out;
 }
 
