@@ -172,6 +172,29 @@ bool remote_parse_bank_metadata(const uint8_t* payload, unsigned size, synth_pat
     return true;
 }
 
+bool remote_parse_patch_changed(const uint8_t* payload, unsigned size)
+{
+    return size >= 1 && payload[0] == VRERemoteCommandSelectPatch;
+}
+
+unsigned remote_build_snapshot(const uint8_t* diff, unsigned size, uint8_t* out)
+{
+    if (size == 0)
+        return 0;
+    out[0] = VRERemoteCommandSnapshot;
+    std::memcpy(out + 1, diff, size);
+    return size + 1;
+}
+
+bool remote_parse_snapshot(const uint8_t* payload, unsigned size, const uint8_t*& diff, unsigned& diff_size)
+{
+    if (size < 2 || payload[0] != VRERemoteCommandSnapshot)
+        return false;
+    diff = payload + 1;
+    diff_size = size - 1;
+    return true;
+}
+
 unsigned remote_build_screen_packet(uint8_t flags, const uint8_t* data, unsigned size, uint8_t* out)
 {
     out[0] = VRERemoteCommandScreenContents;

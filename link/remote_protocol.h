@@ -93,6 +93,13 @@ bool remote_parse_patch_dump(const uint8_t* payload, unsigned size, remote_patch
 unsigned remote_build_bank_metadata(const synth_patch_metadata_t* entries, uint8_t* out);
 bool remote_parse_bank_metadata(const uint8_t* payload, unsigned size, synth_patch_metadata_t* entries);
 
+// Patch changed (device): 0x83; further bytes are ignored.
+bool remote_parse_patch_changed(const uint8_t* payload, unsigned size);
+
+// Snapshot answer (device): 0x86 and a difference stream over the snapshot image.
+unsigned remote_build_snapshot(const uint8_t* diff, unsigned size, uint8_t* out);
+bool remote_parse_snapshot(const uint8_t* payload, unsigned size, const uint8_t*& diff, unsigned& diff_size);
+
 // Screen contents packet (device): 0x88, flags, a piece of a compressed frame.
 struct remote_screen_packet_t {
     uint8_t flags;

@@ -245,6 +245,31 @@ TEST(Messages, SmallMessagesCheckTheirRanges)
     EXPECT_EQ(remote_build_bank_empty(9, 4, out), 0u);
 }
 
+TEST(Messages, SnapshotAndScreenPacketsCarryTheirData)
+{
+    uint8_t out[16];
+    const uint8_t diff[] = {0, 2, 7, 9};
+    ASSERT_EQ(remote_build_snapshot(diff, 4, out), 5u);
+    const uint8_t* data = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(remote_parse_snapshot(out, 5, data, n));
+    EXPECT_EQ(bytes(data, data + n), bytes(diff, diff + 4));
+    EXPECT_FALSE(remote_parse_snapshot(out, 1, data, n));
+    EXPECT_EQ(remote_build_snapshot(diff, 0, out), 0u);
+
+    ASSERT_EQ(remote_build_screen_packet(remote_screen_flag_first | remote_screen_flag_full, diff, 4, out), 6u);
+    remote_screen_packet_t packet;
+    ASSERT_TRUE(remote_parse_screen_packet(out, 6, packet));
+    EXPECT_EQ(packet.flags, 5);
+    EXPECT_EQ(bytes(packet.data, packet.data + packet.size), bytes(diff, diff + 4));
+    ASSERT_TRUE(remote_parse_screen_packet(out, 2, packet));
+    EXPECT_EQ(packet.size, 0u);
+    EXPECT_FALSE(remote_parse_screen_packet(out, 1, packet));
+
+    EXPECT_TRUE(remote_parse_patch_changed(bytes{0x83, 0x55}.data(), 2));
+    EXPECT_FALSE(remote_parse_patch_changed(bytes{0x84}.data(), 1));
+}
+
 TEST(Messages, BankPatchesCarryThePatchForm)
 {
     patch_fixture f;
