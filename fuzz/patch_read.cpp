@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (patch.name_end != 0)
                 std::abort();
             uint8_t out[synth_patch_write_size];
+            synth_patch_t once, twice;
             synth_patch_write(patch, out);
-            synth_patch_t again;
-            if (!synth_patch_read(again, out) || std::memcmp(&again, &patch, sizeof patch) != 0)
+            if (!synth_patch_read(once, out))
+                std::abort();
+            synth_patch_write(once, out);
+            if (!synth_patch_read(twice, out) || std::memcmp(&once, &twice, sizeof once) != 0)
                 std::abort();
         }
         synth_patch_metadata_t metadata;

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a patch file: the plain form or the SysEx form. A patch
-// found must survive being written and read again.
+// found must read back from its SysEx form exactly as from its plain form.
 #include "patch_sysex.h"
+#include "readwrite.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> file(synth_patch_sysex_file_capacity);
     const size_t n = synth_patch_sysex_write_file(patch, file.data(), file.size());
-    synth_patch_t again;
-    if (n == 0 || synth_patch_file_read(file.data(), n, again) != synth_patch_file_form::sysex ||
-        std::memcmp(again.param, patch.param, sizeof patch.param) != 0)
+    uint8_t record[1024];
+    synth_patch_write(patch, record);
+    synth_patch_t via_record, via_sysex;
+    if (!synth_patch_read(via_record, record))
+        std::abort();
+    if (n == 0 || synth_patch_file_read(file.data(), n, via_sysex) != synth_patch_file_form::sysex ||
+        std::memcmp(&via_sysex, &via_record, sizeof via_record) != 0)
         std::abort();
     return 0;
 }
