@@ -32,15 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (synth_patch_read_metadata(form.data(), metadata) && metadata.name[synth_patch_name_size] != 0)
             std::abort();
     }
-    // A bank form made of the input repeated, so every record sees fuzzed bytes.
+    // The input as one record of a bank form; the other records keep what earlier
+    // inputs left there.
     if (size >= 2) {
-        std::vector<uint8_t> form(synth_patch_bank_read_size);
-        for (size_t i = 0; i < form.size(); ++i)
-            form[i] = data[i % size];
+        static std::vector<uint8_t> form(synth_patch_bank_read_size, 0x80);
+        const uint32_t index = data[0] % synth_patch_bank_size;
+        const size_t n = size - 2 < synth_patch_record_size ? size - 2 : synth_patch_record_size;
         form[0] = synth_patch_header_bank;
-        if (synth_patch_bank_read(bank, form.data()) != (form[1] <= synth_metapatch.version))
+        form[1] = data[1];
+        std::memcpy(form.data() + 2 + index * synth_patch_record_size, data + 2, n);
+        const bool header_ok = form[1] <= synth_metapatch.version;
+        if (synth_patch_bank_read_patch(patch, index, form.data()) != header_ok)
             std::abort();
-        synth_patch_bank_read_patch(patch, data[0] % 201, form.data());
+        if (synth_patch_bank_read_patch(patch, synth_patch_bank_size + data[0], form.data()))
+            std::abort();
+        if (index == 0 && synth_patch_bank_read(bank, form.data()) != header_ok)
+            std::abort();
     }
     return 0;
 }
