@@ -25,6 +25,20 @@ void get_name(char (&name)[synth_patch_name_size + 1], const uint8_t* source, un
 
 bool slot_valid(uint32_t slot) { return slot < synth_patch_bank_size; }
 
+// code, first slot, and optionally the last slot (inclusive).
+bool parse_slot_range(const uint8_t* payload, unsigned size, uint8_t code, uint8_t& first, uint8_t& last)
+{
+    if (size < 2 || payload[0] != code)
+        return false;
+    const uint8_t a = payload[1];
+    const uint8_t b = size >= 3 ? payload[2] : a;
+    if (!slot_valid(a) || !slot_valid(b) || b < a)
+        return false;
+    first = a;
+    last = b;
+    return true;
+}
+
 } // namespace
 
 unsigned remote_build_command(uint8_t code, uint8_t* out)
@@ -311,15 +325,7 @@ unsigned remote_build_bank_stored(uint8_t first, uint8_t last, uint8_t* out)
 
 bool remote_parse_bank_stored(const uint8_t* payload, unsigned size, uint8_t& first, uint8_t& last)
 {
-    if (size < 2 || payload[0] != VRERemoteCommandBankWritePatch)
-        return false;
-    const uint8_t a = payload[1];
-    const uint8_t b = size >= 3 ? payload[2] : a;
-    if (!slot_valid(a) || !slot_valid(b) || b < a)
-        return false;
-    first = a;
-    last = b;
-    return true;
+    return parse_slot_range(payload, size, VRERemoteCommandBankWritePatch, first, last);
 }
 
 unsigned remote_build_bank_empty(uint8_t first, uint8_t last, uint8_t* out)
@@ -333,15 +339,7 @@ unsigned remote_build_bank_empty(uint8_t first, uint8_t last, uint8_t* out)
 
 bool remote_parse_bank_empty(const uint8_t* payload, unsigned size, uint8_t& first, uint8_t& last)
 {
-    if (size < 2 || payload[0] != VRERemoteCommandBankEmptyPatches)
-        return false;
-    const uint8_t a = payload[1];
-    const uint8_t b = size >= 3 ? payload[2] : a;
-    if (!slot_valid(a) || !slot_valid(b) || b < a)
-        return false;
-    first = a;
-    last = b;
-    return true;
+    return parse_slot_range(payload, size, VRERemoteCommandBankEmptyPatches, first, last);
 }
 
 unsigned remote_build_bank_empty_run(uint8_t first, uint8_t end, uint8_t* out)
