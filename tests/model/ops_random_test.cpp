@@ -140,6 +140,7 @@ TEST(OpsRandomPatch, EveryByteIsAValidValueOfItsType) {
 }
 
 TEST(OpsRandomPatch, ShapeOfTheBranches) {
+    int bipolar_below = 0, bipolar_above = 0;
     for (uint64_t seed = 0; seed < seed_count; ++seed) {
         const synth_patch_t p = random_patch(seed);
         uint8_t* d = const_cast<uint8_t*>(p.param);
@@ -168,9 +169,27 @@ TEST(OpsRandomPatch, ShapeOfTheBranches) {
             EXPECT_GE(synth_metapatch_mappings_using_source(d, static_cast<uint8_t>(12 + k), out), 1) << seed;
         }
         for (uint8_t k = used + 1; k < 16; ++k) EXPECT_EQ(at(d, MOD, k)[0], 0) << seed;
-        // Effects after the first two stay below the load limit when they are added.
         EXPECT_EQ(at(d, GEN, 6)[11], 0) << "morph";
+        // Added effects: bipolar values centred, (rnd(63) - 32) x S + 64 with S at most 1,
+        // and dry/wet at or above its offset.
+        for (uint8_t j = 2; j < 5; ++j) {
+            const synth_metapatch_module_t* m = synth_metapatch_module(d, {FX, j});
+            for (uint8_t i = 1; m && i < m->param_count; ++i) {
+                const synth_metapatch_param_t& prm = m->params[i];
+                const uint8_t v = at(d, FX, j)[i];
+                if (!prm.randomizable || prm.type->kind != synth_metapatch_type_kind_continuous) continue;
+                if (prm.type->bipolar) {
+                    EXPECT_TRUE(v >= 32 && v <= 94) << seed << " fx " << int(j) << " " << prm.identifier << " " << int(v);
+                    ++(v < 64 ? bipolar_below : bipolar_above);
+                } else if (prm.type->style == synth_metapatch_type_style_dry_wet) {
+                    EXPECT_TRUE(v <= 126) << seed << " " << prm.identifier;
+                }
+            }
+        }
     }
+    // The offset is signed: both sides of the centre come out.
+    EXPECT_GT(bipolar_below, 0);
+    EXPECT_GT(bipolar_above, 0);
 }
 
 TEST(OpsRandomPatch, SwapTwiceAndMoveThereAndBackAreIdentities) {
