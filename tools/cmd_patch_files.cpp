@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cpu_load.h"
 #include "metapatch.h"
 #include "patch_sysex.h"
 #include "readwrite.h"
@@ -170,8 +171,9 @@ int run_patch_info(int argc, char** argv, FILE* out, FILE* err)
     if (!read_patch_file(args[0], *patch, form, err))
         return 1;
     const uint8_t colour = patch->param[1];
-    std::fprintf(out, "name: %s\ncolour: %s (%u)\nform: %s\n", name_of(patch->name).c_str(), colour_name(colour),
-                 unsigned(colour), form == synth_patch_file_form::record ? "patch record" : "sysex");
+    std::fprintf(out, "name: %s\ncolour: %s (%u)\nform: %s\nload: %.1f%%\n", name_of(patch->name).c_str(),
+                 colour_name(colour), unsigned(colour), form == synth_patch_file_form::record ? "patch record" : "sysex",
+                 double(synth_metapatch_cpu_load(patch->param)));
     return 0;
 }
 
@@ -234,7 +236,7 @@ int run_bank_extract(int argc, char** argv, FILE*, FILE* err)
 }
 
 const velorin_tool_registration info_registration{
-    {"patch info", "FILE", "name, colour and form (patch record or SysEx) of a patch file", run_patch_info}};
+    {"patch info", "FILE", "name, colour, form (patch record or SysEx) and estimated load of a patch file", run_patch_info}};
 const velorin_tool_registration convert_registration{
     {"patch convert", "IN OUT [--record]",
      "write a patch file in the exported SysEx form, or as the 1024-byte patch record", run_patch_convert}};

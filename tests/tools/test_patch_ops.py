@@ -44,6 +44,10 @@ class PatchOps(unittest.TestCase):
         self.assertEqual(data[:1], b'P')
         self.assertEqual(name_of(data[2:]), '(empty)')
         self.assertEqual(out, '')
+        info = run('patch', 'info', self.path('a.velorin-patch'))
+        self.assertEqual(info.returncode, 0, info.stderr)
+        # general, reverb, sine, simple LFO and three mappings, with the headroom
+        self.assertIn('load: 26.4%\n', info.stdout)
         show = run('patch', 'show', self.path('a.velorin-patch'))
         self.assertEqual(show.returncode, 0, show.stderr)
         self.assertIn('Sine wave', show.stdout)
