@@ -6,17 +6,11 @@
 
 namespace {
 
-using synth_ops::no_destination_param;
-constexpr uint8_t mapping_param_source = synth_ops::mapping_source;
-constexpr uint8_t mapping_param_destination_module = synth_ops::mapping_destination_module;
-constexpr uint8_t mapping_param_destination_param = synth_ops::mapping_destination_param;
-constexpr uint8_t mapping_param_sidechain = synth_ops::mapping_sidechain;
+using namespace synth_ops;
 
 const synth_metapatch_section_t* section_record(uint8_t s) {
     return s < synth_metapatch_section_size ? &synth_metapatch.sections[s] : nullptr;
 }
-
-using synth_ops::mapping;
 
 void mapping_updated(synth_patch_update_t& update, uint8_t j) {
     update[synth_metapatch_module_index({synth_metapatch_section_id_mappings, j})].module_updated();
@@ -78,9 +72,9 @@ void change_module_type(uint8_t* data, synth_metapatch_module_coords_t mc, uint8
     const uint8_t list_value = synth_metapatch_module_list_value(mc);
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
         uint8_t* m = mapping(data, j);
-        if (m[mapping_param_source] == 0 || m[mapping_param_destination_module] != list_value) continue;
-        m[mapping_param_destination_param] =
-            retarget_destination_param(m[mapping_param_destination_param], old_m, new_m);
+        if (m[mapping_source] == 0 || m[mapping_destination_module] != list_value) continue;
+        m[mapping_destination_param] =
+            retarget_destination_param(m[mapping_destination_param], old_m, new_m);
         mapping_updated(update, j);
     }
 }
@@ -88,8 +82,8 @@ void change_module_type(uint8_t* data, synth_metapatch_module_coords_t mc, uint8
 // After a mapping's destination changed, keeps its destination inside what the patch
 // offers: no module, no destination; fewer destinations, the last one.
 void check_mapping_destination(const uint8_t* data, uint8_t* mapping) {
-    uint8_t& module = mapping[mapping_param_destination_module];
-    uint8_t& param = mapping[mapping_param_destination_param];
+    uint8_t& module = mapping[mapping_destination_module];
+    uint8_t& param = mapping[mapping_destination_param];
     const synth_metapatch_module_t* dest =
         module < synth_metapatch_module_size
             ? synth_metapatch_module(data, synth_metapatch_module_list_coords(module))
@@ -135,15 +129,17 @@ void remap_value_sources(uint8_t* data, const uint8_t* vmoved, synth_patch_updat
     }
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
         uint8_t* m = mapping(data, j);
-        const bool a = remap_value_source(m[mapping_param_source], vmoved);
-        const bool b = remap_value_source(m[mapping_param_sidechain], vmoved);
+        const bool a = remap_value_source(m[mapping_source], vmoved);
+        const bool b = remap_value_source(m[mapping_sidechain], vmoved);
         if (a || b) mapping_updated(update, j);
     }
 }
 
+// Moves and swaps copy instances through a buffer of the largest module's size.
 bool movable_pair(uint8_t section, uint8_t a, uint8_t b) {
     const synth_metapatch_section_t* sec = section_record(section);
-    return sec && sec->movable && a != b && a < sec->instance_count && b < sec->instance_count;
+    return sec && sec->movable && sec->size <= synth_patch_module_max_param_size && a != b &&
+           a < sec->instance_count && b < sec->instance_count;
 }
 
 }  // namespace
@@ -164,9 +160,9 @@ void synth_patch_set_param(uint8_t* data, synth_metapatch_param_coords_t coords,
         change_module_type(data, mc, instance, old_m, update);
         return;
     }
-    if (coords.section == synth_metapatch_section_id_mappings && coords.param <= mapping_param_destination_param) {
+    if (coords.section == synth_metapatch_section_id_mappings && coords.param <= mapping_destination_param) {
         update[index].module_updated();
-        if (coords.param == mapping_param_source) return;
+        if (coords.param == mapping_source) return;
         check_mapping_destination(data, instance);
         return;
     }
@@ -209,8 +205,8 @@ void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
         uint8_t* m = mapping(data, j);
         for (uint8_t p = 0; p < count; ++p) {
-            if (m[mapping_param_destination_module] == moved[p] && orig[p] != moved[p]) {
-                m[mapping_param_destination_module] = orig[p];
+            if (m[mapping_destination_module] == moved[p] && orig[p] != moved[p]) {
+                m[mapping_destination_module] = orig[p];
                 mapping_updated(update, j);
                 break;
             }
@@ -245,7 +241,7 @@ void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t 
     const uint8_t va = synth_metapatch_module_list_value({section, a});
     const uint8_t vb = synth_metapatch_module_list_value({section, b});
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
-        uint8_t& dest = mapping(data, j)[mapping_param_destination_module];
+        uint8_t& dest = mapping(data, j)[mapping_destination_module];
         if (dest == va || dest == vb) {
             dest = dest == va ? vb : va;
             mapping_updated(update, j);
