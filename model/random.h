@@ -7,10 +7,14 @@
 #include "ops.h"
 
 // A small seedable random source (splitmix64). The same seed gives the same values
-// on every platform, so a seed reproduces a patch.
+// on every platform, so a seed reproduces a patch. A caller may also supply its own
+// 32-bit draw function instead (the generator must cope with any source).
 class synth_random_t {
 public:
+    using draw_t = uint32_t (*)(void* context);
+
     explicit synth_random_t(uint64_t seed) : state_(seed) {}
+    synth_random_t(draw_t draw, void* context) : draw_(draw), context_(context) {}
 
     uint64_t next64() {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -18,7 +22,7 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    uint32_t noise32() { return static_cast<uint32_t>(next64()); }
+    uint32_t noise32() { return draw_ ? draw_(context_) : static_cast<uint32_t>(next64()); }
     // 0 to 65535.
     uint32_t rnd() { return noise32() >> 16; }
     // 0 to n - 1 (0 for n = 0).
@@ -27,7 +31,9 @@ public:
     bool rnd_bool(uint32_t n) { return n <= 1 || rnd() % n == 0; }
 
 private:
-    uint64_t state_;
+    uint64_t state_ = 0;
+    draw_t draw_ = nullptr;
+    void* context_ = nullptr;
 };
 
 // A value of an integer type covering its whole range, minimum to maximum.

@@ -98,6 +98,27 @@ TEST(OpsRandomSource, SameSeedSameValuesAndIntegersCoverTheirRange) {
     }
 }
 
+// A source stuck on one value makes every "draw again" loop meet the same refusal
+// each time: the generator must still finish, with a valid patch.
+TEST(OpsRandomPatch, EveryRedrawLoopEndsWithAStuckSource) {
+    // rnd() = 53: no exciter (53 mod 4 != 0), and every oscillator draw gives the
+    // refused type 1; 0: always the exciter branch; others for the remaining loops.
+    for (uint32_t value : {53u, 0u, 1u, 13u, 65535u}) {
+        uint32_t draw = value << 16;
+        synth_random_t stuck([](void* c) { return *static_cast<uint32_t*>(c); }, &draw);
+        synth_patch_t p = leftover(value);
+        synth_metapatch_init_random(p.param, stuck);
+        for_each_param(p.param, [&](uint8_t s, uint8_t j, uint8_t i, uint8_t b, const synth_metapatch_param_t& prm) {
+            const bool resonator_voices = s == FX && j == 0 && std::strcmp(prm.identifier, "voices") == 0 && b == 0;
+            EXPECT_TRUE(resonator_voices || valid(b, prm.type)) << value << " at " << int(s) << "." << int(j) << "." << int(i);
+        });
+        if (value == 53) {
+            const uint8_t t = synth_metapatch_module_param(p.param, {OSC, 0})[0];
+            EXPECT_EQ(t, synth_metapatch_osc_sine_order) << "after the bound, a plain sine";
+        }
+    }
+}
+
 TEST(OpsRandomPatch, SameSeedSamePatchWhateverWasThereBefore) {
     for (uint64_t seed = 0; seed < 200; ++seed) {
         synth_patch_t a = random_patch(seed);
