@@ -1,0 +1,98 @@
+#pragma once
+
+#include "connection_component.h"
+#include "editor_component.h"
+#include "lookandfeel.h"
+#include "shared.h"
+
+#include <cstdint>
+#include <memory>
+
+// The single main window: the connection screen until a device answers, then the editor.
+class VREMainWindow : public juce::DocumentWindow, public juce::ApplicationCommandTarget
+{
+public:
+    enum State : std::uint8_t
+    {
+        StateNone = 0,
+        StateConnection = 1,
+        StateEditor = 2,
+    };
+
+    VREMainWindow(const juce::String& title, VREShared& shared);
+    ~VREMainWindow() override;
+
+    void setState(State newState);
+    State getState() const { return state; }
+
+    VREConnectionComponent& getConnectionComponent() { return connection; }
+    VREEditorComponent& getEditorComponent() { return editor; }
+
+    void closeButtonPressed() override;
+    void activeWindowStatusChanged() override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+
+    // Holds both screens and gives each its whole area; only the current one is visible.
+    class ContentComponent : public juce::Component
+    {
+    public:
+        explicit ContentComponent(VREMainWindow& owner) : window(owner) {}
+        void resized() override;
+
+    private:
+        VREMainWindow& window;
+    };
+
+private:
+    VREShared& shared;
+    VREConnectionComponent connection;
+    VREEditorComponent editor;
+    ContentComponent content;
+    State state = StateNone;
+};
+
+class VREApplication : public juce::JUCEApplication, public juce::MenuBarModel, public VREShared
+{
+public:
+    VREApplication();
+    ~VREApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+
+    // No commands of its own: the chain goes on to the main window.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands(juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform(const InvocationInfo&) override { return false; }
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int, int) override {}
+
+    juce::PropertiesFile* settings() override;
+    juce::ApplicationCommandManager* applicationCommandManager() override { return &commandManager; }
+    juce::MenuBarModel* menuBarModel() override { return this; }
+    void appearanceDidUpdate() override;
+    void setColourSchemeColor(VREColourSchemeColor colour) override;
+
+    VREMainWindow* getMainWindow() { return mainWindow.get(); }
+    VRELookAndFeelBase* getLookAndFeel() { return lookAndFeel.get(); }
+    VREColourSchemeColor getColourSchemeColor() const { return colour; }
+
+private:
+    class ScreenshotTaker;
+
+    juce::ApplicationCommandManager commandManager;
+    juce::ApplicationProperties properties;
+    std::unique_ptr<VRELookAndFeelBase> lookAndFeel;
+    std::unique_ptr<VREMainWindow> mainWindow;
+    VREColourSchemeColor colour = VREColourSchemeColorGrey;
+    std::unique_ptr<ScreenshotTaker> screenshotTaker;
+};

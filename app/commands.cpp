@@ -1,0 +1,94 @@
+#include "commands.h"
+
+namespace
+{
+// Entries of a menu layout: a command, a separator, or the Appearance submenu.
+constexpr juce::CommandID separator = 0;
+constexpr juce::CommandID appearanceSubmenu = -1;
+
+const juce::CommandID fileMenu[] = {
+    VRECommandIDConnect, VRECommandIDDisconnect, separator,
+    VRECommandIDRenamePatch, VRECommandIDSavePatch, separator,
+    VRECommandIDImportPatch, VRECommandIDExportPatch, separator,
+    VRECommandIDImportBank, VRECommandIDExportBank, VRECommandIDResetBank, separator,
+    VRECommandIDCloseWindow,
+};
+
+const juce::CommandID editMenu[] = {
+    juce::StandardApplicationCommandIDs::undo, juce::StandardApplicationCommandIDs::redo, separator,
+    juce::StandardApplicationCommandIDs::copy, juce::StandardApplicationCommandIDs::paste, separator,
+    VRECommandIDCopyPatch, VRECommandIDPastePatch, separator,
+    VRECommandIDAutofillMatrix, VRECommandIDUnmapMatrix, VRECommandIDCompactifyPatch,
+    VRECommandIDRandomizePatch, VRECommandIDResetPatch,
+};
+
+const juce::CommandID viewMenu[] = {
+    VRECommandIDPreviousPatch, VRECommandIDNextPatch, separator,
+    VRECommandIDRemoteDisplay, separator,
+    appearanceSubmenu, VRECommandIDSoftwareRendering, VRECommandIDFreezeFeedbackWhenInactive, separator,
+    VRECommandIDFeedbackNormal, VRECommandIDFeedbackSlow, VRECommandIDFeedbackOff,
+};
+
+const juce::CommandID appearanceMenu[] = {
+    VRECommandIDAppearanceAutomatic, VRECommandIDAppearanceLight, VRECommandIDAppearanceDark,
+};
+
+struct MenuLayout
+{
+    const juce::CommandID* items;
+    int count;
+};
+
+template <int N>
+constexpr MenuLayout layout(const juce::CommandID (&items)[N])
+{
+    return { items, N };
+}
+
+const MenuLayout menuLayouts[VREMenuCount] = {
+    layout(fileMenu), layout(editMenu), layout(viewMenu), { nullptr, 0 } // Help has no items
+};
+
+juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout)
+{
+    juce::PopupMenu menu;
+    bool separatorPending = false;
+    auto beforeItem = [&] {
+        if (separatorPending && menu.getNumItems() > 0)
+            menu.addSeparator();
+        separatorPending = false;
+    };
+    for (int i = 0; i < menuLayout.count; ++i)
+    {
+        const juce::CommandID id = menuLayout.items[i];
+        if (id == separator)
+        {
+            separatorPending = true;
+        }
+        else if (id == appearanceSubmenu)
+        {
+            juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu));
+            if (submenu.getNumItems() > 0)
+            {
+                beforeItem();
+                menu.addSubMenu("Appearance", submenu);
+            }
+        }
+        else if (manager.getCommandForID(id) != nullptr)
+        {
+            beforeItem();
+            menu.addCommandItem(&manager, id);
+        }
+    }
+    return menu;
+}
+} // namespace
+
+const char* const VREMenuNames[VREMenuCount] = { "File", "Edit", "View", "Help" };
+
+juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index)
+{
+    if (index < 0 || index >= VREMenuCount)
+        return {};
+    return buildFromLayout(manager, menuLayouts[index]);
+}

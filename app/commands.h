@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The program's command identifiers (beside JUCE's standard undo, redo, copy and paste).
+// 0x2011 and 0x2016 are not used.
+enum VRECommandID : juce::CommandID
+{
+    VRECommandIDSavePatch = 0x2000,
+    VRECommandIDImportBank = 0x2001,
+    VRECommandIDExportBank = 0x2002,
+    VRECommandIDResetBank = 0x2003,
+    VRECommandIDImportPatch = 0x2004,
+    VRECommandIDExportPatch = 0x2005,
+    VRECommandIDConnect = 0x2006,
+    VRECommandIDDisconnect = 0x2007,
+    VRECommandIDCloseWindow = 0x2008,
+    VRECommandIDSoftwareRendering = 0x2009,
+    VRECommandIDFreezeFeedbackWhenInactive = 0x200A,
+    VRECommandIDFeedbackNormal = 0x200B,
+    VRECommandIDFeedbackSlow = 0x200C,
+    VRECommandIDFeedbackOff = 0x200D,
+    VRECommandIDAppearanceAutomatic = 0x200E,
+    VRECommandIDAppearanceLight = 0x200F,
+    VRECommandIDAppearanceDark = 0x2010,
+    VRECommandIDNextPatch = 0x2012,
+    VRECommandIDPreviousPatch = 0x2013,
+    VRECommandIDRenamePatch = 0x2014,
+    VRECommandIDRemoteDisplay = 0x2015,
+    VRECommandIDCopyPatch = 0x2017,
+    VRECommandIDPastePatch = 0x2018,
+    VRECommandIDAutofillMatrix = 0x2019,
+    VRECommandIDRandomizePatch = 0x201A,
+    VRECommandIDResetPatch = 0x201B,
+    VRECommandIDCompactifyPatch = 0x201C,
+    VRECommandIDUnmapMatrix = 0x201D,
+};
+
+// The menu bar's menus, in order.
+inline constexpr int VREMenuCount = 4;
+extern const char* const VREMenuNames[VREMenuCount];
+
+// Builds the menu at `index` from the commands registered with `manager`: items of commands
+// that are not registered are left out, and a separator is never first, last or doubled.
+juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "colour_scheme.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Keys of the user settings file.
+inline constexpr char VRESettingsKeyMIDIInputPort[] = "MIDIInputPort";
+inline constexpr char VRESettingsKeyMIDIOutputPort[] = "MIDIOutputPort";
+inline constexpr char VRESettingsKeyMIDIInputPortName[] = "MIDIInputPortName";
+inline constexpr char VRESettingsKeyMIDIOutputPortName[] = "MIDIOutputPortName";
+inline constexpr char VRESettingsKeyUseSoftwareRenderer[] = "UseSoftwareRenderer";
+inline constexpr char VRESettingsKeyFeedbackFreezeWhenInactive[] = "FeedbackFreezeWhenInactive";
+inline constexpr char VRESettingsKeyFeedbackSpeed[] = "FeedbackSpeed";
+inline constexpr char VRESettingsKeyAppearance[] = "Appearance";
+inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
+inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
+inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
+
+enum VREAppearance : int
+{
+    VREAppearanceAutomatic = 0,
+    VREAppearanceLight = 1,
+    VREAppearanceDark = 2,
+};
+
+enum VREFeedbackSpeed : int
+{
+    VREFeedbackSpeedNormal = 0,
+    VREFeedbackSpeedSlow = 1,
+    VREFeedbackSpeedOff = 2,
+};
+
+// Name of the application, of its settings file and of its window.
+inline constexpr char VREApplicationName[] = "Velorin Editor";
+
+// Where and how the settings are stored.
+juce::PropertiesFile::Options VRESettingsOptions();
+
+// Stored values outside 0..2 read as light.
+VREAppearance VRESettingsReadAppearance(const juce::PropertySet& settings);
+// Stored values outside 0..2 (a negative one included) read as off.
+VREFeedbackSpeed VRESettingsReadFeedbackSpeed(const juce::PropertySet& settings);
+
+// Light for 1, dark for 2; anything else follows the system where it reports a preference,
+// else light.
+VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance, bool systemSupportsMode,
+                                                      VREColourSchemeMode systemMode);
+// The same with this platform's answers.
+VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance);
