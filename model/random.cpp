@@ -502,9 +502,14 @@ uint8_t synth_random_integer(const synth_metapatch_type_t* t, synth_random_t& r)
 }
 
 uint64_t synth_random_system_seed() {
-    std::random_device device;
-    const uint64_t t = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    return (static_cast<uint64_t>(device()) << 32) ^ device() ^ t;
+    uint64_t seed = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    try {
+        std::random_device device;
+        seed ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+        // No entropy source on this system: the clock alone still gives a new patch.
+    }
+    return seed;
 }
 
 void synth_metapatch_init_random(uint8_t* data, synth_random_t& random) {
