@@ -252,8 +252,9 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
         g.setColour(findColour(juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRect(r);
     }
-    if (!isActive)
-        g.setOpacity(0.3f);
+    // A disabled item is drawn at 0.3 opacity; JUCE drops the opacity whenever the colour is
+    // set, so it is carried into every colour below.
+    const float opacity = isActive ? 1.0f : 0.3f;
 
     // A ticked item shows its state through its font, not a tick mark.
     juce::Font font = getPopupMenuFont();
@@ -278,7 +279,7 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
         arrow.addTriangle(x, centre - a / 2.0f, x, centre + a / 2.0f, x + 0.6f * a, centre);
         g.setColour(findColour(isHighlighted ? (int) VREColourId::accentLightTextColourId
                                              : (int) VREColourId::textColourId)
-                        .withMultipliedAlpha(0.5f));
+                        .withMultipliedAlpha(0.5f * opacity));
         g.fillPath(arrow);
     }
     r.removeFromRight(3);
@@ -286,7 +287,7 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     juce::Colour colour = isHighlighted ? findColour(juce::PopupMenu::highlightedTextColourId) : baseColour;
     if (!isActive)
         colour = colour.withMultipliedAlpha(0.5f);
-    g.setColour(colour);
+    g.setColour(colour.withMultipliedAlpha(opacity));
     g.setFont(font);
     g.drawFittedText(text, r, juce::Justification::centredLeft, 1);
 

@@ -1,0 +1,290 @@
+// The application and its window on a (virtual) display: start-up, size, menus, Ctrl+W,
+// appearance, the settings file, and the real binary's --screenshot.
+#include "application.h"
+#include "commands.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+#define REQUIRE_DISPLAY()                                                                          \
+    if (!haveDisplay())                                                                            \
+    GTEST_SKIP() << "needs a display: run under xvfb-run"
+
+juce::File settingsFile() { return VRESettingsOptions().getDefaultFile(); }
+
+void pumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+// Writes a settings file before the application starts.
+void storeSetting(const char* key, const juce::var& value)
+{
+    juce::PropertiesFile file(VRESettingsOptions());
+    file.setValue(key, value);
+    ASSERT_TRUE(file.save());
+}
+
+// The application as it is, except that a quit request is counted instead of ending the message
+// loop, which can end only once per process. The real quit is seen in the binary's tests below.
+class QuitCountingApplication : public VREApplication
+{
+public:
+    void systemRequestedQuit() override { ++quitRequests; }
+    int quitRequests = 0;
+};
+
+class WindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFile().deleteFile();
+    }
+
+    void start()
+    {
+        app = std::make_unique<QuitCountingApplication>();
+        app->initialise({});
+        window = app->getMainWindow();
+        ASSERT_NE(window, nullptr);
+        pumpMessages(50);
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr)
+        {
+            app->shutdown();
+            app.reset();
+        }
+        settingsFile().deleteFile();
+    }
+
+    bool pressKey(const juce::KeyPress& key)
+    {
+        const bool handled = app->applicationCommandManager()->getKeyMappings()->keyPressed(key, window);
+        pumpMessages(200);
+        return handled;
+    }
+
+    std::unique_ptr<QuitCountingApplication> app;
+    VREMainWindow* window = nullptr;
+};
+} // namespace
+
+TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize)
+{
+    REQUIRE_DISPLAY();
+    start();
+    EXPECT_EQ(window->getName(), "Velorin Editor");
+    EXPECT_TRUE(window->isOnDesktop());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getWidth(), 1250);
+    EXPECT_EQ(window->getHeight(), 714);
+    ASSERT_NE(window->getMenuBarComponent(), nullptr);
+    EXPECT_EQ(window->getMenuBarComponent()->getHeight(), 24);
+    EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
+    EXPECT_TRUE(window->getConnectionComponent().isVisible());
+    EXPECT_FALSE(window->getEditorComponent().isVisible());
+    EXPECT_EQ(window->getConnectionComponent().getBounds(), window->getContentComponent()->getLocalBounds());
+    EXPECT_EQ(app->getApplicationVersion(), "1.2.0");
+}
+
+TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits)
+{
+    REQUIRE_DISPLAY();
+    start();
+    auto* constrainer = window->getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 1175);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 512);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 3120);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 3120);
+    window->setBoundsConstrained(window->getBounds().withSize(300, 200));
+    EXPECT_EQ(window->getWidth(), 1175);
+    EXPECT_EQ(window->getHeight(), 512);
+}
+
+TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty)
+{
+    REQUIRE_DISPLAY();
+    start();
+    auto* model = app->menuBarModel();
+    EXPECT_EQ(model->getMenuBarNames(), juce::StringArray({ "File", "Edit", "View", "Help" }));
+    EXPECT_EQ(model->getMenuForIndex(3, "Help").getNumItems(), 0);
+    EXPECT_EQ(model->getMenuForIndex(4, "").getNumItems(), 0);
+
+    // Only the window's own command is registered so far: File holds just "Close Window", with
+    // no stray separators around it.
+    const juce::PopupMenu file = model->getMenuForIndex(0, "File");
+    ASSERT_EQ(file.getNumItems(), 1);
+    juce::PopupMenu::MenuItemIterator it(file);
+    ASSERT_TRUE(it.next());
+    EXPECT_EQ(it.getItem().text, "Close Window");
+    EXPECT_EQ(it.getItem().itemID, VRECommandIDCloseWindow);
+    EXPECT_TRUE(it.getItem().isEnabled);
+
+    const auto keys = app->applicationCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand(
+        VRECommandIDCloseWindow);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0], juce::KeyPress('w', juce::ModifierKeys::commandModifier, 0));
+}
+
+TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered)
+{
+    REQUIRE_DISPLAY();
+    start();
+    // A stand-in target with a few commands from different groups of the View menu.
+    struct Target : juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands(juce::Array<juce::CommandID>& c) override
+        {
+            c.addArray({ VRECommandIDRemoteDisplay, VRECommandIDAppearanceDark, VRECommandIDFeedbackOff });
+        }
+        void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo(juce::String::toHexString(id), {}, "View", 0);
+        }
+        bool perform(const InvocationInfo&) override { return true; }
+    } target;
+    app->applicationCommandManager()->registerAllCommandsForTarget(&target);
+
+    juce::StringArray shape;
+    const juce::PopupMenu view = app->getMenuForIndex(2, "View");
+    for (juce::PopupMenu::MenuItemIterator it(view); it.next();)
+    {
+        const auto& item = it.getItem();
+        shape.add(item.isSeparator ? "-" : item.subMenu != nullptr ? item.text + ">" : item.text);
+    }
+    EXPECT_EQ(shape.joinIntoString(" "), "2015 - Appearance> - 200d");
+}
+
+TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot)
+{
+    REQUIRE_DISPLAY();
+    start();
+    for (auto state : { VREMainWindow::StateConnection, VREMainWindow::StateEditor })
+    {
+        window->setState(state);
+        app->quitRequests = 0;
+        EXPECT_FALSE(pressKey(juce::KeyPress('w', 0, 'w')));
+        EXPECT_FALSE(pressKey(juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_EQ(app->quitRequests, 0);
+        EXPECT_TRUE(pressKey(juce::KeyPress('w', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_EQ(app->quitRequests, 1) << "state " << int(state);
+    }
+    // The close button asks the same.
+    window->closeButtonPressed();
+    EXPECT_EQ(app->quitRequests, 2);
+}
+
+TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen)
+{
+    REQUIRE_DISPLAY();
+    start();
+    EXPECT_EQ(window->getNextCommandTarget(), &window->getConnectionComponent());
+    EXPECT_EQ(app->getNextCommandTarget(), window);
+
+    window->setState(VREMainWindow::StateEditor);
+    EXPECT_EQ(window->getNextCommandTarget(), &window->getEditorComponent());
+    EXPECT_TRUE(window->getEditorComponent().isVisible());
+    EXPECT_FALSE(window->getConnectionComponent().isVisible());
+    EXPECT_TRUE(app->settings()->containsKey(VRESettingsKeyLastScreenWasSettings));
+    EXPECT_FALSE(app->settings()->getBoolValue(VRESettingsKeyLastScreenWasSettings, true));
+
+    window->getEditorComponent().onDisconnected();
+    EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
+}
+
+TEST_F(WindowTest, StoredAppearanceChoosesTheScheme)
+{
+    REQUIRE_DISPLAY();
+    struct Case
+    {
+        int stored;
+        std::uint32_t background;
+    };
+    for (const Case c : { Case { 2, 0xFF3A3A3A }, Case { 7, 0xFFFFFFFF }, Case { 1, 0xFFFFFFFF } })
+    {
+        SCOPED_TRACE(c.stored);
+        storeSetting(VRESettingsKeyAppearance, c.stored);
+        start();
+        EXPECT_EQ(window->findColour(juce::ResizableWindow::backgroundColourId).getARGB(), c.background);
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), app->getLookAndFeel());
+        TearDown();
+    }
+}
+
+TEST_F(WindowTest, AccentColourRebuildsTheLookAndFeelOnlyWhenItChanges)
+{
+    REQUIRE_DISPLAY();
+    start();
+    EXPECT_EQ(app->getColourSchemeColor(), VREColourSchemeColorGrey);
+    const auto* first = app->getLookAndFeel();
+    app->setColourSchemeColor(VREColourSchemeColorGrey);
+    EXPECT_EQ(app->getLookAndFeel(), first);
+    app->setColourSchemeColor(VREColourSchemeColorYellow);
+    EXPECT_EQ(app->getLookAndFeel()->getScheme().colour, VREColourSchemeColorYellow);
+    EXPECT_EQ(window->findColour(VREColourId::accentLightColourId).getARGB(), 0xFFFFE785u);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), app->getLookAndFeel());
+}
+
+TEST_F(WindowTest, SettingsFileIsWrittenOnlyWhenSomethingChanged)
+{
+    REQUIRE_DISPLAY();
+    start();
+    app->shutdown();
+    app.reset();
+    EXPECT_FALSE(settingsFile().exists());
+
+    start();
+    app->settings()->setValue(VRESettingsKeyFeedbackSpeed, 1);
+    app->shutdown();
+    app.reset();
+    ASSERT_TRUE(settingsFile().exists());
+    juce::PropertiesFile reread(VRESettingsOptions());
+    EXPECT_EQ(reread.getIntValue(VRESettingsKeyFeedbackSpeed), 1);
+}
+
+TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesNoSettingsFile)
+{
+    REQUIRE_DISPLAY();
+    settingsFile().deleteFile();
+    const juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getNonexistentChildFile("window", ".png");
+    juce::ChildProcess editor;
+    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName() }));
+    ASSERT_TRUE(editor.waitForProcessToFinish(60000)) << "the editor did not quit after its screenshot";
+    EXPECT_EQ(editor.getExitCode(), 0u);
+
+    const juce::Image image = juce::ImageFileFormat::loadFrom(png);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 1250);
+    EXPECT_EQ(image.getHeight(), 714);
+    // Light appearance, grey accent: the menu bar in the bar colour, the screen white.
+    EXPECT_EQ(image.getPixelAt(1200, 12).getARGB(), 0xFF444444u);
+    EXPECT_EQ(image.getPixelAt(600, 400).getARGB(), 0xFFFFFFFFu);
+    EXPECT_FALSE(settingsFile().exists());
+    png.deleteFile();
+}
+
+TEST(EditorBinary, WithoutADisplayItSaysHowToUseXvfb)
+{
+    juce::ChildProcess editor;
+    ASSERT_TRUE(editor.start(juce::StringArray { "/usr/bin/env", "-u", "DISPLAY", VRE_EDITOR_BINARY },
+                             juce::ChildProcess::wantStdErr));
+    const juce::String output = editor.readAllProcessOutput();
+    ASSERT_TRUE(editor.waitForProcessToFinish(10000));
+    EXPECT_EQ(editor.getExitCode(), 2u);
+    EXPECT_TRUE(output.contains("no display")) << output;
+    EXPECT_TRUE(output.contains("xvfb-run")) << output;
+}
