@@ -106,6 +106,13 @@ void VREMainWindow::activeWindowStatusChanged()
         editor.activeWindowStatusDidChange(isActiveWindow());
 }
 
+void VREMainWindow::lookAndFeelChanged()
+{
+    // The window was given its background colour when it was built; follow a new appearance.
+    setBackgroundColour(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    juce::DocumentWindow::lookAndFeelChanged();
+}
+
 juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget()
 {
     if (state == StateEditor)

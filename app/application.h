@@ -30,6 +30,7 @@ public:
 
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;
+    void lookAndFeelChanged() override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;

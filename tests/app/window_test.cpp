@@ -224,6 +224,21 @@ TEST_F(WindowTest, StoredAppearanceChoosesTheScheme)
     }
 }
 
+TEST_F(WindowTest, SwitchingAppearanceRedrawsTheWindowInTheNewMode)
+{
+    REQUIRE_DISPLAY();
+    storeSetting(VRESettingsKeyAppearance, 1);
+    start();
+    EXPECT_EQ(window->getBackgroundColour().getARGB(), 0xFFFFFFFFu);
+    app->settings()->setValue(VRESettingsKeyAppearance, 2);
+    app->appearanceDidUpdate();
+    EXPECT_EQ(app->getLookAndFeel()->getScheme().mode, VREColourSchemeModeDark);
+    EXPECT_EQ(window->getBackgroundColour().getARGB(), 0xFF3A3A3Au);
+    const juce::Image picture = window->createComponentSnapshot(window->getLocalBounds());
+    EXPECT_EQ(picture.getPixelAt(600, 400).getARGB(), 0xFF3A3A3Au);
+    EXPECT_EQ(picture.getPixelAt(1200, 12).getARGB(), 0xFF000000u); // dark grey bar
+}
+
 TEST_F(WindowTest, AccentColourRebuildsTheLookAndFeelOnlyWhenItChanges)
 {
     REQUIRE_DISPLAY();
