@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "platform.h"
+#include "ports.h"
 #include "settings.h"
 
 namespace
@@ -220,10 +221,21 @@ void VREApplication::initialise(const juce::String& commandLine)
     commandManager.registerAllCommandsForTarget(this);
     commandManager.setFirstCommandTarget(this);
     setApplicationCommandManagerToWatch(&commandManager);
+
+    // The ports are known before the first screen looks for them.
+    const juce::StringArray args = juce::StringArray::fromTokens(commandLine, true);
+    juce::String portError;
+    if (!VREMidiPorts::configureFromCommandLine(args, portError))
+    {
+        std::fprintf(stderr, "velorin-editor: %s\n", portError.toRawUTF8());
+        setApplicationReturnValue(2);
+        systemRequestedQuit();
+        return;
+    }
+
     mainWindow = std::make_unique<VREMainWindow>(getApplicationName(), *this);
     VREOnLoad();
 
-    const juce::StringArray args = juce::StringArray::fromTokens(commandLine, true);
     const int screenshotIndex = args.indexOf("--screenshot");
     if (screenshotIndex >= 0)
     {

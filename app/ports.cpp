@@ -372,6 +372,17 @@ bool VREMidiPorts::parseCommandLine (const juce::StringArray& args, VREMidiPortO
     return true;
 }
 
+bool VREMidiPorts::configureFromCommandLine (const juce::StringArray& args, juce::String& error)
+{
+    VREMidiPortOptions o;
+    if (! parseCommandLine (args, o, error))
+        return false;
+    if (! o.connectToRawStream && ! o.connectToSimulator && ! systemMidiPresent())
+        o.connectToSimulator = true;
+    configure (o);
+    return true;
+}
+
 juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableInputDevices()
 {
     const VREMidiPortOptions o = options();

@@ -67,6 +67,11 @@ public:
     // with a message in error for a malformed set (a path missing, only one of the two).
     static bool parseCommandLine (const juce::StringArray& args, VREMidiPortOptions& options, juce::String& error);
 
+    // Parses the command line and configures the ports from it. Without port options on a
+    // machine that has no sound devices at all, the first screen connects to the simulator,
+    // so a newcomer gets a working editor at once.
+    static bool configureFromCommandLine (const juce::StringArray& args, juce::String& error);
+
     static juce::Array<juce::MidiDeviceInfo> getAvailableInputDevices();
     static juce::Array<juce::MidiDeviceInfo> getAvailableOutputDevices();
 
