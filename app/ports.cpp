@@ -319,6 +319,52 @@ private:
     juce::MidiDeviceInfo info;
 };
 
+juce::MidiDeviceInfo rawPortInfo (const VREMidiPortOptions& o, bool input)
+{
+    return input ? rawInfo (VREMidiPortRawInputPrefix, o.rawInputPath) : rawInfo (VREMidiPortRawOutputPrefix, o.rawOutputPath);
+}
+
+bool isRawPort (const VREMidiPortOptions& o, const juce::String& identifier, bool input)
+{
+    return (input ? o.rawInputPath : o.rawOutputPath).isNotEmpty() && identifier == rawPortInfo (o, input).identifier;
+}
+
+// Opens one end of the raw stream and remembers it, so the listings can tell when it vanished.
+std::shared_ptr<VRERawMidiStream> openRawStream (const VREMidiPortOptions& o, bool input)
+{
+    auto stream = std::make_shared<VRERawMidiStream> (VRERawMidiStream::End::editor);
+    const std::string path = (input ? o.rawInputPath : o.rawOutputPath).toStdString();
+    if (! (input ? stream->openInput (path) : stream->openOutput (path)))
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard (r.lock);
+    (input ? r.rawInput : r.rawOutput) = stream;
+    return stream;
+}
+
+juce::Array<juce::MidiDeviceInfo> listPorts (bool input)
+{
+    const VREMidiPortOptions o = VREMidiPorts::options();
+    juce::Array<juce::MidiDeviceInfo> list;
+    if (o.systemPorts && systemMidiPresent())
+        list.addArray (input ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices());
+    if (simulatorPresent())
+        list.add (simulatorInfo());
+    if (input ? rawInputPresent() : rawOutputPresent())
+        list.add (rawPortInfo (o, input));
+    return list;
+}
+
+juce::MidiDeviceInfo preferredPort (bool input)
+{
+    const VREMidiPortOptions o = VREMidiPorts::options();
+    if (o.connectToRawStream)
+        return rawPortInfo (o, input);
+    if (o.connectToSimulator)
+        return simulatorInfo();
+    return {};
+}
+
 } // namespace
 
 //==============================================================================
@@ -383,31 +429,9 @@ bool VREMidiPorts::configureFromCommandLine (const juce::StringArray& args, juce
     return true;
 }
 
-juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableInputDevices()
-{
-    const VREMidiPortOptions o = options();
-    juce::Array<juce::MidiDeviceInfo> list;
-    if (o.systemPorts && systemMidiPresent())
-        list.addArray (juce::MidiInput::getAvailableDevices());
-    if (simulatorPresent())
-        list.add (simulatorInfo());
-    if (rawInputPresent())
-        list.add (rawInfo (VREMidiPortRawInputPrefix, o.rawInputPath));
-    return list;
-}
+juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableInputDevices() { return listPorts (true); }
 
-juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableOutputDevices()
-{
-    const VREMidiPortOptions o = options();
-    juce::Array<juce::MidiDeviceInfo> list;
-    if (o.systemPorts && systemMidiPresent())
-        list.addArray (juce::MidiOutput::getAvailableDevices());
-    if (simulatorPresent())
-        list.add (simulatorInfo());
-    if (rawOutputPresent())
-        list.add (rawInfo (VREMidiPortRawOutputPrefix, o.rawOutputPath));
-    return list;
-}
+juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableOutputDevices() { return listPorts (false); }
 
 std::unique_ptr<VREMidiInputPort> VREMidiPorts::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
 {
@@ -423,19 +447,12 @@ std::unique_ptr<VREMidiInputPort> VREMidiPorts::openInput (const juce::String& i
             return nullptr;
         return std::make_unique<SimulatorInputPort> (host);
     }
-    if (o.rawInputPath.isNotEmpty() && identifier == VREMidiPortRawInputPrefix + o.rawInputPath)
+    if (isRawPort (o, identifier, true))
     {
         if (! rawInputPresent())
             return nullptr;
-        auto stream = std::make_shared<VRERawMidiStream> (VRERawMidiStream::End::editor);
-        if (! stream->openInput (o.rawInputPath.toStdString()))
-            return nullptr;
-        {
-            Registry& r = registry();
-            std::lock_guard<std::mutex> guard (r.lock);
-            r.rawInput = stream;
-        }
-        return std::make_unique<RawInputPort> (stream, rawInfo (VREMidiPortRawInputPrefix, o.rawInputPath), callback);
+        auto stream = openRawStream (o, true);
+        return stream != nullptr ? std::make_unique<RawInputPort> (stream, rawPortInfo (o, true), callback) : nullptr;
     }
     if (o.systemPorts && systemMidiPresent())
         if (auto in = juce::MidiInput::openDevice (identifier, callback))
@@ -457,17 +474,10 @@ std::unique_ptr<VREMidiOutputPort> VREMidiPorts::openOutput (const juce::String&
             return nullptr;
         return std::make_unique<SimulatorOutputPort> (host);
     }
-    if (o.rawOutputPath.isNotEmpty() && identifier == VREMidiPortRawOutputPrefix + o.rawOutputPath)
+    if (isRawPort (o, identifier, false))
     {
-        auto stream = std::make_shared<VRERawMidiStream> (VRERawMidiStream::End::editor);
-        if (! stream->openOutput (o.rawOutputPath.toStdString()))
-            return nullptr;
-        {
-            Registry& r = registry();
-            std::lock_guard<std::mutex> guard (r.lock);
-            r.rawOutput = stream;
-        }
-        return std::make_unique<RawOutputPort> (stream, rawInfo (VREMidiPortRawOutputPrefix, o.rawOutputPath));
+        auto stream = openRawStream (o, false);
+        return stream != nullptr ? std::make_unique<RawOutputPort> (stream, rawPortInfo (o, false)) : nullptr;
     }
     if (o.systemPorts && systemMidiPresent())
         if (auto out = juce::MidiOutput::openDevice (identifier))
@@ -475,25 +485,9 @@ std::unique_ptr<VREMidiOutputPort> VREMidiPorts::openOutput (const juce::String&
     return nullptr;
 }
 
-juce::MidiDeviceInfo VREMidiPorts::preferredInput()
-{
-    const VREMidiPortOptions o = options();
-    if (o.connectToRawStream)
-        return rawInfo (VREMidiPortRawInputPrefix, o.rawInputPath);
-    if (o.connectToSimulator)
-        return simulatorInfo();
-    return {};
-}
+juce::MidiDeviceInfo VREMidiPorts::preferredInput() { return preferredPort (true); }
 
-juce::MidiDeviceInfo VREMidiPorts::preferredOutput()
-{
-    const VREMidiPortOptions o = options();
-    if (o.connectToRawStream)
-        return rawInfo (VREMidiPortRawOutputPrefix, o.rawOutputPath);
-    if (o.connectToSimulator)
-        return simulatorInfo();
-    return {};
-}
+juce::MidiDeviceInfo VREMidiPorts::preferredOutput() { return preferredPort (false); }
 
 void VREMidiPorts::withSimulator (const std::function<void (VRESimDevice&, uint32_t)>& f)
 {

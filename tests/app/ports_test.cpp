@@ -107,6 +107,27 @@ struct FifoPair
     }
 };
 
+// Only the raw stream, over the two FIFOs in the given roles.
+VREMidiPortOptions rawOnly (const std::string& in, const std::string& out)
+{
+    VREMidiPortOptions o;
+    o.systemPorts = false;
+    o.simulator = false;
+    o.rawInputPath = in;
+    o.rawOutputPath = out;
+    return o;
+}
+
+// Polls until pred holds or two seconds have passed; returns pred's last value.
+template <typename Pred>
+bool eventually (Pred pred, std::chrono::milliseconds timeout = 2000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! pred() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (10ms);
+    return pred();
+}
+
 } // namespace
 
 TEST (Ports, SimulatorIsListedBothWays)
@@ -203,11 +224,7 @@ TEST (Ports, VanishedSimulatorLeavesTheListing)
 TEST (Ports, RawStreamSplitsOddSizedReads)
 {
     FifoPair fifos;
-    VREMidiPortOptions o = simulatorOnly();
-    o.simulator = false;
-    o.rawInputPath = fifos.a;
-    o.rawOutputPath = fifos.b;
-    VREMidiPorts::configure (o);
+    VREMidiPorts::configure (rawOnly (fifos.a, fifos.b));
     const juce::String inId = VREMidiPortRawInputPrefix + juce::String (fifos.a);
     ASSERT_TRUE (listed (VREMidiPorts::getAvailableInputDevices(), inId));
 
@@ -242,20 +259,13 @@ TEST (Ports, RawStreamSplitsOddSizedReads)
 
     // The writer goes away: the input has vanished and leaves the listing.
     close (writer);
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (listed (VREMidiPorts::getAvailableInputDevices(), inId) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (10ms);
-    EXPECT_FALSE (listed (VREMidiPorts::getAvailableInputDevices(), inId));
+    EXPECT_TRUE (eventually ([&] { return ! listed (VREMidiPorts::getAvailableInputDevices(), inId); }));
 }
 
 TEST (Ports, RawOutputNeedsAReader)
 {
     FifoPair fifos;
-    VREMidiPortOptions o = simulatorOnly();
-    o.simulator = false;
-    o.rawInputPath = fifos.a;
-    o.rawOutputPath = fifos.b;
-    VREMidiPorts::configure (o);
+    VREMidiPorts::configure (rawOnly (fifos.a, fifos.b));
     const juce::String outId = VREMidiPortRawOutputPrefix + juce::String (fifos.b);
     EXPECT_FALSE (listed (VREMidiPorts::getAvailableOutputDevices(), outId));
     EXPECT_EQ (VREMidiPorts::openOutput (outId), nullptr);
@@ -324,17 +334,10 @@ TEST (Ports, DeviceSimProcessThroughTheRawStreamPort)
         execl (VRE_DEVICESIM_BINARY, VRE_DEVICESIM_BINARY, "--in", fifos.a.c_str(), "--out", fifos.b.c_str(), (char*) nullptr);
         _exit (127);
     }
-    VREMidiPortOptions o = simulatorOnly();
-    o.simulator = false;
-    o.rawInputPath = fifos.b;
-    o.rawOutputPath = fifos.a;
-    VREMidiPorts::configure (o);
+    VREMidiPorts::configure (rawOnly (fifos.b, fifos.a));
     const juce::String inId = VREMidiPortRawInputPrefix + juce::String (fifos.b);
     const juce::String outId = VREMidiPortRawOutputPrefix + juce::String (fifos.a);
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (! listed (VREMidiPorts::getAvailableOutputDevices(), outId) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (10ms);
-    ASSERT_TRUE (listed (VREMidiPorts::getAvailableOutputDevices(), outId));
+    ASSERT_TRUE (eventually ([&] { return listed (VREMidiPorts::getAvailableOutputDevices(), outId); }, 5000ms));
 
     Recorder recorder;
     auto in = VREMidiPorts::openInput (inId, &recorder);
@@ -354,10 +357,6 @@ TEST (Ports, DeviceSimProcessThroughTheRawStreamPort)
     kill (pid, SIGTERM);
     waitpid (pid, nullptr, 0);
     out->sendMessageNow (live ({ VRERemoteCommandPatch }));
-    deadline = std::chrono::steady_clock::now() + 2s;
-    while ((listed (VREMidiPorts::getAvailableInputDevices(), inId) || listed (VREMidiPorts::getAvailableOutputDevices(), outId))
-           && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (10ms);
-    EXPECT_FALSE (listed (VREMidiPorts::getAvailableInputDevices(), inId));
-    EXPECT_FALSE (listed (VREMidiPorts::getAvailableOutputDevices(), outId));
+    EXPECT_TRUE (eventually ([&] { return ! listed (VREMidiPorts::getAvailableInputDevices(), inId); }));
+    EXPECT_TRUE (eventually ([&] { return ! listed (VREMidiPorts::getAvailableOutputDevices(), outId); }));
 }

@@ -108,6 +108,16 @@ protected:
         ASSERT_TRUE(VRERawMidiStream::outputAvailable(to_device));
     }
 
+    // The editor's end of the stream, with what arrives on it.
+    VRERawMidiStream editor{VRERawMidiStream::End::editor};
+    Inbox inbox;
+
+    void connect() {
+        ASSERT_TRUE(editor.openInput(from_device));
+        ASSERT_TRUE(editor.openOutput(to_device));
+        ASSERT_TRUE(editor.start([this](const uint8_t* b, unsigned n) { inbox.take(b, n); }));
+    }
+
     static void send(VRERawMidiStream& stream, const Bytes& payload) {
         uint8_t message[remote_message_capacity];
         const unsigned n = remote_frame_write(payload.data(), unsigned(payload.size()), message, sizeof message);
@@ -117,11 +127,7 @@ protected:
 
 TEST_F(DeviceSimProcess, AnswersAcrossTheProcessBoundary) {
     launch({"--seed", "5"});
-    VRERawMidiStream editor(VRERawMidiStream::End::editor);
-    ASSERT_TRUE(editor.openInput(from_device));
-    ASSERT_TRUE(editor.openOutput(to_device));
-    Inbox inbox;
-    ASSERT_TRUE(editor.start([&inbox](const uint8_t* b, unsigned n) { inbox.take(b, n); }));
+    connect();
 
     uint8_t request[remote_handshake_request_size];
     ASSERT_TRUE(editor.write(request, remote_build_handshake_request(request)));
@@ -158,11 +164,7 @@ TEST_F(DeviceSimProcess, AnswersAcrossTheProcessBoundary) {
 
 TEST_F(DeviceSimProcess, APersonOnTheDeviceTurnsKnobs) {
     launch({"--knob-every", "20"});
-    VRERawMidiStream editor(VRERawMidiStream::End::editor);
-    ASSERT_TRUE(editor.openInput(from_device));
-    ASSERT_TRUE(editor.openOutput(to_device));
-    Inbox inbox;
-    ASSERT_TRUE(editor.start([&inbox](const uint8_t* b, unsigned n) { inbox.take(b, n); }));
+    connect();
     // Unasked, module updates arrive.
     ASSERT_TRUE(inbox.wait([&] { return inbox.payloads.size() >= 3; }));
     std::lock_guard<std::mutex> guard(inbox.mutex);
@@ -174,11 +176,7 @@ TEST_F(DeviceSimProcess, APersonOnTheDeviceTurnsKnobs) {
 
 TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
     launch({"--disappear-after", "600"});
-    VRERawMidiStream editor(VRERawMidiStream::End::editor);
-    ASSERT_TRUE(editor.openInput(from_device));
-    ASSERT_TRUE(editor.openOutput(to_device));
-    Inbox inbox;
-    ASSERT_TRUE(editor.start([&inbox](const uint8_t* b, unsigned n) { inbox.take(b, n); }));
+    connect();
     send(editor, {VRERemoteCommandPatch});
     ASSERT_TRUE(inbox.wait([&] { return !inbox.payloads.empty(); }));
 
