@@ -1,0 +1,55 @@
+#pragma once
+// The link controller's decisions that need no framework: which received payloads
+// the editor takes in which link state, the handshake's version check and the
+// default name a patch gets when it is saved. Plain C++17.
+#include <cstdint>
+
+// The version text the editor was made for; a device must answer with it.
+inline constexpr char VREExpectedDeviceVersion[] = "1.2.0";
+
+// What the editor does with one received payload.
+enum class VRERemoteAction : uint8_t {
+    ignore,
+    chunk,          // 0x80: feed the reassembly reader
+    screenContents, // 0x88: to the presenter
+    bank,           // 0x81 bank metadata
+    patchDump,      // 0x82
+    patchChanged,   // 0x83
+    saved,          // 0x84
+    focus,          // 0x85
+    snapshot,       // 0x86
+    patchName,      // 0x87
+    bankOperation,  // 0xE0, 0xE2, 0xE3, 0xE4
+    moduleUpdate,   // 0x00..0x3F, shape only; the patch decides the rest
+};
+
+struct VRELinkState {
+    bool connected = false;
+    bool bankReceived = false;
+    bool patchReceived = false;
+};
+
+// Sizes, codes and link states decide; nothing is read beyond `size` bytes.
+VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_t* payload, unsigned size);
+
+enum class VREHandshakeResult : uint8_t {
+    notAnAnswer, // another header, too short, or a version text over 64 bytes
+    matching,
+    mismatching,
+};
+
+// data: the SysEx data bytes between F0 and F7. A version text that agrees with
+// `expected` as far as either goes counts as matching (so "1.2" and "1.2.0-b" do).
+VREHandshakeResult VRECheckHandshakeAnswer(const uint8_t* data, unsigned size,
+                                           const char* expected = VREExpectedDeviceVersion);
+
+// Whether a patch name is one the device gives to slots nobody has named
+// ("(empty)", "(random)"), compared over at most 16 characters.
+bool VREPatchNameIsPlaceholder(const char* name);
+
+// "User<number + 1>", at most 16 characters and always 0-terminated.
+void VREDefaultPatchName(int patchNumber, char (&name)[17]);
+
+// Snapshot poll period in milliseconds for a feedback speed (0 normal, 1 slow,
+// anything else off); 0 means no polling.
+int VRESnapshotPeriodMs(int feedbackSpeed);

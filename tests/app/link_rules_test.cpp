@@ -1,0 +1,177 @@
+// The link's plain decisions: which payloads are taken in which state, the handshake's
+// version check and the default patch name.
+#include "link_rules.h"
+
+#include "remote_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::vector<uint8_t> payload(uint8_t code, unsigned size)
+{
+    std::vector<uint8_t> p(size, 0);
+    if (size > 0)
+        p[0] = code;
+    return p;
+}
+
+VRERemoteAction classify(const VRELinkState& state, const std::vector<uint8_t>& p)
+{
+    return VREClassifyRemotePayload(state, p.data(), unsigned(p.size()));
+}
+
+std::vector<uint8_t> answer(const char* version)
+{
+    std::vector<uint8_t> data = {VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x71, 0x00};
+    data.insert(data.end(), version, version + std::strlen(version));
+    return data;
+}
+} // namespace
+
+TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState)
+{
+    const VRELinkState off{false, false, false};
+    const VRELinkState waitingBank{true, false, false};
+    const VRELinkState waitingPatch{true, true, false};
+    const VRELinkState ready{true, true, true};
+    using A = VRERemoteAction;
+    struct Case
+    {
+        VRELinkState state;
+        uint8_t code;
+        unsigned size;
+        A expected;
+    };
+    const Case cases[] = {
+        {off, 0x81, 3401, A::ignore},
+        {off, 0x88, 10, A::ignore},
+        {waitingBank, 0x81, 3401, A::bank},
+        {waitingBank, 0x81, 3400, A::ignore},
+        {waitingBank, 0x81, 3402, A::ignore},
+        {waitingBank, 0x82, 979, A::ignore},
+        {waitingBank, 0x88, 1, A::screenContents},
+        {waitingBank, 0x80, 2, A::chunk},
+        {waitingBank, 0x80, 1, A::ignore},
+        {waitingBank, 0x83, 1, A::ignore},
+        {waitingPatch, 0x81, 3401, A::ignore},
+        {waitingPatch, 0x82, 979, A::patchDump},
+        {waitingPatch, 0x82, 978, A::ignore},
+        {waitingPatch, 0x84, 1, A::ignore},
+        {waitingPatch, 0x00, 3, A::ignore},
+        {ready, 0x82, 979, A::ignore},
+        {ready, 0x81, 3401, A::ignore},
+        {ready, 0x83, 1, A::patchChanged},
+        {ready, 0x84, 1, A::saved},
+        {ready, 0x84, 17, A::saved},
+        {ready, 0x85, 1, A::ignore},
+        {ready, 0x86, 1, A::ignore},
+        {ready, 0x86, 2, A::snapshot},
+        {ready, 0x87, 1, A::ignore},
+        {ready, 0x87, 2, A::patchName},
+        {ready, 0x89, 962, A::ignore},
+        {ready, 0xE0, 1, A::bankOperation},
+        {ready, 0xE1, 1, A::ignore},
+        {ready, 0xE2, 2, A::bankOperation},
+        {ready, 0xE3, 1026, A::bankOperation},
+        {ready, 0xE4, 3, A::bankOperation},
+        {ready, 0xE5, 3, A::ignore},
+        {ready, 0x3F, 3, A::moduleUpdate},
+        {ready, 0x00, 2, A::ignore},
+        {ready, 0x40, 3, A::ignore},
+        {ready, 0x7F, 3, A::ignore},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classify(c.state, payload(c.code, c.size)), c.expected)
+            << "code " << int(c.code) << " size " << c.size << " state " << c.state.connected
+            << c.state.bankReceived << c.state.patchReceived;
+
+    EXPECT_EQ(VREClassifyRemotePayload(ready, nullptr, 0), A::ignore);
+    const uint8_t code = 0x83;
+    EXPECT_EQ(VREClassifyRemotePayload(ready, &code, 0), A::ignore);
+}
+
+TEST(LinkRulesTest, FocusNeedsAModuleIndexInRange)
+{
+    const VRELinkState ready{true, true, true};
+    EXPECT_EQ(classify(ready, {0x85, 63}), VRERemoteAction::focus);
+    EXPECT_EQ(classify(ready, {0x85, 64}), VRERemoteAction::ignore);
+    EXPECT_EQ(classify(ready, {0x85, 0xFF}), VRERemoteAction::ignore);
+}
+
+TEST(LinkRulesTest, VersionMatchesAsFarAsTheAnswerGoes)
+{
+    struct Case
+    {
+        const char* version;
+        VREHandshakeResult expected;
+    };
+    const Case cases[] = {
+        {"1.2.0", VREHandshakeResult::matching},
+        {"1.2", VREHandshakeResult::matching},
+        {"1", VREHandshakeResult::matching},
+        {"1.2.0-beta", VREHandshakeResult::matching},
+        {"1.2.1", VREHandshakeResult::mismatching},
+        {"2.2.0", VREHandshakeResult::mismatching},
+        {"1.3", VREHandshakeResult::mismatching},
+        {"", VREHandshakeResult::notAnAnswer},
+    };
+    for (const auto& c : cases)
+    {
+        const auto data = answer(c.version);
+        EXPECT_EQ(VRECheckHandshakeAnswer(data.data(), unsigned(data.size())), c.expected) << c.version;
+    }
+}
+
+TEST(LinkRulesTest, HandshakeAnswersOfOthersOrTooLongAreNotAnswers)
+{
+    const std::string longest(64, '1');
+    const auto ok = answer(longest.c_str());
+    EXPECT_EQ(VRECheckHandshakeAnswer(ok.data(), unsigned(ok.size())), VREHandshakeResult::mismatching);
+    const std::string tooLong(65, '1');
+    const auto over = answer(tooLong.c_str());
+    EXPECT_EQ(VRECheckHandshakeAnswer(over.data(), unsigned(over.size())), VREHandshakeResult::notAnAnswer);
+
+    for (unsigned i = 0; i < 5; ++i)
+    {
+        auto wrong = answer("1.2.0");
+        wrong[i] ^= 0x01;
+        EXPECT_EQ(VRECheckHandshakeAnswer(wrong.data(), unsigned(wrong.size())), VREHandshakeResult::notAnAnswer)
+            << "header byte " << i;
+    }
+    // The live keep-alive and the editor's own request are not answers.
+    const uint8_t keepAlive[] = {0x71};
+    EXPECT_EQ(VRECheckHandshakeAnswer(keepAlive, 1), VREHandshakeResult::notAnAnswer);
+    const auto request = answer("");
+    EXPECT_EQ(VRECheckHandshakeAnswer(request.data(), unsigned(request.size())), VREHandshakeResult::notAnAnswer);
+}
+
+TEST(LinkRulesTest, PlaceholderNamesGetTheSlotsUserName)
+{
+    EXPECT_TRUE(VREPatchNameIsPlaceholder("(empty)"));
+    EXPECT_TRUE(VREPatchNameIsPlaceholder("(random)"));
+    EXPECT_FALSE(VREPatchNameIsPlaceholder("(random) 2"));
+    EXPECT_FALSE(VREPatchNameIsPlaceholder("(empty"));
+    EXPECT_FALSE(VREPatchNameIsPlaceholder(""));
+    EXPECT_FALSE(VREPatchNameIsPlaceholder(nullptr));
+
+    char name[17];
+    VREDefaultPatchName(11, name);
+    EXPECT_STREQ(name, "User12");
+    VREDefaultPatchName(199, name);
+    EXPECT_STREQ(name, "User200");
+    VREDefaultPatchName(0, name);
+    EXPECT_STREQ(name, "User1");
+}
+
+TEST(LinkRulesTest, SnapshotPeriodFollowsTheSpeed)
+{
+    EXPECT_EQ(VRESnapshotPeriodMs(0), 30);
+    EXPECT_EQ(VRESnapshotPeriodMs(1), 100);
+    EXPECT_EQ(VRESnapshotPeriodMs(2), 0);
+    EXPECT_EQ(VRESnapshotPeriodMs(5), 0);
+    EXPECT_EQ(VRESnapshotPeriodMs(-1), 0);
+}
