@@ -22,7 +22,7 @@ juce::String idleMessage()
 
 juce::Array<juce::MidiDeviceInfo> availableDevices(bool input)
 {
-    return input ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices();
+    return input ? VREMidiPorts::getAvailableInputDevices() : VREMidiPorts::getAvailableOutputDevices();
 }
 
 const char* identifierKey(bool input) { return input ? VRESettingsKeyMIDIInputPort : VRESettingsKeyMIDIOutputPort; }
@@ -84,6 +84,17 @@ VREConnectionComponent::~VREConnectionComponent()
 
 void VREConnectionComponent::start(bool autoConnect)
 {
+    // Ports named on the command line become the chosen ones for the first screen.
+    if (autoConnect)
+        if (auto* settings = shared.settings())
+            for (const bool input : {true, false})
+            {
+                const auto preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
+                if (preferred.identifier.isEmpty())
+                    continue;
+                settings->setValue(identifierKey(input), preferred.identifier);
+                settings->setValue(nameKey(input), preferred.name);
+            }
     lookupDevices();
     if (!(autoConnect && connect()))
         cancel();
@@ -168,9 +179,13 @@ void VREConnectionComponent::updateList(juce::ComboBox& list, bool input)
     if (!selected)
     {
         const juce::String storedName = settings ? settings->getValue(nameKey(input)) : juce::String();
-        list.addItem(storedName, -1);
-        list.setItemEnabled(-1, false);
-        list.setSelectedId(-1, juce::dontSendNotification);
+        // A list item needs a text: with no stored name the list simply shows nothing.
+        if (storedName.isNotEmpty())
+        {
+            list.addItem(storedName, -1);
+            list.setItemEnabled(-1, false);
+            list.setSelectedId(-1, juce::dontSendNotification);
+        }
     }
     list.setColour(juce::ComboBox::textColourId,
                    findColour(juce::ComboBox::textColourId).withAlpha(selected ? 1.0f : 0.5f));
@@ -198,12 +213,12 @@ bool VREConnectionComponent::connect()
         return false;
     const juce::String inputId = findPort(*settings, true);
     if (inputId.isNotEmpty())
-        midiInput = juce::MidiInput::openDevice(inputId, this);
+        midiInput = VREMidiPorts::openInput(inputId, this);
     if (!midiInput)
         return false;
     const juce::String outputId = findPort(*settings, false);
     if (outputId.isNotEmpty())
-        midiOutput = juce::MidiOutput::openDevice(outputId);
+        midiOutput = VREMidiPorts::openOutput(outputId);
     if (!midiOutput)
     {
         midiInput.reset();

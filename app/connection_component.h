@@ -2,7 +2,8 @@
 
 #include "shared.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "commands.h"
+#include "ports.h"
 
 #include <atomic>
 #include <functional>
@@ -71,8 +72,8 @@ private:
     juce::TextButton cancelButton{"CANCEL"};
     juce::ComboBox inputList;
     juce::ComboBox outputList;
-    std::unique_ptr<juce::MidiInput> midiInput;
-    std::unique_ptr<juce::MidiOutput> midiOutput;
+    std::unique_ptr<VREMidiInputPort> midiInput;
+    std::unique_ptr<VREMidiOutputPort> midiOutput;
     // Read and written by the MIDI thread as well.
     std::atomic<bool> waiting{false};
     std::atomic<bool> versionMismatch{false};

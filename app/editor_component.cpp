@@ -92,11 +92,11 @@ bool VREEditorComponent::connect()
     if (store == nullptr)
         return false;
     const juce::String inputId = store->getValue(VRESettingsKeyMIDIInputPort);
-    midiInput = inputId.isNotEmpty() ? juce::MidiInput::openDevice(inputId, this) : nullptr;
+    midiInput = inputId.isNotEmpty() ? VREMidiPorts::openInput(inputId, this) : nullptr;
     if (!midiInput)
         return false;
     const juce::String outputId = store->getValue(VRESettingsKeyMIDIOutputPort);
-    midiOutput = outputId.isNotEmpty() ? juce::MidiOutput::openDevice(outputId) : nullptr;
+    midiOutput = outputId.isNotEmpty() ? VREMidiPorts::openOutput(outputId) : nullptr;
     if (!midiOutput)
     {
         midiInput.reset();
@@ -170,8 +170,8 @@ void VREEditorComponent::checkDevicesStillExist()
                 return true;
         return false;
     };
-    if (!present(juce::MidiInput::getAvailableDevices(), store->getValue(VRESettingsKeyMIDIInputPort))
-        || !present(juce::MidiOutput::getAvailableDevices(), store->getValue(VRESettingsKeyMIDIOutputPort)))
+    if (!present(VREMidiPorts::getAvailableInputDevices(), store->getValue(VRESettingsKeyMIDIInputPort))
+        || !present(VREMidiPorts::getAvailableOutputDevices(), store->getValue(VRESettingsKeyMIDIOutputPort)))
     {
         disconnect();
         notifyDisconnected();

@@ -3,7 +3,7 @@
 #include "interim_bank_view.h"
 #include "shared.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "ports.h"
 #include "settings.h"
 
 #include "chop.h"
@@ -136,6 +136,7 @@ public:
     bool isSaveAfterNamingScheduled() const { return saveAfterNamingTimer.isTimerRunning(); }
     bool isSnapshotPolling() const { return snapshotTimer.isTimerRunning(); }
     unsigned getTickCount() const { return tickCount; }
+    unsigned getLastRequestTick() const { return lastRequestTick; }
 
 private:
     void receiveBank(const uint8_t* payload, unsigned size);
@@ -169,8 +170,8 @@ private:
 
     VREShared& shared;
 
-    std::unique_ptr<juce::MidiInput> midiInput;
-    std::unique_ptr<juce::MidiOutput> midiOutput;
+    std::unique_ptr<VREMidiInputPort> midiInput;
+    std::unique_ptr<VREMidiOutputPort> midiOutput;
     bool connected = false;
     bool bankReceived = false;
     bool patchReceived = false;

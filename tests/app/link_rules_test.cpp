@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -27,7 +29,8 @@ VRERemoteAction classify(const VRELinkState& state, const std::vector<uint8_t>& 
 std::vector<uint8_t> answer(const char* version)
 {
     std::vector<uint8_t> data = {VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x71, 0x00};
-    data.insert(data.end(), version, version + std::strlen(version));
+    const std::string text(version);
+    data.insert(data.end(), text.begin(), text.end());
     return data;
 }
 } // namespace

@@ -1,0 +1,240 @@
+// The connection screen against the simulated device through the port layer, with the
+// message loop pumped in the test.
+#include "connection_component.h"
+#include "link_test_support.h"
+
+#include "remote_protocol.h"
+
+#include <vector>
+
+namespace
+{
+class ConnectionTest : public VRELinkTest
+{
+protected:
+    std::unique_ptr<VREConnectionComponent> screen;
+    int connections = 0;
+
+    void makeScreen()
+    {
+        screen = std::make_unique<VREConnectionComponent>(shared);
+        screen->setSize(800, 600);
+        screen->onConnected = [this] { ++connections; };
+    }
+
+    void TearDown() override
+    {
+        if (screen)
+            screen->stop();
+        screen.reset();
+        VRELinkTest::TearDown();
+    }
+
+    void useVersion(const char* version)
+    {
+        VRESimOptions options;
+        options.faults.version = version;
+        useSimulator(options);
+    }
+};
+
+juce::MidiMessage handshakeAnswer(const char* version)
+{
+    uint8_t message[remote_handshake_answer_max_size];
+    const unsigned size = remote_build_handshake_answer(version, message);
+    return juce::MidiMessage(message, int(size));
+}
+} // namespace
+
+TEST_F(ConnectionTest, FirstStartWithSavedPortsConnectsWithoutUserAction)
+{
+    chooseSimulatorPorts();
+    makeScreen();
+    screen->start(true);
+    EXPECT_TRUE(screen->isWaiting());
+    EXPECT_EQ(screen->getTitleLabel().getText(), "CONNECTING...");
+    EXPECT_EQ(screen->getMessageLabel().getText(), "Waiting for a response from the Velorin...");
+    EXPECT_TRUE(screen->getCancelButton().isVisible());
+    EXPECT_FALSE(screen->getConnectButton().isVisible());
+    EXPECT_FALSE(screen->getInputList().isVisible());
+
+    ASSERT_TRUE(pumpUntil([this] { return connections > 0; }, 2000));
+    EXPECT_EQ(connections, 1);
+    EXPECT_FALSE(screen->isWaiting());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(ConnectionTest, ShownAgainAfterADisconnectionItStaysIdle)
+{
+    chooseSimulatorPorts();
+    makeScreen();
+    screen->start(false);
+    EXPECT_FALSE(screen->isWaiting());
+    EXPECT_EQ(screen->getTitleLabel().getText(), "PLEASE CONNECT YOUR VELORIN");
+    EXPECT_TRUE(screen->getMessageLabel().getText().startsWith("Please connect your Velorin, turn it on,"));
+    EXPECT_TRUE(screen->getMessageLabel().getText().endsWith("click \"Connect\".\nThe ports should be named \"Velorin\"."));
+    EXPECT_TRUE(screen->getConnectButton().isVisible());
+    EXPECT_TRUE(screen->getConnectButton().isEnabled());
+    EXPECT_FALSE(screen->getCancelButton().isVisible());
+    pump(700);
+    EXPECT_EQ(connections, 0);
+}
+
+TEST_F(ConnectionTest, CommandConnectsAndCancelsWithTwoFaces)
+{
+    chooseSimulatorPorts();
+    // A device that never answers the right way keeps the screen waiting.
+    useVersion("1.2.1");
+    makeScreen();
+    screen->start(false);
+    juce::ApplicationCommandInfo info(VRECommandIDConnect);
+    screen->getCommandInfo(VRECommandIDConnect, info);
+    EXPECT_EQ(info.shortName, "Connect");
+    EXPECT_EQ(info.description, "Connect to the Velorin");
+    EXPECT_EQ(info.categoryName, "File");
+    ASSERT_EQ(info.defaultKeypresses.size(), 1);
+    EXPECT_EQ(info.defaultKeypresses[0], juce::KeyPress('r', juce::ModifierKeys::commandModifier, 0));
+
+    juce::ApplicationCommandTarget::InvocationInfo invocation(VRECommandIDConnect);
+    EXPECT_TRUE(screen->perform(invocation));
+    EXPECT_TRUE(screen->isWaiting());
+    juce::ApplicationCommandInfo waitingInfo(VRECommandIDConnect);
+    screen->getCommandInfo(VRECommandIDConnect, waitingInfo);
+    EXPECT_EQ(waitingInfo.shortName, "Cancel Connect");
+    EXPECT_EQ(waitingInfo.description, "Cancel the current connection attempt");
+
+    EXPECT_TRUE(screen->perform(invocation));
+    EXPECT_FALSE(screen->isWaiting());
+}
+
+TEST_F(ConnectionTest, VersionDecidesBetweenEditorAndUpdateBox)
+{
+    struct Case
+    {
+        const char* version;
+        bool connects;
+    };
+    const Case cases[] = {{"1.2.0", true}, {"1.2", true}, {"1.2.0.7", true}, {"1.2.1", false}, {"0.9", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        useVersion(c.version);
+        chooseSimulatorPorts();
+        makeScreen();
+        connections = 0;
+        warnings.clear();
+        ASSERT_TRUE(screen->connect());
+        ASSERT_TRUE(pumpUntil([this] { return connections > 0 || !warnings.empty(); }, 2000));
+        pump(50);
+        EXPECT_EQ(connections, c.connects ? 1 : 0);
+        EXPECT_FALSE(screen->isWaiting());
+        if (c.connects)
+        {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].title, "Please update your Velorin");
+        EXPECT_TRUE(warnings[0].message.startsWith("Connection with the Velorin could be established, but its "
+                                                   "version does not match that of the editor.\n\n"));
+        // The screen stays idle, with its lists back.
+        EXPECT_EQ(screen->getTitleLabel().getText(), "PLEASE CONNECT YOUR VELORIN");
+        EXPECT_TRUE(screen->getInputList().isVisible());
+        screen->stop();
+    }
+}
+
+TEST_F(ConnectionTest, AnAnswerNoticedBeforeCancelDoesNotConnect)
+{
+    chooseSimulatorPorts();
+    makeScreen();
+    ASSERT_TRUE(screen->connect());
+    // The answer arrives on the MIDI thread and its update is pending when the user cancels.
+    screen->handleIncomingMidiMessage(nullptr, handshakeAnswer("1.2.0"));
+    screen->cancel();
+    // A late update (as if it had been queued before the cancel) finds nothing to do.
+    screen->handleAsyncUpdate();
+    pump(300);
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(screen->isWaiting());
+}
+
+TEST_F(ConnectionTest, AnswersWhileIdleOrFromOthersAreIgnored)
+{
+    chooseSimulatorPorts();
+    makeScreen();
+    screen->start(false);
+    screen->handleIncomingMidiMessage(nullptr, handshakeAnswer("1.2.0"));
+    pump(100);
+    EXPECT_EQ(connections, 0);
+
+    ASSERT_TRUE(screen->connect());
+    const uint8_t other[] = {0xF0, 0x00, 0x11, 0x22, 0x71, 0x00, '1', '.', '2', '.', '0', 0xF7};
+    screen->handleIncomingMidiMessage(nullptr, juce::MidiMessage(other, int(sizeof other)));
+    screen->handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, 60, 0.5f));
+    // A version text of 65 bytes is not an answer.
+    std::vector<uint8_t> tooLong = {0xF0, VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x71, 0x00};
+    tooLong.insert(tooLong.end(), 65, uint8_t('1'));
+    tooLong.push_back(0xF7);
+    screen->handleIncomingMidiMessage(nullptr, juce::MidiMessage(tooLong.data(), int(tooLong.size())));
+    // The simulator itself answers properly in the end.
+    ASSERT_TRUE(pumpUntil([this] { return connections > 0; }, 2000));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(ConnectionTest, ListsFindAMovedDeviceByNameAndStoreItsNewIdentifier)
+{
+    auto* settings = shared.settings();
+    settings->setValue(VRESettingsKeyMIDIInputPort, "an-identifier-from-before");
+    settings->setValue(VRESettingsKeyMIDIInputPortName, VREMidiPortSimulatorName);
+    settings->setValue(VRESettingsKeyMIDIOutputPort, "another-old-identifier");
+    settings->setValue(VRESettingsKeyMIDIOutputPortName, VREMidiPortSimulatorName);
+    makeScreen();
+    screen->lookupDevices();
+    EXPECT_EQ(screen->getInputList().getText(), VREMidiPortSimulatorName);
+    EXPECT_GT(screen->getInputList().getSelectedId(), 0);
+    EXPECT_TRUE(screen->getConnectButton().isEnabled());
+    // The selection notifies asynchronously; the handler stores the present identifier.
+    pump(100);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), VREMidiPortSimulatorIdentifier);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
+}
+
+TEST_F(ConnectionTest, WithoutDevicesTheStoredNamesShowDisabledAndConnectStaysOff)
+{
+    VREMidiPortOptions none;
+    none.systemPorts = false;
+    none.simulator = false;
+    VREMidiPorts::configure(none);
+    auto* settings = shared.settings();
+    settings->setValue(VRESettingsKeyMIDIInputPort, "gone");
+    settings->setValue(VRESettingsKeyMIDIInputPortName, "Old Interface In");
+    makeScreen();
+    screen->start(true);
+    EXPECT_FALSE(screen->isWaiting());
+    auto& inputs = screen->getInputList();
+    EXPECT_EQ(inputs.getSelectedId(), -1);
+    EXPECT_EQ(inputs.getText(), "Old Interface In");
+    EXPECT_FALSE(inputs.isItemEnabled(-1));
+    EXPECT_LT(inputs.findColour(juce::ComboBox::textColourId).getFloatAlpha(), 0.6f);
+    EXPECT_LE(screen->getOutputList().getSelectedId(), 0);
+    EXPECT_EQ(screen->getOutputList().getText(), "");
+    EXPECT_FALSE(screen->getConnectButton().isEnabled());
+    EXPECT_FALSE(screen->connect());
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), "gone");
+}
+
+TEST_F(ConnectionTest, LayoutPlacesTheControlsInTheCentredBox)
+{
+    makeScreen();
+    screen->setSize(1000, 620);
+    screen->start(false);
+    const juce::Rectangle<int> box(300, 200, 400, 220);
+    EXPECT_EQ(screen->getTitleLabel().getBounds(), box.withHeight(48));
+    EXPECT_EQ(screen->getConnectButton().getBounds(), juce::Rectangle<int>(635, 400, 65, 20));
+    EXPECT_EQ(screen->getCancelButton().getBounds(), screen->getConnectButton().getBounds());
+    EXPECT_EQ(screen->getOutputList().getBounds(), juce::Rectangle<int>(300, 368, 400, 22));
+    EXPECT_EQ(screen->getInputList().getBounds(), juce::Rectangle<int>(300, 325, 400, 22));
+    EXPECT_EQ(screen->getMessageLabel().getBounds(), juce::Rectangle<int>(300, 248, 400, 61));
+}

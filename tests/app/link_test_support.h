@@ -1,0 +1,113 @@
+#pragma once
+// What the link tests share: the services a screen needs, the built-in simulated device
+// behind the port layer, a pumped message loop and captured message boxes.
+#include "message_box.h"
+#include "ports.h"
+#include "settings.h"
+#include "shared.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class VRETestShared : public VREShared
+{
+public:
+    VRETestShared()
+        : file(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("link", ".xml")),
+          properties(std::make_unique<juce::PropertiesFile>(file, VRESettingsOptions()))
+    {
+    }
+    ~VRETestShared() { file.deleteFile(); }
+
+    juce::PropertiesFile* settings() override { return properties.get(); }
+    juce::ApplicationCommandManager* applicationCommandManager() override { return &commands; }
+    juce::MenuBarModel* menuBarModel() override { return nullptr; }
+    void appearanceDidUpdate() override {}
+    void setColourSchemeColor(VREColourSchemeColor c) override { colour = c; }
+
+    juce::File file;
+    std::unique_ptr<juce::PropertiesFile> properties;
+    juce::ApplicationCommandManager commands;
+    VREColourSchemeColor colour = VREColourSchemeColorGrey;
+};
+
+struct VRECapturedBox
+{
+    juce::String title;
+    juce::String message;
+};
+
+class VRELinkTest : public testing::Test
+{
+protected:
+    VRETestShared shared;
+    std::vector<VRECapturedBox> warnings;
+    std::vector<VRECapturedBox> questions;
+    bool questionAnswer = true;
+
+    // Only the simulated device is offered, with these options.
+    void useSimulator(const VRESimOptions& options = VRESimOptions())
+    {
+        VREMidiPortOptions ports;
+        ports.systemPorts = false;
+        ports.simulator = true;
+        ports.simulatorOptions = options;
+        VREMidiPorts::configure(ports);
+    }
+
+    // Stores the simulator as the chosen pair, as a pick in the lists would.
+    void chooseSimulatorPorts()
+    {
+        auto* settings = shared.settings();
+        settings->setValue(VRESettingsKeyMIDIInputPort, VREMidiPortSimulatorIdentifier);
+        settings->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
+        settings->setValue(VRESettingsKeyMIDIInputPortName, VREMidiPortSimulatorName);
+        settings->setValue(VRESettingsKeyMIDIOutputPortName, VREMidiPortSimulatorName);
+    }
+
+    void SetUp() override
+    {
+        VREMessageBoxHandler handler;
+        handler.warning = [this](const juce::String& t, const juce::String& m) { warnings.push_back({t, m}); };
+        handler.question = [this](const juce::String& t, const juce::String& m) {
+            questions.push_back({t, m});
+            return questionAnswer;
+        };
+        VRESetMessageBoxHandler(handler);
+        useSimulator();
+    }
+
+    void TearDown() override
+    {
+        VRESetMessageBoxHandler({});
+        VREMidiPortOptions none;
+        none.systemPorts = false;
+        none.simulator = false;
+        VREMidiPorts::configure(none);
+        pump(20);
+    }
+
+    static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    // Runs the message loop until cond holds or timeoutMs pass; returns cond.
+    static bool pumpUntil(const std::function<bool()>& cond, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+        while (!cond())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return cond();
+            pump(5);
+        }
+        return true;
+    }
+
+    template <typename F>
+    static void withDevice(F&& f)
+    {
+        VREMidiPorts::withSimulator([&](VRESimDevice& device, uint32_t now) { f(device, now); });
+    }
+};
