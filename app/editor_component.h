@@ -137,6 +137,8 @@ public:
     bool isSnapshotPolling() const { return snapshotTimer.isTimerRunning(); }
     unsigned getTickCount() const { return tickCount; }
     unsigned getLastRequestTick() const { return lastRequestTick; }
+    // Packets taken out of the receive queue since construction (message thread).
+    unsigned getHandledPacketCount() const { return handledPackets; }
 
 private:
     void receiveBank(const uint8_t* payload, unsigned size);
@@ -185,6 +187,7 @@ private:
     synth_patch_metadata_t savedMetadata{};
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
+    unsigned handledPackets = 0;
     bool feedbackActive = true;
     bool feedbackEnabled = false;
     synth_metapatch_module_coords_t focusedModule{};

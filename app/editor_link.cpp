@@ -149,7 +149,10 @@ void VREEditorComponent::handleAsyncUpdate()
 {
     packet_t packet;
     while (receiveQueue.pop(packet))
+    {
+        ++handledPackets;
         processRemoteResponse(packet.data, packet.size);
+    }
 }
 
 void VREEditorComponent::processRemoteResponse(const uint8_t* payload, unsigned size)
