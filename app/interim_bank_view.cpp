@@ -34,6 +34,7 @@ void VREInterimBankView::update(bool connected, bool ready, int patchNumber, con
     if (modified)
         text << "  (modified)";
     current.setText(text, juce::dontSendNotification);
+    currentRow = patchNumber;
     const juce::ScopedValueSetter<bool> guard(updating, true);
     list.updateContent();
     list.selectRow(patchNumber, true, true);
@@ -54,6 +55,13 @@ void VREInterimBankView::paint(juce::Graphics& g)
     g.fillAll(findColour(VREColourId::backgroundColourId));
 }
 
+void VREInterimBankView::paintOverChildren(juce::Graphics& g)
+{
+    // While the editor waits for the device it is disabled, and looks it.
+    if (!isEnabled())
+        g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+}
+
 int VREInterimBankView::getNumRows() { return int(synth_patch_bank_size); }
 
 void VREInterimBankView::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
@@ -71,6 +79,9 @@ void VREInterimBankView::paintListBoxItem(int row, juce::Graphics& g, int width,
 
 void VREInterimBankView::listBoxItemClicked(int row, const juce::MouseEvent&)
 {
-    if (!updating && onSelectPatch)
-        onSelectPatch(row);
+    if (updating || !onSelectPatch)
+        return;
+    onSelectPatch(row);
+    // The list shows the current patch, whether or not the selection went through.
+    list.selectRow(currentRow, true, true);
 }

@@ -29,6 +29,7 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
 
 private:
     int getNumRows() override;
@@ -39,4 +40,5 @@ private:
     juce::Label current;
     juce::ListBox list;
     bool updating = false;
+    int currentRow = 0;
 };
