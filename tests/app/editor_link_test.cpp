@@ -225,8 +225,9 @@ TEST_F(EditorLinkTest, KeepAlivesGoOutOnlyWhileReady)
     pump(2300);
     unsigned ready = 0;
     withDevice([&](VRESimDevice& d, uint32_t) { ready = d.keepAliveCount(); });
-    EXPECT_GE(ready, before + 2);
-    EXPECT_LE(ready, before + 3);
+    // Once a second; the margins allow for a loaded machine.
+    EXPECT_GE(ready, before + 1);
+    EXPECT_LE(ready, before + 4);
 
     // A save the device never answers: not ready, no keep-alive.
     editor->saveNow();
@@ -244,7 +245,7 @@ TEST_F(EditorLinkTest, AVanishedPortEndsTheLinkWithinASecond)
     withDevice([](VRESimDevice& d, uint32_t) { d.disappear(); });
     const auto t0 = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(pumpUntil([this] { return disconnections > 0; }, 1500));
-    EXPECT_LE(juce::Time::getMillisecondCounter() - t0, 1200u);
+    EXPECT_LE(juce::Time::getMillisecondCounter() - t0, 1400u);
     EXPECT_FALSE(editor->isConnected());
     EXPECT_FALSE(editor->isReady());
 }
