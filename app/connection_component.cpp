@@ -28,19 +28,22 @@ juce::Array<juce::MidiDeviceInfo> availableDevices(bool input)
 const char* identifierKey(bool input) { return input ? VRESettingsKeyMIDIInputPort : VRESettingsKeyMIDIOutputPort; }
 const char* nameKey(bool input) { return input ? VRESettingsKeyMIDIInputPortName : VRESettingsKeyMIDIOutputPortName; }
 
-// The identifier of the port to open: the stored one when present, else the first
-// device carrying the stored name (default "Velorin"); empty when neither is there.
-juce::String findPort(juce::PropertiesFile& settings, bool input)
+// The port to open: the one the command line named when present, else the stored one,
+// else the first device carrying the stored name (default "Velorin"); an empty
+// identifier when none is there.
+juce::MidiDeviceInfo findPort(juce::PropertiesFile& settings, bool input)
 {
     const auto devices = availableDevices(input);
     const juce::String identifier = settings.getValue(identifierKey(input));
-    for (const auto& device : devices)
-        if (identifier.isNotEmpty() && device.identifier == identifier)
-            return identifier;
+    const juce::MidiDeviceInfo preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
+    for (const juce::String& wanted : {preferred.identifier, identifier})
+        for (const auto& device : devices)
+            if (wanted.isNotEmpty() && device.identifier == wanted)
+                return device;
     const juce::String name = settings.getValue(nameKey(input), deviceName);
     for (const auto& device : devices)
         if (device.name == name)
-            return device.identifier;
+            return device;
     return {};
 }
 } // namespace
@@ -84,17 +87,6 @@ VREConnectionComponent::~VREConnectionComponent()
 
 void VREConnectionComponent::start(bool autoConnect)
 {
-    // Ports named on the command line become the chosen ones for the first screen.
-    if (autoConnect)
-        if (auto* settings = shared.settings())
-            for (const bool input : {true, false})
-            {
-                const auto preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
-                if (preferred.identifier.isEmpty())
-                    continue;
-                settings->setValue(identifierKey(input), preferred.identifier);
-                settings->setValue(nameKey(input), preferred.name);
-            }
     lookupDevices();
     if (!(autoConnect && connect()))
         cancel();
@@ -211,14 +203,14 @@ bool VREConnectionComponent::connect()
     auto* settings = shared.settings();
     if (settings == nullptr)
         return false;
-    const juce::String inputId = findPort(*settings, true);
-    if (inputId.isNotEmpty())
-        midiInput = VREMidiPorts::openInput(inputId, this);
+    inputPort = findPort(*settings, true);
+    if (inputPort.identifier.isNotEmpty())
+        midiInput = VREMidiPorts::openInput(inputPort.identifier, this);
     if (!midiInput)
         return false;
-    const juce::String outputId = findPort(*settings, false);
-    if (outputId.isNotEmpty())
-        midiOutput = VREMidiPorts::openOutput(outputId);
+    outputPort = findPort(*settings, false);
+    if (outputPort.identifier.isNotEmpty())
+        midiOutput = VREMidiPorts::openOutput(outputPort.identifier);
     if (!midiOutput)
     {
         midiInput.reset();
@@ -288,6 +280,19 @@ void VREConnectionComponent::handleAsyncUpdate()
                               + deviceName + " web site and apply it to your device.");
         return;
     }
+    // The editor opens the ports by their stored identifiers: a pair that the command line
+    // named answered, so it becomes the chosen pair. A pair found by name stays unstored.
+    if (auto* settings = shared.settings())
+        for (const bool input : {true, false})
+        {
+            const auto& port = input ? inputPort : outputPort;
+            const auto preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
+            if (port.identifier.isEmpty() || port.identifier != preferred.identifier
+                || settings->getValue(identifierKey(input)) == port.identifier)
+                continue;
+            settings->setValue(identifierKey(input), port.identifier);
+            settings->setValue(nameKey(input), port.name);
+        }
     if (onConnected)
         onConnected();
 }

@@ -74,6 +74,9 @@ private:
     juce::ComboBox outputList;
     std::unique_ptr<VREMidiInputPort> midiInput;
     std::unique_ptr<VREMidiOutputPort> midiOutput;
+    // The ports of the current attempt.
+    juce::MidiDeviceInfo inputPort;
+    juce::MidiDeviceInfo outputPort;
     // Read and written by the MIDI thread as well.
     std::atomic<bool> waiting{false};
     std::atomic<bool> versionMismatch{false};

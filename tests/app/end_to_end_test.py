@@ -54,7 +54,10 @@ def main():
             ready, _, _ = select.select([tap], [], [], 0.1)
             if not ready:
                 continue
-            data = os.read(tap, 4096)
+            try:
+                data = os.read(tap, 4096)
+            except BlockingIOError:
+                continue
             if not data:
                 time.sleep(0.05)  # no writer at the moment (between the two screens)
                 continue

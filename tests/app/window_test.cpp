@@ -2,6 +2,7 @@
 // appearance, the settings file, and the real binary's --screenshot.
 #include "application.h"
 #include "commands.h"
+#include "ports.h"
 #include "settings.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ protected:
         app->initialise({});
         window = app->getMainWindow();
         ASSERT_NE(window, nullptr);
+        // Without sound devices the first screen links the built-in simulator at once; these
+        // tests are about the window, so that attempt is called off before it is answered.
+        window->getConnectionComponent().cancel();
         pumpMessages(50);
     }
 
@@ -122,15 +126,20 @@ TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty)
     EXPECT_EQ(model->getMenuForIndex(3, "Help").getNumItems(), 0);
     EXPECT_EQ(model->getMenuForIndex(4, "").getNumItems(), 0);
 
-    // Only the window's own command is registered so far: File holds just "Close Window", with
-    // no stray separators around it.
+    // The commands registered so far: the two screens' link commands and the window's own,
+    // with no stray separators around them.
     const juce::PopupMenu file = model->getMenuForIndex(0, "File");
-    ASSERT_EQ(file.getNumItems(), 1);
-    juce::PopupMenu::MenuItemIterator it(file);
-    ASSERT_TRUE(it.next());
-    EXPECT_EQ(it.getItem().text, "Close Window");
-    EXPECT_EQ(it.getItem().itemID, VRECommandIDCloseWindow);
-    EXPECT_TRUE(it.getItem().isEnabled);
+    juce::StringArray shape;
+    bool closeEnabled = false;
+    for (juce::PopupMenu::MenuItemIterator it(file); it.next();)
+    {
+        const auto& item = it.getItem();
+        shape.add(item.isSeparator ? "-" : item.text);
+        if (item.itemID == VRECommandIDCloseWindow)
+            closeEnabled = item.isEnabled;
+    }
+    EXPECT_EQ(shape.joinIntoString("|"), "Connect|Disconnect|-|Save Patch|-|Close Window");
+    EXPECT_TRUE(closeEnabled);
 
     const auto keys = app->applicationCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand(
         VRECommandIDCloseWindow);
@@ -165,7 +174,10 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered)
         const auto& item = it.getItem();
         shape.add(item.isSeparator ? "-" : item.subMenu != nullptr ? item.text + ">" : item.text);
     }
-    EXPECT_EQ(shape.joinIntoString(" "), "2015 - Appearance> - 200d");
+    // Besides the stand-in's, the editor's patch and feedback commands are there (the stand-in's
+    // 0x200D takes the place of the editor's).
+    EXPECT_EQ(shape.joinIntoString(" "), "Previous patch Next patch - 2015 - Appearance> Freeze feedback when inactive "
+                                         "- Show real-time feedback Slow down feedback 200d");
 }
 
 TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot)
@@ -194,6 +206,9 @@ TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen)
     EXPECT_EQ(window->getNextCommandTarget(), &window->getConnectionComponent());
     EXPECT_EQ(app->getNextCommandTarget(), window);
 
+    // The editor opens the chosen ports; the built-in simulator stands in for the device.
+    app->settings()->setValue(VRESettingsKeyMIDIInputPort, VREMidiPortSimulatorIdentifier);
+    app->settings()->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
     window->setState(VREMainWindow::StateEditor);
     EXPECT_EQ(window->getNextCommandTarget(), &window->getEditorComponent());
     EXPECT_TRUE(window->getEditorComponent().isVisible());
@@ -277,7 +292,9 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesNoSettingsFile)
     const juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                .getNonexistentChildFile("window", ".png");
     juce::ChildProcess editor;
-    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName() }));
+    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName(),
+                                                 // Ports that are not there: the window stays on the connection screen.
+                                                 "--midi-in", "/nonexistent/in", "--midi-out", "/nonexistent/out" }));
     ASSERT_TRUE(editor.waitForProcessToFinish(60000)) << "the editor did not quit after its screenshot";
     EXPECT_EQ(editor.getExitCode(), 0u);
 
