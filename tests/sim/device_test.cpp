@@ -156,6 +156,15 @@ TEST(SimBank, BankFileKeepsStateAcrossRuns) {
     VRESimOptions options;
     options.bank_path = path;
     {
+        // A file that is not a bank is not taken: the device starts with its own bank.
+        FILE* f = std::fopen(path, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a bank", f);
+        std::fclose(f);
+        SimHarness fresh(options);
+        EXPECT_EQ(std::string(fresh.device.bankPatch(0).name), std::string(VRESimDevice().bankPatch(0).name));
+    }
+    {
         SimHarness sim(options);
         sim.ask({VRERemoteCommandSelectPatch, 7});
         sim.ask({VRERemoteCommandPatchName, 'K', 'e', 'p', 't', 0});

@@ -175,7 +175,7 @@ TEST_F(DeviceSimProcess, APersonOnTheDeviceTurnsKnobs) {
 }
 
 TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
-    launch({"--disappear-after", "600"});
+    launch({"--disappear-after", "1500"});
     connect();
     send(editor, {VRERemoteCommandPatch});
     ASSERT_TRUE(inbox.wait([&] { return !inbox.payloads.empty(); }));
