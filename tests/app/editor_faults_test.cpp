@@ -12,44 +12,8 @@
 
 namespace
 {
-class EditorFaultTest : public VRELinkTest
+class EditorFaultTest : public VREEditorLinkTest
 {
-protected:
-    std::unique_ptr<VREEditorComponent> editor;
-
-    void startEditor(const VRESimOptions& options = VRESimOptions())
-    {
-        useSimulator(options);
-        chooseSimulatorPorts();
-        editor = std::make_unique<VREEditorComponent>(shared);
-        editor->start();
-        editor->activeWindowStatusDidChange(true);
-    }
-
-    bool waitReady(int timeoutMs = 3000)
-    {
-        return pumpUntil([this] { return editor->isReady(); }, timeoutMs);
-    }
-
-    void TearDown() override
-    {
-        if (editor)
-            editor->stop();
-        editor.reset();
-        VRELinkTest::TearDown();
-    }
-
-    void send(const std::vector<uint8_t>& payload)
-    {
-        editor->processRemoteResponse(payload.data(), unsigned(payload.size()));
-    }
-
-    synth_patch_t devicePatch()
-    {
-        synth_patch_t p{};
-        withDevice([&](VRESimDevice& d, uint32_t) { p = d.currentPatch(); });
-        return p;
-    }
 };
 
 std::vector<uint8_t> withName(uint8_t code, const char* name)

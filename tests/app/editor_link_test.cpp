@@ -12,45 +12,8 @@
 
 namespace
 {
-class EditorLinkTest : public VRELinkTest
+class EditorLinkTest : public VREEditorLinkTest
 {
-protected:
-    std::unique_ptr<VREEditorComponent> editor;
-    int disconnections = 0;
-
-    void startEditor(const VRESimOptions& options = VRESimOptions())
-    {
-        useSimulator(options);
-        chooseSimulatorPorts();
-        editor = std::make_unique<VREEditorComponent>(shared);
-        editor->setSize(1250, 690);
-        editor->onDisconnected = [this] { ++disconnections; };
-        editor->start();
-        // As the main window does after starting the editor.
-        editor->activeWindowStatusDidChange(true);
-    }
-
-    bool waitReady(int timeoutMs = 3000)
-    {
-        return pumpUntil([this] { return editor->isReady(); }, timeoutMs);
-    }
-
-    void TearDown() override
-    {
-        if (editor)
-            editor->stop();
-        editor.reset();
-        VRELinkTest::TearDown();
-    }
-
-    synth_patch_t devicePatch()
-    {
-        synth_patch_t p{};
-        withDevice([&](VRESimDevice& d, uint32_t) { p = d.currentPatch(); });
-        return p;
-    }
-
-    void send(std::vector<uint8_t> payload) { editor->processRemoteResponse(payload.data(), unsigned(payload.size())); }
 };
 
 std::string nameOf(const char (&name)[16]) { return std::string(name, strnlen(name, 16)); }

@@ -1,6 +1,7 @@
 #pragma once
 // What the link tests share: the services a screen needs, the built-in simulated device
 // behind the port layer, a pumped message loop and captured message boxes.
+#include "editor_component.h"
 #include "message_box.h"
 #include "ports.h"
 #include "settings.h"
@@ -109,5 +110,50 @@ protected:
     static void withDevice(F&& f)
     {
         VREMidiPorts::withSimulator([&](VRESimDevice& device, uint32_t now) { f(device, now); });
+    }
+};
+
+// An editor linked to the simulated device, started as the main window starts it.
+class VREEditorLinkTest : public VRELinkTest
+{
+protected:
+    std::unique_ptr<VREEditorComponent> editor;
+    int disconnections = 0;
+
+    void startEditor(const VRESimOptions& options = VRESimOptions())
+    {
+        useSimulator(options);
+        chooseSimulatorPorts();
+        editor = std::make_unique<VREEditorComponent>(shared);
+        editor->setSize(1250, 690);
+        editor->onDisconnected = [this] { ++disconnections; };
+        editor->start();
+        editor->activeWindowStatusDidChange(true);
+    }
+
+    bool waitReady(int timeoutMs = 3000)
+    {
+        return pumpUntil([this] { return editor->isReady(); }, timeoutMs);
+    }
+
+    void TearDown() override
+    {
+        if (editor)
+            editor->stop();
+        editor.reset();
+        VRELinkTest::TearDown();
+    }
+
+    // A payload as if it had come from the device.
+    void send(const std::vector<uint8_t>& payload)
+    {
+        editor->processRemoteResponse(payload.data(), unsigned(payload.size()));
+    }
+
+    synth_patch_t devicePatch()
+    {
+        synth_patch_t p{};
+        withDevice([&](VRESimDevice& d, uint32_t) { p = d.currentPatch(); });
+        return p;
     }
 };
