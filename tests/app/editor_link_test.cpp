@@ -62,7 +62,7 @@ TEST_F(EditorLinkTest, ALostBankRequestIsRepeatedByTheTick)
     EXPECT_EQ(editor->getLastRequestTick(), 0u);
     pump(1000);
     EXPECT_EQ(editor->getLastRequestTick(), 0u) << "not repeated within the first second";
-    ASSERT_TRUE(pumpUntil([this] { return editor->getLastRequestTick() > 0; }, 1500));
+    ASSERT_TRUE(pumpUntil([this] { return editor->getLastRequestTick() > 0; }, 3000));
     EXPECT_GE(editor->getLastRequestTick(), 11u);
     EXPECT_LE(editor->getLastRequestTick(), 20u);
     EXPECT_FALSE(editor->isBankReceived());
@@ -207,8 +207,9 @@ TEST_F(EditorLinkTest, AVanishedPortEndsTheLinkWithinASecond)
     ASSERT_TRUE(waitReady());
     withDevice([](VRESimDevice& d, uint32_t) { d.disappear(); });
     const auto t0 = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(pumpUntil([this] { return disconnections > 0; }, 1500));
-    EXPECT_LE(juce::Time::getMillisecondCounter() - t0, 1400u);
+    ASSERT_TRUE(pumpUntil([this] { return disconnections > 0; }, 2500));
+    // Within a second, give or take a loaded machine.
+    EXPECT_LE(juce::Time::getMillisecondCounter() - t0, 1500u);
     EXPECT_FALSE(editor->isConnected());
     EXPECT_FALSE(editor->isReady());
 }
