@@ -285,10 +285,15 @@ TEST_F(WindowTest, SettingsFileIsWrittenOnlyWhenSomethingChanged)
     EXPECT_EQ(reread.getIntValue(VRESettingsKeyFeedbackSpeed), 1);
 }
 
-TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesNoSettingsFile)
+TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched)
 {
     REQUIRE_DISPLAY();
+    // Light chosen explicitly, so the desktop's own theme cannot change the picture.
     settingsFile().deleteFile();
+    storeSetting(VRESettingsKeyAppearance, 1);
+    const juce::String storedSettings = settingsFile().loadFileAsString();
+    const juce::Time storedTime = settingsFile().getLastModificationTime();
+
     const juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                .getNonexistentChildFile("window", ".png");
     juce::ChildProcess editor;
@@ -302,11 +307,26 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesNoSettingsFile)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), 1250);
     EXPECT_EQ(image.getHeight(), 714);
-    // Light appearance, grey accent: the menu bar in the bar colour, the screen white.
+    // Grey accent: the menu bar in the bar colour, the screen white.
     EXPECT_EQ(image.getPixelAt(1200, 12).getARGB(), 0xFF444444u);
     EXPECT_EQ(image.getPixelAt(600, 400).getARGB(), 0xFFFFFFFFu);
-    EXPECT_FALSE(settingsFile().exists());
+    // Nothing changed, so nothing was written.
+    EXPECT_EQ(settingsFile().loadFileAsString(), storedSettings);
+    EXPECT_EQ(settingsFile().getLastModificationTime(), storedTime);
     png.deleteFile();
+    settingsFile().deleteFile();
+}
+
+TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails)
+{
+    REQUIRE_DISPLAY();
+    juce::ChildProcess editor;
+    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", "/nonexistent-folder/x.png" },
+                             juce::ChildProcess::wantStdErr));
+    const juce::String output = editor.readAllProcessOutput();
+    ASSERT_TRUE(editor.waitForProcessToFinish(60000));
+    EXPECT_EQ(editor.getExitCode(), 1u);
+    EXPECT_TRUE(output.contains("could not write the screenshot")) << output;
 }
 
 TEST(EditorBinary, WithoutADisplayItSaysHowToUseXvfb)
