@@ -41,7 +41,7 @@ if [ "${#fuzz_lists[@]}" -gt 0 ]; then
     fi
     echo "-- fuzz_$name"
     status=0
-    "$bin" -max_total_time=5 "$corpus" || status=$?
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$bin" -max_total_time=5 "$corpus" || status=$?
     rm -rf "$corpus"
     if [ "$status" -ne 0 ]; then
       echo "fuzz_$name failed (exit $status)" >&2

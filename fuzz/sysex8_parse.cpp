@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> escaped(2 * size_t(n));
     const unsigned m = sysex8_assemble(out.data(), n, escaped.data());
     std::vector<uint8_t> back(m);
-    if (sysex8_parse(escaped.data(), m, back.data(), m) != n || std::memcmp(back.data(), out.data(), n) != 0)
+    if (sysex8_parse(escaped.data(), m, back.data(), m) != n || (n != 0 && std::memcmp(back.data(), out.data(), n) != 0))
         std::abort();
     return 0;
 }
