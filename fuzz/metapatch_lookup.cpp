@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "metapatch.h"
+#include "patch_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
-    // The patch lives in its own allocation-sized buffer so that ASan sees any overrun.
-    uint8_t data[synth_patch_param_size];
-    std::memset(data, 0, sizeof data);
-    std::memcpy(data, in, size < sizeof data ? size : sizeof data);
-    const uint8_t* rest = size > sizeof data ? in + sizeof data : nullptr;
-    const size_t rest_size = rest ? size - sizeof data : 0;
+    // The patch lives in its own fixed-size buffer so that ASan sees any overrun.
+    fuzz_patch_input input(in, size);
+    uint8_t* data = input.data;
+    const uint8_t* rest = input.rest;
+    const size_t rest_size = input.rest_size;
 
     for (size_t k = 0; k + 3 <= rest_size; k += 3) {
         const synth_metapatch_param_coords_t c{rest[k], rest[k + 1], rest[k + 2]};

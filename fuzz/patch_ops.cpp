@@ -7,6 +7,7 @@
 
 #include "cpu_load.h"
 #include "metapatch.h"
+#include "patch_input.h"
 #include "ops.h"
 #include "random.h"
 #include "transaction.h"
@@ -22,11 +23,11 @@ bool apply(uint8_t* data, const synth_patch_transaction_t& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
-    uint8_t data[synth_patch_param_size];
-    std::memset(data, 0, sizeof data);
-    std::memcpy(data, in, size < sizeof data ? size : sizeof data);
-    const uint8_t* rest = size > sizeof data ? in + sizeof data : nullptr;
-    const size_t rest_size = rest ? size - sizeof data : 0;
+    // The patch lives in its own fixed-size buffer so that ASan sees any overrun.
+    fuzz_patch_input input(in, size);
+    uint8_t* data = input.data;
+    const uint8_t* rest = input.rest;
+    const size_t rest_size = input.rest_size;
 
     synth_patch_update_t update;
     for (size_t k = 0; k + 5 <= rest_size; k += 5) {
