@@ -15,53 +15,10 @@
 #include "random.h"
 #include "readwrite.h"
 #include "tool.h"
+#include "tool_files.h"
 #include "transaction.h"
 
 namespace {
-
-// Far above a patch file in either form; a larger file is refused before reading.
-constexpr size_t max_patch_file_size = 1 << 16;
-
-bool read_patch(const char* path, synth_patch_t& patch, FILE* err) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(err, "%s: Unable to read the file. (%s)\n", path, std::strerror(errno));
-        return false;
-    }
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[max_patch_file_size + 1]);
-    const size_t size = std::fread(bytes.get(), 1, max_patch_file_size + 1, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || size > max_patch_file_size ||
-        synth_patch_file_read(bytes.get(), size, patch) == synth_patch_file_form::none) {
-        std::fprintf(err, "%s: The file is not a valid patch file.\n", path);
-        return false;
-    }
-    return true;
-}
-
-// Writes next to the target and renames over it, so that a failed write never
-// leaves a damaged file where a good one was.
-bool write_atomically(const char* path, const uint8_t* bytes, size_t size, FILE* err) {
-    const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (ok) {
-        ok = std::fwrite(bytes, 1, size, f) == size;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ok = ok && std::rename(tmp.c_str(), path) == 0;
-    if (!ok) {
-        std::fprintf(err, "%s: Unable to write the file. (%s)\n", path, std::strerror(errno));
-        std::remove(tmp.c_str());
-    }
-    return ok;
-}
-
-bool write_patch(const char* path, const synth_patch_t& patch, FILE* err) {
-    uint8_t form[synth_patch_write_size];
-    return write_atomically(path, form, synth_patch_write(patch, form), err);
-}
 
 void set_name(synth_patch_t& patch, const char* name) {
     std::memset(patch.name, 0, sizeof patch.name);
@@ -117,7 +74,7 @@ int patch_new(int argc, char** argv, FILE* out, FILE* err) {
         set_name(patch, "Random");
         std::fprintf(out, "seed %" PRIu64 "\n", seed);
     }
-    return write_patch(o.out, patch, err) ? 0 : 1;
+    return velorin_tool_write_patch_file(o.out, patch, true, err) ? 0 : 1;
 }
 
 int bank_new(int argc, char** argv, FILE* out, FILE* err) {
@@ -140,7 +97,7 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
     if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     std::unique_ptr<uint8_t[]> form(new uint8_t[synth_patch_bank_write_size]);
     const uint32_t size = synth_patch_bank_write(bank.get(), form.get());
-    return write_atomically(o.out, form.get(), size, err) ? 0 : 1;
+    return velorin_tool_write_file(o.out, form.get(), size, err) ? 0 : 1;
 }
 
 // Reads IN, runs one whole-patch operation with every transaction applied as the
@@ -152,7 +109,7 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* usage,
         return 2;
     }
     synth_patch_t patch;
-    if (!read_patch(argv[1], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(argv[1], patch, err)) return 1;
     size_t count = 0;
     synth_patch_update_t update;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -163,7 +120,7 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* usage,
     uint8_t changed = 0;
     for (const auto& m : update.modules) changed = static_cast<uint8_t>(changed + (m.has_update() ? 1 : 0));
     std::fprintf(out, "%zu edits, %u modules changed\n", count, static_cast<unsigned>(changed));
-    return write_patch(argv[2], patch, err) ? 0 : 1;
+    return velorin_tool_write_patch_file(argv[2], patch, true, err) ? 0 : 1;
 }
 
 void autofill(uint8_t* data, synth_patch_transaction_callback_t callback) {

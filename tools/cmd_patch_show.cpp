@@ -10,28 +10,11 @@
 #include "metapatch.h"
 #include "patch_sysex.h"
 #include "tool.h"
+#include "tool_files.h"
 
 namespace {
 
-constexpr size_t max_file_size = 1 << 20; // far above any patch file, in either form
 constexpr size_t text_size = 256;
-
-// Reads a patch file as the editor's import does (patch record or SysEx form).
-bool load_patch(const char* path, synth_patch_t& patch, FILE* err) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(err, "velorin-tool: cannot open \"%s\"\n", path);
-        return false;
-    }
-    std::vector<uint8_t> bytes(max_file_size + 1);
-    const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (size > max_file_size || synth_patch_file_read(bytes.data(), size, patch) == synth_patch_file_form::none) {
-        std::fprintf(err, "velorin-tool: \"%s\": The file is not a valid patch file.\n", path);
-        return false;
-    }
-    return true;
-}
 
 // The name as stored: up to 16 characters.
 void name_of(const synth_patch_t& patch, char (&name)[synth_patch_name_size + 1]) {
@@ -95,7 +78,7 @@ int run_show(int argc, char** argv, FILE* out, FILE* err) {
         return 2;
     }
     synth_patch_t patch;
-    if (!load_patch(path, patch, err))
+    if (!velorin_tool_read_patch_file(path, patch, err))
         return 2;
     const uint8_t* data = patch.param;
     char text[text_size];
@@ -191,7 +174,7 @@ int run_diff(int argc, char** argv, FILE* out, FILE* err) {
         return 2;
     }
     synth_patch_t patches[2];
-    if (!load_patch(paths[0], patches[0], err) || !load_patch(paths[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(paths[0], patches[0], err) || !velorin_tool_read_patch_file(paths[1], patches[1], err))
         return 2;
 
     bool differ = false;
