@@ -3,7 +3,7 @@
 
 VRE_APT_PACKAGES=(
   # toolchain
-  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev python3
   # JUCE 7.0.5 and what its GUI, audio-device and OpenGL modules compile and link against
   juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxext-dev
@@ -14,9 +14,10 @@ VRE_APT_PACKAGES=(
 
 vre_missing_packages() {
   # One dpkg-query for the whole list; packages it does not know are simply not listed.
+  # Only the installed state counts: a package on hold or marked for removal is still there.
   local installed
   installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${VRE_APT_PACKAGES[@]}" 2>/dev/null \
-                | awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
+                | awk '$4 == "installed" { print $1 }' || true)
   local p
   for p in "${VRE_APT_PACKAGES[@]}"; do
     if ! grep -qxF "$p" <<<"$installed"; then
