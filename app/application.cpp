@@ -5,8 +5,7 @@
 #include "ports.h"
 #include "settings.h"
 
-namespace
-{
+namespace {
 constexpr int initialContentWidth = 1250;
 constexpr int initialContentHeight = 690; // below the menu bar
 constexpr int minimumWidth = 1175;
@@ -18,15 +17,13 @@ constexpr int maximumSize = 3120;
 // Main window
 
 VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
-    : juce::DocumentWindow(title,
-                           juce::LookAndFeel::getDefaultLookAndFeel().findColour(
-                               juce::ResizableWindow::backgroundColourId),
-                           juce::DocumentWindow::allButtons, true),
+    : juce::DocumentWindow(
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, true),
       shared(s),
       connection(s),
       editor(s),
-      content(*this)
-{
+      content(*this) {
     setResizable(true, true);
     setUsingNativeTitleBar(true);
     setDraggable(false);
@@ -53,40 +50,31 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     setState(StateConnection);
 }
 
-VREMainWindow::~VREMainWindow()
-{
+VREMainWindow::~VREMainWindow() {
     editor.detachRenderer();
     removeKeyListener(shared.applicationCommandManager()->getKeyMappings());
     setMenuBar(nullptr);
     clearContentComponent();
 }
 
-void VREMainWindow::setState(State newState)
-{
-    if (newState == state)
-        return;
+void VREMainWindow::setState(State newState) {
+    if (newState == state) return;
     const bool firstSwitch = state == StateNone;
 
-    if (state == StateConnection)
-    {
+    if (state == StateConnection) {
         connection.stop();
         connection.setVisible(false);
-    }
-    else if (state == StateEditor)
-    {
+    } else if (state == StateEditor) {
         editor.stop();
         editor.setVisible(false);
     }
 
     state = newState;
 
-    if (state == StateConnection)
-    {
+    if (state == StateConnection) {
         connection.start(firstSwitch);
         connection.setVisible(true);
-    }
-    else if (state == StateEditor)
-    {
+    } else if (state == StateEditor) {
         editor.start();
         editor.activeWindowStatusDidChange(isActiveWindow());
         editor.setVisible(true);
@@ -95,58 +83,43 @@ void VREMainWindow::setState(State newState)
     }
 }
 
-void VREMainWindow::closeButtonPressed()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+void VREMainWindow::closeButtonPressed() {
+    if (auto* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
 }
 
-void VREMainWindow::activeWindowStatusChanged()
-{
-    if (state == StateEditor)
-        editor.activeWindowStatusDidChange(isActiveWindow());
+void VREMainWindow::activeWindowStatusChanged() {
+    if (state == StateEditor) editor.activeWindowStatusDidChange(isActiveWindow());
 }
 
-void VREMainWindow::lookAndFeelChanged()
-{
+void VREMainWindow::lookAndFeelChanged() {
     // The window was given its background colour when it was built; follow a new appearance.
     setBackgroundColour(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
     juce::DocumentWindow::lookAndFeelChanged();
 }
 
-juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget()
-{
-    if (state == StateEditor)
-        return &editor;
+juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget() {
+    if (state == StateEditor) return &editor;
     return &connection;
 }
 
-void VREMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands)
-{
-    commands.add(VRECommandIDCloseWindow);
-}
+void VREMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands) { commands.add(VRECommandIDCloseWindow); }
 
-void VREMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result)
-{
-    if (commandID == VRECommandIDCloseWindow)
-    {
+void VREMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
+    if (commandID == VRECommandIDCloseWindow) {
         result.setInfo("Close Window", "Close the editor window", "File", 0);
         result.addDefaultKeypress('w', juce::ModifierKeys::commandModifier);
     }
 }
 
-bool VREMainWindow::perform(const InvocationInfo& info)
-{
-    if (info.commandID == VRECommandIDCloseWindow)
-    {
+bool VREMainWindow::perform(const InvocationInfo& info) {
+    if (info.commandID == VRECommandIDCloseWindow) {
         closeButtonPressed();
         return true;
     }
     return false;
 }
 
-void VREMainWindow::ContentComponent::resized()
-{
+void VREMainWindow::ContentComponent::resized() {
     window.connection.setBounds(getLocalBounds());
     window.editor.setBounds(getLocalBounds());
 }
@@ -154,32 +127,26 @@ void VREMainWindow::ContentComponent::resized()
 // ---------------------------------------------------------------------------------------------
 // Screenshot on request: once the window is on screen and painted, save it as PNG and quit.
 
-class VREApplication::ScreenshotTaker : private juce::Timer
-{
+class VREApplication::ScreenshotTaker : private juce::Timer {
 public:
     ScreenshotTaker(VREApplication& a, juce::File f) : app(a), file(std::move(f)) { startTimer(100); }
 
 private:
-    void timerCallback() override
-    {
+    void timerCallback() override {
         auto* window = app.getMainWindow();
-        if (window == nullptr || !window->isShowing() || window->getPeer() == nullptr)
-            return;
+        if (window == nullptr || !window->isShowing() || window->getPeer() == nullptr) return;
         // One tick to let the first paint reach the screen before taking the picture.
-        if (++ticksShown < 3)
-            return;
+        if (++ticksShown < 3) return;
         stopTimer();
 
         const juce::Image image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
         bool written = false;
         file.deleteFile();
-        if (auto stream = file.createOutputStream())
-        {
+        if (auto stream = file.createOutputStream()) {
             juce::PNGImageFormat png;
             written = png.writeImageToStream(image, *stream);
         }
-        if (!written)
-        {
+        if (!written) {
             std::fprintf(stderr, "velorin-editor: could not write the screenshot to %s\n",
                          file.getFullPathName().toRawUTF8());
             app.setApplicationReturnValue(1);
@@ -197,8 +164,7 @@ private:
 
 VREApplication::VREApplication() = default;
 
-VREApplication::~VREApplication()
-{
+VREApplication::~VREApplication() {
     screenshotTaker.reset();
     mainWindow.reset();
     // JUCE keeps a reference to its default look and feel: release it before deleting ours.
@@ -214,8 +180,7 @@ const juce::String VREApplication::getApplicationName() { return VREApplicationN
 
 const juce::String VREApplication::getApplicationVersion() { return "1.2.0"; }
 
-void VREApplication::initialise(const juce::String& commandLine)
-{
+void VREApplication::initialise(const juce::String& commandLine) {
     properties.setStorageParameters(VRESettingsOptions());
     appearanceDidUpdate();
     commandManager.registerAllCommandsForTarget(this);
@@ -225,8 +190,7 @@ void VREApplication::initialise(const juce::String& commandLine)
     // The ports are known before the first screen looks for them.
     const juce::StringArray args = juce::StringArray::fromTokens(commandLine, true);
     juce::String portError;
-    if (!VREMidiPorts::configureFromCommandLine(args, portError))
-    {
+    if (!VREMidiPorts::configureFromCommandLine(args, portError)) {
         std::fprintf(stderr, "velorin-editor: %s\n", portError.toRawUTF8());
         setApplicationReturnValue(2);
         systemRequestedQuit();
@@ -237,59 +201,48 @@ void VREApplication::initialise(const juce::String& commandLine)
     VREOnLoad();
 
     const int screenshotIndex = args.indexOf("--screenshot");
-    if (screenshotIndex >= 0)
-    {
+    if (screenshotIndex >= 0) {
         const juce::String path = args[screenshotIndex + 1].unquoted();
-        if (path.isEmpty())
-        {
+        if (path.isEmpty()) {
             std::fprintf(stderr, "velorin-editor: --screenshot needs a file name\n");
             setApplicationReturnValue(2);
             systemRequestedQuit();
             return;
         }
-        screenshotTaker = std::make_unique<ScreenshotTaker>(
-            *this, juce::File::getCurrentWorkingDirectory().getChildFile(path));
+        screenshotTaker =
+            std::make_unique<ScreenshotTaker>(*this, juce::File::getCurrentWorkingDirectory().getChildFile(path));
     }
 }
 
-void VREApplication::shutdown()
-{
+void VREApplication::shutdown() {
     screenshotTaker.reset();
     properties.saveIfNeeded();
 }
 
 juce::ApplicationCommandTarget* VREApplication::getNextCommandTarget() { return mainWindow.get(); }
 
-juce::StringArray VREApplication::getMenuBarNames()
-{
-    return juce::StringArray(VREMenuNames, VREMenuCount);
-}
+juce::StringArray VREApplication::getMenuBarNames() { return juce::StringArray(VREMenuNames, VREMenuCount); }
 
-juce::PopupMenu VREApplication::getMenuForIndex(int topLevelMenuIndex, const juce::String&)
-{
+juce::PopupMenu VREApplication::getMenuForIndex(int topLevelMenuIndex, const juce::String&) {
     return VREBuildMenu(commandManager, topLevelMenuIndex);
 }
 
 juce::PropertiesFile* VREApplication::settings() { return properties.getUserSettings(); }
 
-void VREApplication::appearanceDidUpdate()
-{
+void VREApplication::appearanceDidUpdate() {
     // Read clamped: a stored value out of range draws light even where the system is dark.
     const VREAppearance appearance = VRESettingsReadAppearance(*settings());
-    const VREColourScheme scheme { VREColourSchemeModeFromAppearance(appearance), colour };
+    const VREColourScheme scheme{VREColourSchemeModeFromAppearance(appearance), colour};
 
     // Install the new one before letting the old one go: JUCE still refers to the old default.
     auto newLookAndFeel = MakeVRELookAndFeel(scheme);
     juce::LookAndFeel::setDefaultLookAndFeel(newLookAndFeel.get());
     lookAndFeel = std::move(newLookAndFeel);
-    if (mainWindow != nullptr)
-        mainWindow->lookAndFeelChanged();
+    if (mainWindow != nullptr) mainWindow->lookAndFeelChanged();
 }
 
-void VREApplication::setColourSchemeColor(VREColourSchemeColor newColour)
-{
-    if (newColour == colour)
-        return;
+void VREApplication::setColourSchemeColor(VREColourSchemeColor newColour) {
+    if (newColour == colour) return;
     colour = newColour;
     appearanceDidUpdate();
 }

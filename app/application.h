@@ -9,11 +9,9 @@
 #include <memory>
 
 // The single main window: the connection screen until a device answers, then the editor.
-class VREMainWindow : public juce::DocumentWindow, public juce::ApplicationCommandTarget
-{
+class VREMainWindow : public juce::DocumentWindow, public juce::ApplicationCommandTarget {
 public:
-    enum State : std::uint8_t
-    {
+    enum State : std::uint8_t {
         StateNone = 0,
         StateConnection = 1,
         StateEditor = 2,
@@ -38,8 +36,7 @@ public:
     bool perform(const InvocationInfo& info) override;
 
     // Holds both screens and gives each its whole area; only the current one is visible.
-    class ContentComponent : public juce::Component
-    {
+    class ContentComponent : public juce::Component {
     public:
         explicit ContentComponent(VREMainWindow& owner) : window(owner) {}
         void resized() override;
@@ -56,8 +53,7 @@ private:
     State state = StateNone;
 };
 
-class VREApplication : public juce::JUCEApplication, public juce::MenuBarModel, public VREShared
-{
+class VREApplication : public juce::JUCEApplication, public juce::MenuBarModel, public VREShared {
 public:
     VREApplication();
     ~VREApplication() override;

@@ -3,15 +3,13 @@
 #include <cstdint>
 
 // Light or dark drawing.
-enum VREColourSchemeMode : std::uint8_t
-{
+enum VREColourSchemeMode : std::uint8_t {
     VREColourSchemeModeLight = 0,
     VREColourSchemeModeDark = 1,
 };
 
 // The accent colour; its values equal a patch's colour value.
-enum VREColourSchemeColor : std::uint8_t
-{
+enum VREColourSchemeColor : std::uint8_t {
     VREColourSchemeColorGrey = 0,
     VREColourSchemeColorRed,
     VREColourSchemeColorOrange,
@@ -28,8 +26,7 @@ constexpr int VREColourSchemeColorCount = 9;
 constexpr int VREColourSchemeModeShadeCount = 11;
 constexpr int VREColourSchemeColorShadeCount = 10;
 
-struct VREColourScheme
-{
+struct VREColourScheme {
     VREColourSchemeMode mode = VREColourSchemeModeLight;
     VREColourSchemeColor colour = VREColourSchemeColorGrey;
 };

@@ -1,81 +1,97 @@
 #include "commands.h"
 
-namespace
-{
+namespace {
 // Entries of a menu layout: a command, a separator, or the Appearance submenu.
 constexpr juce::CommandID separator = 0;
 constexpr juce::CommandID appearanceSubmenu = -1;
 
 const juce::CommandID fileMenu[] = {
-    VRECommandIDConnect, VRECommandIDDisconnect, separator,
-    VRECommandIDRenamePatch, VRECommandIDSavePatch, separator,
-    VRECommandIDImportPatch, VRECommandIDExportPatch, separator,
-    VRECommandIDImportBank, VRECommandIDExportBank, VRECommandIDResetBank, separator,
+    VRECommandIDConnect,
+    VRECommandIDDisconnect,
+    separator,
+    VRECommandIDRenamePatch,
+    VRECommandIDSavePatch,
+    separator,
+    VRECommandIDImportPatch,
+    VRECommandIDExportPatch,
+    separator,
+    VRECommandIDImportBank,
+    VRECommandIDExportBank,
+    VRECommandIDResetBank,
+    separator,
     VRECommandIDCloseWindow,
 };
 
 const juce::CommandID editMenu[] = {
-    juce::StandardApplicationCommandIDs::undo, juce::StandardApplicationCommandIDs::redo, separator,
-    juce::StandardApplicationCommandIDs::copy, juce::StandardApplicationCommandIDs::paste, separator,
-    VRECommandIDCopyPatch, VRECommandIDPastePatch, separator,
-    VRECommandIDAutofillMatrix, VRECommandIDUnmapMatrix, VRECommandIDCompactifyPatch,
-    VRECommandIDRandomizePatch, VRECommandIDResetPatch,
+    juce::StandardApplicationCommandIDs::undo,
+    juce::StandardApplicationCommandIDs::redo,
+    separator,
+    juce::StandardApplicationCommandIDs::copy,
+    juce::StandardApplicationCommandIDs::paste,
+    separator,
+    VRECommandIDCopyPatch,
+    VRECommandIDPastePatch,
+    separator,
+    VRECommandIDAutofillMatrix,
+    VRECommandIDUnmapMatrix,
+    VRECommandIDCompactifyPatch,
+    VRECommandIDRandomizePatch,
+    VRECommandIDResetPatch,
 };
 
 const juce::CommandID viewMenu[] = {
-    VRECommandIDPreviousPatch, VRECommandIDNextPatch, separator,
-    VRECommandIDRemoteDisplay, separator,
-    appearanceSubmenu, VRECommandIDSoftwareRendering, VRECommandIDFreezeFeedbackWhenInactive, separator,
-    VRECommandIDFeedbackNormal, VRECommandIDFeedbackSlow, VRECommandIDFeedbackOff,
+    VRECommandIDPreviousPatch,
+    VRECommandIDNextPatch,
+    separator,
+    VRECommandIDRemoteDisplay,
+    separator,
+    appearanceSubmenu,
+    VRECommandIDSoftwareRendering,
+    VRECommandIDFreezeFeedbackWhenInactive,
+    separator,
+    VRECommandIDFeedbackNormal,
+    VRECommandIDFeedbackSlow,
+    VRECommandIDFeedbackOff,
 };
 
 const juce::CommandID appearanceMenu[] = {
-    VRECommandIDAppearanceAutomatic, VRECommandIDAppearanceLight, VRECommandIDAppearanceDark,
+    VRECommandIDAppearanceAutomatic,
+    VRECommandIDAppearanceLight,
+    VRECommandIDAppearanceDark,
 };
 
-struct MenuLayout
-{
+struct MenuLayout {
     const juce::CommandID* items;
     int count;
 };
 
 template <int N>
-constexpr MenuLayout layout(const juce::CommandID (&items)[N])
-{
-    return { items, N };
+constexpr MenuLayout layout(const juce::CommandID (&items)[N]) {
+    return {items, N};
 }
 
 const MenuLayout menuLayouts[VREMenuCount] = {
-    layout(fileMenu), layout(editMenu), layout(viewMenu), { nullptr, 0 } // Help has no items
+    layout(fileMenu), layout(editMenu), layout(viewMenu), {nullptr, 0} // Help has no items
 };
 
-juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout)
-{
+juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout) {
     juce::PopupMenu menu;
     bool separatorPending = false;
     auto beforeItem = [&] {
-        if (separatorPending && menu.getNumItems() > 0)
-            menu.addSeparator();
+        if (separatorPending && menu.getNumItems() > 0) menu.addSeparator();
         separatorPending = false;
     };
-    for (int i = 0; i < menuLayout.count; ++i)
-    {
+    for (int i = 0; i < menuLayout.count; ++i) {
         const juce::CommandID id = menuLayout.items[i];
-        if (id == separator)
-        {
+        if (id == separator) {
             separatorPending = true;
-        }
-        else if (id == appearanceSubmenu)
-        {
+        } else if (id == appearanceSubmenu) {
             juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu));
-            if (submenu.getNumItems() > 0)
-            {
+            if (submenu.getNumItems() > 0) {
                 beforeItem();
                 menu.addSubMenu("Appearance", submenu);
             }
-        }
-        else if (manager.getCommandForID(id) != nullptr)
-        {
+        } else if (manager.getCommandForID(id) != nullptr) {
             beforeItem();
             menu.addCommandItem(&manager, id);
         }
@@ -84,11 +100,9 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
 }
 } // namespace
 
-const char* const VREMenuNames[VREMenuCount] = { "File", "Edit", "View", "Help" };
+const char* const VREMenuNames[VREMenuCount] = {"File", "Edit", "View", "Help"};
 
-juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index)
-{
-    if (index < 0 || index >= VREMenuCount)
-        return {};
+juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index) {
+    if (index < 0 || index >= VREMenuCount) return {};
     return buildFromLayout(manager, menuLayouts[index]);
 }

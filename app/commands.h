@@ -4,8 +4,7 @@
 
 // The program's command identifiers (beside JUCE's standard undo, redo, copy and paste).
 // 0x2011 and 0x2016 are not used.
-enum VRECommandID : juce::CommandID
-{
+enum VRECommandID : juce::CommandID {
     VRECommandIDSavePatch = 0x2000,
     VRECommandIDImportBank = 0x2001,
     VRECommandIDExportBank = 0x2002,

@@ -16,8 +16,7 @@ class VREConnectionComponent : public juce::Component,
                                public juce::Timer,
                                public juce::MidiInputCallback,
                                public juce::AsyncUpdater,
-                               public juce::ApplicationCommandTarget
-{
+                               public juce::ApplicationCommandTarget {
 public:
     explicit VREConnectionComponent(VREShared& shared);
     ~VREConnectionComponent() override;

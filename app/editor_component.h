@@ -23,16 +23,14 @@ class VREEditorComponent : public juce::Component,
                            public juce::Timer,
                            public juce::MidiInputCallback,
                            public juce::AsyncUpdater,
-                           public juce::ApplicationCommandTarget
-{
+                           public juce::ApplicationCommandTarget {
 public:
     // One received live message after unescaping.
     using packet_t = remote_packet_t;
     static constexpr unsigned receiveQueueSize = 64;
     static constexpr unsigned chunkBufferSize = 8192;
 
-    enum class BankOperation : uint8_t
-    {
+    enum class BankOperation : uint8_t {
         none,
         import, // also a bank reset
         exportBank,

@@ -23,8 +23,7 @@ bool VREFontDataIsUsable(const void* data, std::size_t size);
 juce::Typeface::Ptr VRECreateTypefaceFromFontData(const void* data, std::size_t size);
 
 // The embedded faces, loaded once on first use and kept until the process ends.
-class VRELookAndFeelFonts
-{
+class VRELookAndFeelFonts {
 public:
     static VRELookAndFeelFonts& instance();
 

@@ -2,8 +2,7 @@
 
 #include "lookandfeel.h"
 
-juce::String VREPatchNameText(const char* name)
-{
+juce::String VREPatchNameText(const char* name) {
     // Names are bytes from the device: take them one by one rather than as UTF-8.
     juce::String text;
     for (int i = 0; name != nullptr && i < int(synth_patch_name_size) && name[i] != 0; ++i)
@@ -11,8 +10,7 @@ juce::String VREPatchNameText(const char* name)
     return text;
 }
 
-VREInterimBankView::VREInterimBankView()
-{
+VREInterimBankView::VREInterimBankView() {
     status.setFont(juce::Font(15.0f, juce::Font::bold));
     current.setFont(juce::Font(15.0f));
     list.setModel(this);
@@ -24,15 +22,13 @@ VREInterimBankView::VREInterimBankView()
 
 VREInterimBankView::~VREInterimBankView() { list.setModel(nullptr); }
 
-void VREInterimBankView::update(bool connected, bool ready, int patchNumber, const char* patchName, bool modified)
-{
+void VREInterimBankView::update(bool connected, bool ready, int patchNumber, const char* patchName, bool modified) {
     status.setText(!connected ? "Not connected"
                    : ready    ? "Link ready"
                               : "Waiting for the device...",
                    juce::dontSendNotification);
     juce::String text = juce::String::formatted("Patch %03d  ", patchNumber + 1) + VREPatchNameText(patchName);
-    if (modified)
-        text << "  (modified)";
+    if (modified) text << "  (modified)";
     current.setText(text, juce::dontSendNotification);
     currentRow = patchNumber;
     const juce::ScopedValueSetter<bool> guard(updating, true);
@@ -41,8 +37,7 @@ void VREInterimBankView::update(bool connected, bool ready, int patchNumber, con
     list.repaint();
 }
 
-void VREInterimBankView::resized()
-{
+void VREInterimBankView::resized() {
     auto area = getLocalBounds().reduced(12);
     status.setBounds(area.removeFromTop(24));
     current.setBounds(area.removeFromTop(24));
@@ -50,26 +45,18 @@ void VREInterimBankView::resized()
     list.setBounds(area.removeFromLeft(juce::jmin(area.getWidth(), 360)));
 }
 
-void VREInterimBankView::paint(juce::Graphics& g)
-{
-    g.fillAll(findColour(VREColourId::backgroundColourId));
-}
+void VREInterimBankView::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
 
-void VREInterimBankView::paintOverChildren(juce::Graphics& g)
-{
+void VREInterimBankView::paintOverChildren(juce::Graphics& g) {
     // While the editor waits for the device it is disabled, and looks it.
-    if (!isEnabled())
-        g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+    if (!isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
 }
 
 int VREInterimBankView::getNumRows() { return int(synth_patch_bank_size); }
 
-void VREInterimBankView::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
-{
-    if (!bankEntry || row < 0 || row >= int(synth_patch_bank_size))
-        return;
-    if (selected)
-        g.fillAll(findColour(VREColourId::accentLightColourId));
+void VREInterimBankView::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) {
+    if (!bankEntry || row < 0 || row >= int(synth_patch_bank_size)) return;
+    if (selected) g.fillAll(findColour(VREColourId::accentLightColourId));
     g.setColour(findColour(selected ? VREColourId::accentLightTextColourId : VREColourId::textColourId));
     g.setFont(14.0f);
     const auto& entry = bankEntry(row);
@@ -77,10 +64,8 @@ void VREInterimBankView::paintListBoxItem(int row, juce::Graphics& g, int width,
     g.drawText(VREPatchNameText(entry.name), 46, 0, width - 52, height, juce::Justification::centredLeft);
 }
 
-void VREInterimBankView::listBoxItemClicked(int row, const juce::MouseEvent&)
-{
-    if (updating || !onSelectPatch)
-        return;
+void VREInterimBankView::listBoxItemClicked(int row, const juce::MouseEvent&) {
+    if (updating || !onSelectPatch) return;
     onSelectPatch(row);
     // The list shows the current patch, whether or not the selection went through.
     list.selectRow(currentRow, true, true);

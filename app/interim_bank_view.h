@@ -10,8 +10,7 @@
 // A patch name (at most 16 bytes) as text.
 juce::String VREPatchNameText(const char* name);
 
-class VREInterimBankView : public juce::Component, private juce::ListBoxModel
-{
+class VREInterimBankView : public juce::Component, private juce::ListBoxModel {
 public:
     VREInterimBankView();
     ~VREInterimBankView() override;

@@ -6,15 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_t* payload, unsigned size)
-{
-    if (!state.connected || size == 0 || payload == nullptr)
-        return VRERemoteAction::ignore;
+VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_t* payload, unsigned size) {
+    if (!state.connected || size == 0 || payload == nullptr) return VRERemoteAction::ignore;
     const uint8_t code = payload[0];
-    if (code == VRERemoteCommandChunk)
-        return size >= 2 ? VRERemoteAction::chunk : VRERemoteAction::ignore;
-    if (code == VRERemoteCommandScreenContents)
-        return VRERemoteAction::screenContents;
+    if (code == VRERemoteCommandChunk) return size >= 2 ? VRERemoteAction::chunk : VRERemoteAction::ignore;
+    if (code == VRERemoteCommandScreenContents) return VRERemoteAction::screenContents;
     if (!state.bankReceived)
         return code == VRERemoteCommandBank && size == remote_bank_metadata_size ? VRERemoteAction::bank
                                                                                  : VRERemoteAction::ignore;
@@ -22,57 +18,58 @@ VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_
         return code == VRERemoteCommandPatch && size == remote_patch_dump_size ? VRERemoteAction::patchDump
                                                                                : VRERemoteAction::ignore;
     switch (code) {
-    case VRERemoteCommandSelectPatch: return VRERemoteAction::patchChanged;
-    case VRERemoteCommandSave: return VRERemoteAction::saved;
-    case VRERemoteCommandFocus:
-        return size >= 2 && payload[1] < synth_metapatch_module_size ? VRERemoteAction::focus
-                                                                     : VRERemoteAction::ignore;
-    case VRERemoteCommandSnapshot: return size >= 2 ? VRERemoteAction::snapshot : VRERemoteAction::ignore;
-    case VRERemoteCommandPatchName: return size >= 2 ? VRERemoteAction::patchName : VRERemoteAction::ignore;
-    case VRERemoteCommandBankBegin:
-    case VRERemoteCommandBankWritePatch:
-    case VRERemoteCommandBankReadPatch:
-    case VRERemoteCommandBankEmptyPatches: return VRERemoteAction::bankOperation;
-    default: break;
+        case VRERemoteCommandSelectPatch:
+            return VRERemoteAction::patchChanged;
+        case VRERemoteCommandSave:
+            return VRERemoteAction::saved;
+        case VRERemoteCommandFocus:
+            return size >= 2 && payload[1] < synth_metapatch_module_size ? VRERemoteAction::focus
+                                                                         : VRERemoteAction::ignore;
+        case VRERemoteCommandSnapshot:
+            return size >= 2 ? VRERemoteAction::snapshot : VRERemoteAction::ignore;
+        case VRERemoteCommandPatchName:
+            return size >= 2 ? VRERemoteAction::patchName : VRERemoteAction::ignore;
+        case VRERemoteCommandBankBegin:
+        case VRERemoteCommandBankWritePatch:
+        case VRERemoteCommandBankReadPatch:
+        case VRERemoteCommandBankEmptyPatches:
+            return VRERemoteAction::bankOperation;
+        default:
+            break;
     }
-    if (code <= remote_module_update_last_code && size >= 3)
-        return VRERemoteAction::moduleUpdate;
+    if (code <= remote_module_update_last_code && size >= 3) return VRERemoteAction::moduleUpdate;
     return VRERemoteAction::ignore;
 }
 
-VREHandshakeResult VRECheckHandshakeAnswer(const uint8_t* data, unsigned size, const char* expected)
-{
-    if (data == nullptr || size < 6)
-        return VREHandshakeResult::notAnAnswer;
-    if (data[0] != VREManufacturerId[0] || data[1] != VREManufacturerId[1] || data[2] != VREManufacturerId[2]
-        || data[3] != remote_handshake_model || data[4] != remote_handshake_request_code)
+VREHandshakeResult VRECheckHandshakeAnswer(const uint8_t* data, unsigned size, const char* expected) {
+    if (data == nullptr || size < 6) return VREHandshakeResult::notAnAnswer;
+    if (data[0] != VREManufacturerId[0] || data[1] != VREManufacturerId[1] || data[2] != VREManufacturerId[2] ||
+        data[3] != remote_handshake_model || data[4] != remote_handshake_request_code)
         return VREHandshakeResult::notAnAnswer;
     const unsigned n = size - 5;
-    if (n > remote_handshake_version_max)
-        return VREHandshakeResult::notAnAnswer;
+    if (n > remote_handshake_version_max) return VREHandshakeResult::notAnAnswer;
     const unsigned expectedLength = unsigned(std::strlen(expected));
     const unsigned compared = n < expectedLength ? n : expectedLength;
     return std::memcmp(data + 5, expected, compared) == 0 ? VREHandshakeResult::matching
                                                           : VREHandshakeResult::mismatching;
 }
 
-bool VREPatchNameIsPlaceholder(const char* name)
-{
-    if (name == nullptr)
-        return false;
+bool VREPatchNameIsPlaceholder(const char* name) {
+    if (name == nullptr) return false;
     return std::strncmp(name, "(empty)", 16) == 0 || std::strncmp(name, "(random)", 16) == 0;
 }
 
-void VREDefaultPatchName(int patchNumber, char (&name)[17])
-{
+void VREDefaultPatchName(int patchNumber, char (&name)[17]) {
     std::snprintf(name, sizeof name, "User%d", patchNumber + 1);
 }
 
-int VRESnapshotPeriodMs(int feedbackSpeed)
-{
+int VRESnapshotPeriodMs(int feedbackSpeed) {
     switch (feedbackSpeed) {
-    case 0: return 30;
-    case 1: return 100;
-    default: return 0;
+        case 0:
+            return 30;
+        case 1:
+            return 100;
+        default:
+            return 0;
     }
 }

@@ -7,10 +7,8 @@
 #include <memory>
 
 // The program's own colour IDs, set on the look and feel and read with findColour.
-struct VREColourId
-{
-    enum Id : int
-    {
+struct VREColourId {
+    enum Id : int {
         accentDarkColourId = 0x0FEF2110,
         accentDarkTextColourId = 0x0FEF2111,
         accentLightColourId = 0x0FEF2112,
@@ -42,15 +40,13 @@ juce::Colour VRELookAndFeelGetColorDarkText(VREColourSchemeColor colour);
 juce::Colour VRELookAndFeelGetColorLight(VREColourSchemeColor colour);
 juce::Colour VRELookAndFeelGetColorLightText(VREColourSchemeColor colour);
 
-class VRELookAndFeelBase : public juce::LookAndFeel_V4
-{
+class VRELookAndFeelBase : public juce::LookAndFeel_V4 {
 public:
     virtual void setScheme(VREColourScheme scheme) = 0;
     virtual VREColourScheme getScheme() const = 0;
 };
 
-class VRELookAndFeel : public VRELookAndFeelBase
-{
+class VRELookAndFeel : public VRELookAndFeelBase {
 public:
     explicit VRELookAndFeel(VREColourScheme scheme);
 
@@ -72,16 +68,15 @@ public:
     void drawMenuBarBackground(juce::Graphics&, int width, int height, bool isMouseOverBar,
                                juce::MenuBarComponent&) override;
     void drawMenuBarItem(juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
-                         bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
-                         juce::MenuBarComponent&) override;
+                         bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
                            const juce::Colour* textColour) override;
     void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
                                     const juce::String& sectionName) override;
-    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                      int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                      int buttonH, juce::ComboBox&) override;
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Rectangle<int> getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,

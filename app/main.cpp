@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 juce::JUCEApplicationBase* createApplication() { return new VREApplication(); }
 
-bool hasDisplay()
-{
+bool hasDisplay() {
 #if JUCE_LINUX || JUCE_BSD
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
@@ -19,10 +17,8 @@ bool hasDisplay()
 }
 } // namespace
 
-int main(int argc, char* argv[])
-{
-    if (!hasDisplay())
-    {
+int main(int argc, char* argv[]) {
+    if (!hasDisplay()) {
         std::fprintf(stderr,
                      "velorin-editor: no display (DISPLAY is not set), so the window cannot open.\n"
                      "Run it under a virtual display instead, for example:\n"

@@ -1,9 +1,7 @@
 #include "message_box.h"
 
-namespace
-{
-VREMessageBoxHandler& handler()
-{
+namespace {
+VREMessageBoxHandler& handler() {
     static VREMessageBoxHandler instance;
     return instance;
 }
@@ -11,20 +9,16 @@ VREMessageBoxHandler& handler()
 
 void VRESetMessageBoxHandler(VREMessageBoxHandler h) { handler() = std::move(h); }
 
-void VREShowWarningBox(const juce::String& title, const juce::String& message)
-{
-    if (handler().warning)
-    {
+void VREShowWarningBox(const juce::String& title, const juce::String& message) {
+    if (handler().warning) {
         handler().warning(title, message);
         return;
     }
     juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-bool VREAskYesNo(const juce::String& title, const juce::String& message)
-{
-    if (handler().question)
-        return handler().question(title, message);
+bool VREAskYesNo(const juce::String& title, const juce::String& message) {
+    if (handler().question) return handler().question(title, message);
     juce::AlertWindow window(title, message, juce::MessageBoxIconType::QuestionIcon);
     window.addButton("Yes", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window.addButton("No", 0, juce::KeyPress(juce::KeyPress::escapeKey));

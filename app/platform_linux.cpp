@@ -10,18 +10,15 @@
 
 void VREOnLoad() {}
 
-bool VRESupportsSystemColourSchemeMode()
-{
+bool VRESupportsSystemColourSchemeMode() {
     // JUCE reads the desktop's theme name from the XSETTINGS manager, or failing that from
     // gsettings; without either there is no preference to follow.
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
-        if (windowSystem->getXSettings() != nullptr)
-            return true;
+        if (windowSystem->getXSettings() != nullptr) return true;
     return juce::File("/usr/bin/gsettings").existsAsFile();
 }
 
-VREColourSchemeMode VRESystemColourSchemeMode()
-{
+VREColourSchemeMode VRESystemColourSchemeMode() {
     return juce::Desktop::getInstance().isDarkModeActive() ? VREColourSchemeModeDark : VREColourSchemeModeLight;
 }
 

@@ -14,73 +14,62 @@ const char* const VREMidiPortSimulatorIdentifier = "vre-simulator";
 const char* const VREMidiPortRawInputPrefix = "vre-raw-in:";
 const char* const VREMidiPortRawOutputPrefix = "vre-raw-out:";
 
-namespace
-{
+namespace {
 //==============================================================================
 // The built-in device: one instance shared by the simulator's input and output ports.
 // Its thread runs the device's clock and delivers what the device sends.
-class SimulatorHost
-{
+class SimulatorHost {
 public:
-    explicit SimulatorHost (const VRESimOptions& options)
-        : device (options), origin (std::chrono::steady_clock::now())
-    {
-        device.setOutput ([this] (const uint8_t* message, unsigned size) { collect (message, size); });
-        thread = std::thread ([this] { run(); });
+    explicit SimulatorHost(const VRESimOptions& options) : device(options), origin(std::chrono::steady_clock::now()) {
+        device.setOutput([this](const uint8_t* message, unsigned size) { collect(message, size); });
+        thread = std::thread([this] { run(); });
     }
 
-    ~SimulatorHost()
-    {
+    ~SimulatorHost() {
         running = false;
         thread.join();
     }
 
-    uint32_t now() const
-    {
-        return (uint32_t) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - origin).count();
+    uint32_t now() const {
+        return (uint32_t)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               origin)
+            .count();
     }
 
-    bool vanished()
-    {
-        std::lock_guard<std::mutex> guard (deviceLock);
+    bool vanished() {
+        std::lock_guard<std::mutex> guard(deviceLock);
         return device.vanished();
     }
 
-    void receive (const uint8_t* bytes, unsigned size)
-    {
-        std::lock_guard<std::mutex> guard (deviceLock);
-        device.receive (bytes, size, now());
+    void receive(const uint8_t* bytes, unsigned size) {
+        std::lock_guard<std::mutex> guard(deviceLock);
+        device.receive(bytes, size, now());
     }
 
     template <typename F>
-    void withDevice (F&& f)
-    {
-        std::lock_guard<std::mutex> guard (deviceLock);
-        f (device, now());
+    void withDevice(F&& f) {
+        std::lock_guard<std::mutex> guard(deviceLock);
+        f(device, now());
     }
 
     // One input at a time, as with a device port that is already in use.
-    bool attach (juce::MidiInputCallback* callback)
-    {
-        std::lock_guard<std::mutex> guard (callbackLock);
-        if (input != nullptr)
-            return false;
+    bool attach(juce::MidiInputCallback* callback) {
+        std::lock_guard<std::mutex> guard(callbackLock);
+        if (input != nullptr) return false;
         input = callback;
         started = false;
         return true;
     }
 
-    void detach()
-    {
-        std::lock_guard<std::mutex> guard (callbackLock);
+    void detach() {
+        std::lock_guard<std::mutex> guard(callbackLock);
         input = nullptr;
         started = false;
     }
 
     // After setStarted (false) returns, no more messages are delivered.
-    void setStarted (bool on)
-    {
-        std::lock_guard<std::mutex> guard (callbackLock);
+    void setStarted(bool on) {
+        std::lock_guard<std::mutex> guard(callbackLock);
         started = on;
     }
 
@@ -88,39 +77,35 @@ private:
     static constexpr unsigned arenaSize = 1 << 16;
     static constexpr unsigned maxMessages = 512;
 
-    struct Record
-    {
+    struct Record {
         uint32_t offset, size;
     };
 
     // Called by the device from process(), on this host's thread only.
-    void collect (const uint8_t* message, unsigned size)
-    {
+    void collect(const uint8_t* message, unsigned size) {
         if (count == maxMessages || used + size > arenaSize)
             return; // a burst beyond the host's buffer is lost, as on a congested cable
-        std::memcpy (arena + used, message, size);
-        records[count++] = { used, size };
+        std::memcpy(arena + used, message, size);
+        records[count++] = {used, size};
         used += size;
     }
 
-    void run()
-    {
-        while (running.load())
-        {
+    void run() {
+        while (running.load()) {
             {
-                std::lock_guard<std::mutex> guard (deviceLock);
-                device.process (now());
+                std::lock_guard<std::mutex> guard(deviceLock);
+                device.process(now());
             }
-            if (count > 0)
-            {
-                std::lock_guard<std::mutex> guard (callbackLock);
+            if (count > 0) {
+                std::lock_guard<std::mutex> guard(callbackLock);
                 if (input != nullptr && started)
                     for (unsigned i = 0; i < count; ++i)
-                        input->handleIncomingMidiMessage (nullptr, juce::MidiMessage (arena + records[i].offset, (int) records[i].size));
+                        input->handleIncomingMidiMessage(
+                            nullptr, juce::MidiMessage(arena + records[i].offset, (int)records[i].size));
                 count = 0;
                 used = 0;
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
@@ -137,13 +122,12 @@ private:
     unsigned count = 0;
     uint32_t used = 0;
 
-    std::atomic<bool> running { true };
+    std::atomic<bool> running{true};
     std::thread thread;
 };
 
 //==============================================================================
-struct Registry
-{
+struct Registry {
     std::mutex lock;
     VREMidiPortOptions options;
     std::shared_ptr<SimulatorHost> simulator;
@@ -151,81 +135,67 @@ struct Registry
     std::weak_ptr<VRERawMidiStream> rawOutput;
 };
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry r;
     return r;
 }
 
-juce::MidiDeviceInfo simulatorInfo() { return { VREMidiPortSimulatorName, VREMidiPortSimulatorIdentifier }; }
+juce::MidiDeviceInfo simulatorInfo() { return {VREMidiPortSimulatorName, VREMidiPortSimulatorIdentifier}; }
 
-juce::MidiDeviceInfo rawInfo (const char* prefix, const juce::String& path)
-{
-    return { "Raw MIDI " + path, juce::String (prefix) + path };
+juce::MidiDeviceInfo rawInfo(const char* prefix, const juce::String& path) {
+    return {"Raw MIDI " + path, juce::String(prefix) + path};
 }
 
-std::shared_ptr<SimulatorHost> simulatorHost (bool create)
-{
+std::shared_ptr<SimulatorHost> simulatorHost(bool create) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard (r.lock);
-    if (! r.options.simulator)
-        return nullptr;
-    if (r.simulator == nullptr && create)
-        r.simulator = std::make_shared<SimulatorHost> (r.options.simulatorOptions);
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.options.simulator) return nullptr;
+    if (r.simulator == nullptr && create) r.simulator = std::make_shared<SimulatorHost>(r.options.simulatorOptions);
     return r.simulator;
 }
 
-bool simulatorPresent()
-{
-    if (! VREMidiPorts::options().simulator)
-        return false;
-    auto host = simulatorHost (false);
-    return host == nullptr || ! host->vanished();
+bool simulatorPresent() {
+    if (!VREMidiPorts::options().simulator) return false;
+    auto host = simulatorHost(false);
+    return host == nullptr || !host->vanished();
 }
 
 // JUCE on a machine without sound devices lists nothing and complains on stderr.
-bool systemMidiPresent()
-{
+bool systemMidiPresent() {
 #if JUCE_LINUX
-    return juce::File ("/dev/snd").isDirectory();
+    return juce::File("/dev/snd").isDirectory();
 #else
     return true;
 #endif
 }
 
-bool streamVanished (const std::weak_ptr<VRERawMidiStream>& weak)
-{
+bool streamVanished(const std::weak_ptr<VRERawMidiStream>& weak) {
     auto stream = weak.lock();
     return stream != nullptr && stream->vanished();
 }
 
-bool rawInputPresent()
-{
+bool rawInputPresent() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard (r.lock);
+    std::lock_guard<std::mutex> guard(r.lock);
     const juce::String& path = r.options.rawInputPath;
-    return path.isNotEmpty() && ! streamVanished (r.rawInput) && VRERawMidiStream::inputAvailable (path.toStdString());
+    return path.isNotEmpty() && !streamVanished(r.rawInput) && VRERawMidiStream::inputAvailable(path.toStdString());
 }
 
-bool rawOutputPresent()
-{
+bool rawOutputPresent() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard (r.lock);
+    std::lock_guard<std::mutex> guard(r.lock);
     const juce::String& path = r.options.rawOutputPath;
-    if (path.isEmpty() || streamVanished (r.rawOutput))
-        return false;
+    if (path.isEmpty() || streamVanished(r.rawOutput)) return false;
     // An output that is open already is present as long as it works; probing a FIFO
     // would only find the reader that is there anyway.
-    if (r.rawOutput.lock() != nullptr)
-        return true;
-    return VRERawMidiStream::outputAvailable (path.toStdString());
+    if (r.rawOutput.lock() != nullptr) return true;
+    return VRERawMidiStream::outputAvailable(path.toStdString());
 }
 
 //==============================================================================
-class JuceInputPort : public VREMidiInputPort
-{
+class JuceInputPort : public VREMidiInputPort {
 public:
-    explicit JuceInputPort (std::unique_ptr<juce::MidiInput> in) : input (std::move (in)) {}
+    explicit JuceInputPort(std::unique_ptr<juce::MidiInput> in) : input(std::move(in)) {}
     void start() override { input->start(); }
     void stop() override { input->stop(); }
     juce::MidiDeviceInfo getDeviceInfo() const override { return input->getDeviceInfo(); }
@@ -234,37 +204,33 @@ private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
-class JuceOutputPort : public VREMidiOutputPort
-{
+class JuceOutputPort : public VREMidiOutputPort {
 public:
-    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> out) : output (std::move (out)) {}
-    void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
+    explicit JuceOutputPort(std::unique_ptr<juce::MidiOutput> out) : output(std::move(out)) {}
+    void sendMessageNow(const juce::MidiMessage& message) override { output->sendMessageNow(message); }
     juce::MidiDeviceInfo getDeviceInfo() const override { return output->getDeviceInfo(); }
 
 private:
     std::unique_ptr<juce::MidiOutput> output;
 };
 
-class SimulatorInputPort : public VREMidiInputPort
-{
+class SimulatorInputPort : public VREMidiInputPort {
 public:
-    explicit SimulatorInputPort (std::shared_ptr<SimulatorHost> h) : host (std::move (h)) {}
+    explicit SimulatorInputPort(std::shared_ptr<SimulatorHost> h) : host(std::move(h)) {}
     ~SimulatorInputPort() override { host->detach(); }
-    void start() override { host->setStarted (true); }
-    void stop() override { host->setStarted (false); }
+    void start() override { host->setStarted(true); }
+    void stop() override { host->setStarted(false); }
     juce::MidiDeviceInfo getDeviceInfo() const override { return simulatorInfo(); }
 
 private:
     std::shared_ptr<SimulatorHost> host;
 };
 
-class SimulatorOutputPort : public VREMidiOutputPort
-{
+class SimulatorOutputPort : public VREMidiOutputPort {
 public:
-    explicit SimulatorOutputPort (std::shared_ptr<SimulatorHost> h) : host (std::move (h)) {}
-    void sendMessageNow (const juce::MidiMessage& message) override
-    {
-        host->receive (message.getRawData(), (unsigned) message.getRawDataSize());
+    explicit SimulatorOutputPort(std::shared_ptr<SimulatorHost> h) : host(std::move(h)) {}
+    void sendMessageNow(const juce::MidiMessage& message) override {
+        host->receive(message.getRawData(), (unsigned)message.getRawDataSize());
     }
     juce::MidiDeviceInfo getDeviceInfo() const override { return simulatorInfo(); }
 
@@ -272,24 +238,19 @@ private:
     std::shared_ptr<SimulatorHost> host;
 };
 
-class RawInputPort : public VREMidiInputPort
-{
+class RawInputPort : public VREMidiInputPort {
 public:
-    RawInputPort (std::shared_ptr<VRERawMidiStream> s, juce::MidiDeviceInfo i, juce::MidiInputCallback* cb)
-        : stream (std::move (s)), info (std::move (i)), callback (cb)
-    {
-    }
+    RawInputPort(std::shared_ptr<VRERawMidiStream> s, juce::MidiDeviceInfo i, juce::MidiInputCallback* cb)
+        : stream(std::move(s)), info(std::move(i)), callback(cb) {}
     ~RawInputPort() override { stream->close(); }
 
-    void start() override
-    {
-        stream->start ([this] (const uint8_t* bytes, unsigned size)
-        {
+    void start() override {
+        stream->start([this](const uint8_t* bytes, unsigned size) {
             for (unsigned i = 0; i < size; ++i)
-                splitter.process (bytes[i], [this] (const uint8_t* data, unsigned n, bool error)
-                {
-                    if (! error && callback != nullptr)
-                        callback->handleIncomingMidiMessage (nullptr, juce::MidiMessage::createSysExMessage (data, (int) n));
+                splitter.process(bytes[i], [this](const uint8_t* data, unsigned n, bool error) {
+                    if (!error && callback != nullptr)
+                        callback->handleIncomingMidiMessage(nullptr,
+                                                            juce::MidiMessage::createSysExMessage(data, (int)n));
                 });
         });
     }
@@ -303,14 +264,13 @@ private:
     midi_sysex_buffer<4096> splitter; // used on the stream's thread only
 };
 
-class RawOutputPort : public VREMidiOutputPort
-{
+class RawOutputPort : public VREMidiOutputPort {
 public:
-    RawOutputPort (std::shared_ptr<VRERawMidiStream> s, juce::MidiDeviceInfo i) : stream (std::move (s)), info (std::move (i)) {}
+    RawOutputPort(std::shared_ptr<VRERawMidiStream> s, juce::MidiDeviceInfo i)
+        : stream(std::move(s)), info(std::move(i)) {}
     ~RawOutputPort() override { stream->close(); }
-    void sendMessageNow (const juce::MidiMessage& message) override
-    {
-        stream->write (message.getRawData(), (unsigned) message.getRawDataSize());
+    void sendMessageNow(const juce::MidiMessage& message) override {
+        stream->write(message.getRawData(), (unsigned)message.getRawDataSize());
     }
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
 
@@ -319,178 +279,142 @@ private:
     juce::MidiDeviceInfo info;
 };
 
-juce::MidiDeviceInfo rawPortInfo (const VREMidiPortOptions& o, bool input)
-{
-    return input ? rawInfo (VREMidiPortRawInputPrefix, o.rawInputPath) : rawInfo (VREMidiPortRawOutputPrefix, o.rawOutputPath);
+juce::MidiDeviceInfo rawPortInfo(const VREMidiPortOptions& o, bool input) {
+    return input ? rawInfo(VREMidiPortRawInputPrefix, o.rawInputPath)
+                 : rawInfo(VREMidiPortRawOutputPrefix, o.rawOutputPath);
 }
 
-bool isRawPort (const VREMidiPortOptions& o, const juce::String& identifier, bool input)
-{
-    return (input ? o.rawInputPath : o.rawOutputPath).isNotEmpty() && identifier == rawPortInfo (o, input).identifier;
+bool isRawPort(const VREMidiPortOptions& o, const juce::String& identifier, bool input) {
+    return (input ? o.rawInputPath : o.rawOutputPath).isNotEmpty() && identifier == rawPortInfo(o, input).identifier;
 }
 
 // Opens one end of the raw stream and remembers it, so the listings can tell when it vanished.
-std::shared_ptr<VRERawMidiStream> openRawStream (const VREMidiPortOptions& o, bool input)
-{
-    auto stream = std::make_shared<VRERawMidiStream> (VRERawMidiStream::End::editor);
+std::shared_ptr<VRERawMidiStream> openRawStream(const VREMidiPortOptions& o, bool input) {
+    auto stream = std::make_shared<VRERawMidiStream>(VRERawMidiStream::End::editor);
     const std::string path = (input ? o.rawInputPath : o.rawOutputPath).toStdString();
-    if (! (input ? stream->openInput (path) : stream->openOutput (path)))
-        return nullptr;
+    if (!(input ? stream->openInput(path) : stream->openOutput(path))) return nullptr;
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard (r.lock);
+    std::lock_guard<std::mutex> guard(r.lock);
     (input ? r.rawInput : r.rawOutput) = stream;
     return stream;
 }
 
-juce::Array<juce::MidiDeviceInfo> listPorts (bool input)
-{
+juce::Array<juce::MidiDeviceInfo> listPorts(bool input) {
     const VREMidiPortOptions o = VREMidiPorts::options();
     juce::Array<juce::MidiDeviceInfo> list;
     if (o.systemPorts && systemMidiPresent())
-        list.addArray (input ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices());
-    if (simulatorPresent())
-        list.add (simulatorInfo());
-    if (input ? rawInputPresent() : rawOutputPresent())
-        list.add (rawPortInfo (o, input));
+        list.addArray(input ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices());
+    if (simulatorPresent()) list.add(simulatorInfo());
+    if (input ? rawInputPresent() : rawOutputPresent()) list.add(rawPortInfo(o, input));
     return list;
 }
 
-juce::MidiDeviceInfo preferredPort (bool input)
-{
+juce::MidiDeviceInfo preferredPort(bool input) {
     const VREMidiPortOptions o = VREMidiPorts::options();
-    if (o.connectToRawStream)
-        return rawPortInfo (o, input);
-    if (o.connectToSimulator)
-        return simulatorInfo();
+    if (o.connectToRawStream) return rawPortInfo(o, input);
+    if (o.connectToSimulator) return simulatorInfo();
     return {};
 }
 
 } // namespace
 
 //==============================================================================
-void VREMidiPorts::configure (const VREMidiPortOptions& options)
-{
+void VREMidiPorts::configure(const VREMidiPortOptions& options) {
     std::shared_ptr<SimulatorHost> old;
     {
         Registry& r = registry();
-        std::lock_guard<std::mutex> guard (r.lock);
+        std::lock_guard<std::mutex> guard(r.lock);
         r.options = options;
-        old = std::move (r.simulator);
+        old = std::move(r.simulator);
     }
     // Open simulator ports keep their device; a new one starts with the next port.
 }
 
-VREMidiPortOptions VREMidiPorts::options()
-{
+VREMidiPortOptions VREMidiPorts::options() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard (r.lock);
+    std::lock_guard<std::mutex> guard(r.lock);
     return r.options;
 }
 
-bool VREMidiPorts::parseCommandLine (const juce::StringArray& args, VREMidiPortOptions& options, juce::String& error)
-{
-    for (int i = 0; i < args.size(); ++i)
-    {
+bool VREMidiPorts::parseCommandLine(const juce::StringArray& args, VREMidiPortOptions& options, juce::String& error) {
+    for (int i = 0; i < args.size(); ++i) {
         const juce::String& arg = args[i];
-        if (arg == "--simulator")
-        {
+        if (arg == "--simulator") {
             options.simulator = true;
             options.connectToSimulator = true;
-        }
-        else if (arg == "--midi-in" || arg == "--midi-out")
-        {
-            if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
-            {
+        } else if (arg == "--midi-in" || arg == "--midi-out") {
+            if (i + 1 >= args.size() || args[i + 1].startsWith("--")) {
                 error = arg + " needs a path";
                 return false;
             }
             (arg == "--midi-in" ? options.rawInputPath : options.rawOutputPath) = args[++i];
         }
     }
-    if (options.rawInputPath.isEmpty() != options.rawOutputPath.isEmpty())
-    {
+    if (options.rawInputPath.isEmpty() != options.rawOutputPath.isEmpty()) {
         error = "--midi-in and --midi-out go together";
         return false;
     }
     options.connectToRawStream = options.rawInputPath.isNotEmpty();
-    if (options.connectToRawStream)
-        options.connectToSimulator = false;
+    if (options.connectToRawStream) options.connectToSimulator = false;
     return true;
 }
 
-bool VREMidiPorts::configureFromCommandLine (const juce::StringArray& args, juce::String& error)
-{
+bool VREMidiPorts::configureFromCommandLine(const juce::StringArray& args, juce::String& error) {
     VREMidiPortOptions o;
-    if (! parseCommandLine (args, o, error))
-        return false;
-    if (! o.connectToRawStream && ! o.connectToSimulator && ! systemMidiPresent())
-        o.connectToSimulator = true;
-    configure (o);
+    if (!parseCommandLine(args, o, error)) return false;
+    if (!o.connectToRawStream && !o.connectToSimulator && !systemMidiPresent()) o.connectToSimulator = true;
+    configure(o);
     return true;
 }
 
-juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableInputDevices() { return listPorts (true); }
+juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableInputDevices() { return listPorts(true); }
 
-juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableOutputDevices() { return listPorts (false); }
+juce::Array<juce::MidiDeviceInfo> VREMidiPorts::getAvailableOutputDevices() { return listPorts(false); }
 
-std::unique_ptr<VREMidiInputPort> VREMidiPorts::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
-{
-    if (identifier.isEmpty() || callback == nullptr)
-        return nullptr;
+std::unique_ptr<VREMidiInputPort> VREMidiPorts::openInput(const juce::String& identifier,
+                                                          juce::MidiInputCallback* callback) {
+    if (identifier.isEmpty() || callback == nullptr) return nullptr;
     const VREMidiPortOptions o = options();
-    if (identifier == VREMidiPortSimulatorIdentifier)
-    {
-        if (! simulatorPresent())
-            return nullptr;
-        auto host = simulatorHost (true);
-        if (host == nullptr || ! host->attach (callback))
-            return nullptr;
-        return std::make_unique<SimulatorInputPort> (host);
+    if (identifier == VREMidiPortSimulatorIdentifier) {
+        if (!simulatorPresent()) return nullptr;
+        auto host = simulatorHost(true);
+        if (host == nullptr || !host->attach(callback)) return nullptr;
+        return std::make_unique<SimulatorInputPort>(host);
     }
-    if (isRawPort (o, identifier, true))
-    {
-        if (! rawInputPresent())
-            return nullptr;
-        auto stream = openRawStream (o, true);
-        return stream != nullptr ? std::make_unique<RawInputPort> (stream, rawPortInfo (o, true), callback) : nullptr;
+    if (isRawPort(o, identifier, true)) {
+        if (!rawInputPresent()) return nullptr;
+        auto stream = openRawStream(o, true);
+        return stream != nullptr ? std::make_unique<RawInputPort>(stream, rawPortInfo(o, true), callback) : nullptr;
     }
     if (o.systemPorts && systemMidiPresent())
-        if (auto in = juce::MidiInput::openDevice (identifier, callback))
-            return std::make_unique<JuceInputPort> (std::move (in));
+        if (auto in = juce::MidiInput::openDevice(identifier, callback))
+            return std::make_unique<JuceInputPort>(std::move(in));
     return nullptr;
 }
 
-std::unique_ptr<VREMidiOutputPort> VREMidiPorts::openOutput (const juce::String& identifier)
-{
-    if (identifier.isEmpty())
-        return nullptr;
+std::unique_ptr<VREMidiOutputPort> VREMidiPorts::openOutput(const juce::String& identifier) {
+    if (identifier.isEmpty()) return nullptr;
     const VREMidiPortOptions o = options();
-    if (identifier == VREMidiPortSimulatorIdentifier)
-    {
-        if (! simulatorPresent())
-            return nullptr;
-        auto host = simulatorHost (true);
-        if (host == nullptr)
-            return nullptr;
-        return std::make_unique<SimulatorOutputPort> (host);
+    if (identifier == VREMidiPortSimulatorIdentifier) {
+        if (!simulatorPresent()) return nullptr;
+        auto host = simulatorHost(true);
+        if (host == nullptr) return nullptr;
+        return std::make_unique<SimulatorOutputPort>(host);
     }
-    if (isRawPort (o, identifier, false))
-    {
-        auto stream = openRawStream (o, false);
-        return stream != nullptr ? std::make_unique<RawOutputPort> (stream, rawPortInfo (o, false)) : nullptr;
+    if (isRawPort(o, identifier, false)) {
+        auto stream = openRawStream(o, false);
+        return stream != nullptr ? std::make_unique<RawOutputPort>(stream, rawPortInfo(o, false)) : nullptr;
     }
     if (o.systemPorts && systemMidiPresent())
-        if (auto out = juce::MidiOutput::openDevice (identifier))
-            return std::make_unique<JuceOutputPort> (std::move (out));
+        if (auto out = juce::MidiOutput::openDevice(identifier))
+            return std::make_unique<JuceOutputPort>(std::move(out));
     return nullptr;
 }
 
-juce::MidiDeviceInfo VREMidiPorts::preferredInput() { return preferredPort (true); }
+juce::MidiDeviceInfo VREMidiPorts::preferredInput() { return preferredPort(true); }
 
-juce::MidiDeviceInfo VREMidiPorts::preferredOutput() { return preferredPort (false); }
+juce::MidiDeviceInfo VREMidiPorts::preferredOutput() { return preferredPort(false); }
 
-void VREMidiPorts::withSimulator (const std::function<void (VRESimDevice&, uint32_t)>& f)
-{
-    if (auto host = simulatorHost (false))
-        host->withDevice (f);
+void VREMidiPorts::withSimulator(const std::function<void(VRESimDevice&, uint32_t)>& f) {
+    if (auto host = simulatorHost(false)) host->withDevice(f);
 }

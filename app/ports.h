@@ -20,8 +20,7 @@
 #include <functional>
 #include <memory>
 
-class VREMidiInputPort
-{
+class VREMidiInputPort {
 public:
     virtual ~VREMidiInputPort() = default;
     virtual void start() = 0;
@@ -29,17 +28,15 @@ public:
     virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
 };
 
-class VREMidiOutputPort
-{
+class VREMidiOutputPort {
 public:
     virtual ~VREMidiOutputPort() = default;
-    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+    virtual void sendMessageNow(const juce::MidiMessage& message) = 0;
     virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
 };
 
 // Which kinds of ports are offered.
-struct VREMidiPortOptions
-{
+struct VREMidiPortOptions {
     bool systemPorts = true;
     bool simulator = true;
     VRESimOptions simulatorOptions;
@@ -51,33 +48,33 @@ struct VREMidiPortOptions
 };
 
 // Display names and identifiers of the built-in ports.
-extern const char* const VREMidiPortSimulatorName;       // "Velorin Simulator"
+extern const char* const VREMidiPortSimulatorName; // "Velorin Simulator"
 extern const char* const VREMidiPortSimulatorIdentifier;
-extern const char* const VREMidiPortRawInputPrefix;      // identifier = prefix + path
+extern const char* const VREMidiPortRawInputPrefix; // identifier = prefix + path
 extern const char* const VREMidiPortRawOutputPrefix;
 
-class VREMidiPorts
-{
+class VREMidiPorts {
 public:
     // Replaces the options; the simulated device starts afresh the next time a port opens.
-    static void configure (const VREMidiPortOptions& options);
+    static void configure(const VREMidiPortOptions& options);
     static VREMidiPortOptions options();
 
     // Reads --simulator, --midi-in PATH, --midi-out PATH from the command line. Returns false
     // with a message in error for a malformed set (a path missing, only one of the two).
-    static bool parseCommandLine (const juce::StringArray& args, VREMidiPortOptions& options, juce::String& error);
+    static bool parseCommandLine(const juce::StringArray& args, VREMidiPortOptions& options, juce::String& error);
 
     // Parses the command line and configures the ports from it. Without port options on a
     // machine that has no sound devices at all, the first screen connects to the simulator,
     // so a newcomer gets a working editor at once.
-    static bool configureFromCommandLine (const juce::StringArray& args, juce::String& error);
+    static bool configureFromCommandLine(const juce::StringArray& args, juce::String& error);
 
     static juce::Array<juce::MidiDeviceInfo> getAvailableInputDevices();
     static juce::Array<juce::MidiDeviceInfo> getAvailableOutputDevices();
 
     // Null when the port is not there or cannot be opened.
-    static std::unique_ptr<VREMidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback);
-    static std::unique_ptr<VREMidiOutputPort> openOutput (const juce::String& identifier);
+    static std::unique_ptr<VREMidiInputPort> openInput(const juce::String& identifier,
+                                                       juce::MidiInputCallback* callback);
+    static std::unique_ptr<VREMidiOutputPort> openOutput(const juce::String& identifier);
 
     // The identifiers the first screen should connect to, from the command line; empty when
     // the command line named none.
@@ -86,5 +83,5 @@ public:
 
     // Runs f on the simulated device under its lock (for "a user on the device" and faults).
     // Does nothing while no simulator port is open.
-    static void withSimulator (const std::function<void (VRESimDevice&, uint32_t nowMs)>& f);
+    static void withSimulator(const std::function<void(VRESimDevice&, uint32_t nowMs)>& f);
 };

@@ -2,8 +2,7 @@
 
 #include "platform.h"
 
-juce::PropertiesFile::Options VRESettingsOptions()
-{
+juce::PropertiesFile::Options VRESettingsOptions() {
     juce::PropertiesFile::Options options;
     options.applicationName = VREApplicationName;
     options.filenameSuffix = ".xml";
@@ -12,35 +11,31 @@ juce::PropertiesFile::Options VRESettingsOptions()
     return options;
 }
 
-VREAppearance VRESettingsReadAppearance(const juce::PropertySet& settings)
-{
+VREAppearance VRESettingsReadAppearance(const juce::PropertySet& settings) {
     const int value = settings.getIntValue(VRESettingsKeyAppearance, VREAppearanceAutomatic);
-    if (value < VREAppearanceAutomatic || value > VREAppearanceDark)
-        return VREAppearanceLight;
+    if (value < VREAppearanceAutomatic || value > VREAppearanceDark) return VREAppearanceLight;
     return static_cast<VREAppearance>(value);
 }
 
-VREFeedbackSpeed VRESettingsReadFeedbackSpeed(const juce::PropertySet& settings)
-{
+VREFeedbackSpeed VRESettingsReadFeedbackSpeed(const juce::PropertySet& settings) {
     const int value = settings.getIntValue(VRESettingsKeyFeedbackSpeed, VREFeedbackSpeedNormal);
-    if (value < VREFeedbackSpeedNormal || value > VREFeedbackSpeedOff)
-        return VREFeedbackSpeedOff;
+    if (value < VREFeedbackSpeedNormal || value > VREFeedbackSpeedOff) return VREFeedbackSpeedOff;
     return static_cast<VREFeedbackSpeed>(value);
 }
 
 VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance, bool systemSupportsMode,
-                                                      VREColourSchemeMode systemMode)
-{
-    switch (appearance)
-    {
-        case VREAppearanceLight: return VREColourSchemeModeLight;
-        case VREAppearanceDark: return VREColourSchemeModeDark;
-        default: return systemSupportsMode ? systemMode : VREColourSchemeModeLight;
+                                                      VREColourSchemeMode systemMode) {
+    switch (appearance) {
+        case VREAppearanceLight:
+            return VREColourSchemeModeLight;
+        case VREAppearanceDark:
+            return VREColourSchemeModeDark;
+        default:
+            return systemSupportsMode ? systemMode : VREColourSchemeModeLight;
     }
 }
 
-VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance)
-{
+VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance) {
     // Only ask the platform when the answer matters: the query may start a helper process.
     if (appearance == VREAppearanceLight || appearance == VREAppearanceDark)
         return VREColourSchemeModeFromAppearance(appearance, false, VREColourSchemeModeLight);

@@ -17,15 +17,13 @@ inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
 inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
 inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
 
-enum VREAppearance : int
-{
+enum VREAppearance : int {
     VREAppearanceAutomatic = 0,
     VREAppearanceLight = 1,
     VREAppearanceDark = 2,
 };
 
-enum VREFeedbackSpeed : int
-{
+enum VREFeedbackSpeed : int {
     VREFeedbackSpeedNormal = 0,
     VREFeedbackSpeedSlow = 1,
     VREFeedbackSpeedOff = 2,

@@ -8,8 +8,7 @@
 
 // The services that live as long as the process, as the screens see them.
 // A pure interface: screens hold a reference and use nothing else of the application.
-class VREShared
-{
+class VREShared {
 public:
     virtual juce::PropertiesFile* settings() = 0;
     virtual juce::ApplicationCommandManager* applicationCommandManager() = 0;
@@ -24,17 +23,14 @@ protected:
 };
 
 // A timer that calls a stored callback.
-class VRETimer : public juce::Timer
-{
+class VRETimer : public juce::Timer {
 public:
     VRETimer() = default;
     explicit VRETimer(std::function<void()> cb) : callback(std::move(cb)) {}
 
     std::function<void()> callback;
 
-    void timerCallback() override
-    {
-        if (callback)
-            callback();
+    void timerCallback() override {
+        if (callback) callback();
     }
 };

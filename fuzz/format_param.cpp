@@ -12,10 +12,8 @@ namespace {
 
 // The text goes into an allocation of exactly size bytes so that ASan sees any overrun.
 void check(size_t size, int n, const char* text) {
-    if (n < 0)
-        __builtin_trap();
-    if (size && std::strlen(text) != (size_t(n) < size ? size_t(n) : size - 1))
-        __builtin_trap();
+    if (n < 0) __builtin_trap();
+    if (size && std::strlen(text) != (size_t(n) < size ? size_t(n) : size - 1)) __builtin_trap();
 }
 
 } // namespace
@@ -35,10 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
         std::unique_ptr<char[]> text(text_size ? new char[text_size] : nullptr);
         check(text_size, synth_metapatch_param_format(text.get(), text_size, value, c, data), text.get());
         const synth_metapatch_type_t& type = synth_metapatch_types[value % synth_metapatch_type_count];
-        check(text_size, synth_metapatch_type_value_format(text.get(), text_size, &type, value, c, data),
-              text.get());
-        if (type.format)
-            check(text_size, type.format(text.get(), text_size, value, c, data), text.get());
+        check(text_size, synth_metapatch_type_value_format(text.get(), text_size, &type, value, c, data), text.get());
+        if (type.format) check(text_size, type.format(text.get(), text_size, value, c, data), text.get());
     }
     return 0;
 }

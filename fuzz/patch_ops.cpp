@@ -20,7 +20,7 @@ bool apply(uint8_t* data, const synth_patch_transaction_t& t) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     // The patch lives in its own fixed-size buffer so that ASan sees any overrun.
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     for (size_t k = 0; k + 5 <= rest_size; k += 5) {
         synth_patch_transaction_t t;
         t.kind = rest[k];
-        if (t.kind == synth_patch_transaction_kind_whole_patch) continue;  // its operand is a pointer
+        if (t.kind == synth_patch_transaction_kind_whole_patch) continue; // its operand is a pointer
         t.op = {rest[k + 1], rest[k + 2], rest[k + 3], rest[k + 4]};
         const synth_metapatch_param_coords_t c = t.param_coords();
         const uint8_t* before = synth_patch_param(data, c);
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     for (unsigned s = 0; s < 256; s += 7)
         if (synth_metapatch_mappings_using_source(data, uint8_t(s), out) > 64) __builtin_trap();
     uint8_t to[synth_metapatch_section_mappings_instance_size];
-    if (rest_size >= 3 && synth_metapatch_mappings_to_param(data, {rest[0], rest[1], rest[2]}, to) > 33) __builtin_trap();
+    if (rest_size >= 3 && synth_metapatch_mappings_to_param(data, {rest[0], rest[1], rest[2]}, to) > 33)
+        __builtin_trap();
     (void)synth_metapatch_cpu_load(data);
     (void)synth_metapatch_cpu_load_percent(data);
 

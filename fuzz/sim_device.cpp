@@ -9,17 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-static void check(const uint8_t* m, unsigned n)
-{
-    if (n < 2 || n > remote_message_capacity || m[0] != 0xF0 || m[n - 1] != 0xF7)
-        std::abort();
+static void check(const uint8_t* m, unsigned n) {
+    if (n < 2 || n > remote_message_capacity || m[0] != 0xF0 || m[n - 1] != 0xF7) std::abort();
     for (unsigned i = 1; i + 1 < n; ++i)
-        if (m[i] & 0x80)
-            std::abort();
+        if (m[i] & 0x80) std::abort();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VRESimOptions options;
     options.random_patches = 2;
     static VRESimDevice* device = nullptr;

@@ -14,14 +14,12 @@ struct chop_writer {
     const uint8_t* end = nullptr;
     bool started = false;
 
-    void reset(const uint8_t* data, unsigned size)
-    {
+    void reset(const uint8_t* data, unsigned size) {
         read = data;
         end = data ? data + size : data;
         started = false;
     }
-    void reset()
-    {
+    void reset() {
         read = end = nullptr;
         started = false;
     }
@@ -40,14 +38,12 @@ struct chop_reader {
     // Chunks outside a payload belong to one whose first chunk was lost.
     bool collecting = false;
 
-    void reset(uint8_t* buffer_, unsigned capacity_)
-    {
+    void reset(uint8_t* buffer_, unsigned capacity_) {
         buffer = buffer_;
         capacity = capacity_;
         reset();
     }
-    void reset()
-    {
+    void reset() {
         fill = 0;
         collecting = false;
     }
@@ -67,14 +63,12 @@ struct chop_writer_buffered {
 
     // Copies the payload so the caller's buffer need not outlive the call.
     // A payload longer than the buffer is refused and leaves nothing to send.
-    bool reset(const uint8_t* data, unsigned size)
-    {
+    bool reset(const uint8_t* data, unsigned size) {
         if (size > N || (size > 0 && !data)) {
             writer.reset();
             return false;
         }
-        if (size > 0)
-            std::memcpy(buffer, data, size);
+        if (size > 0) std::memcpy(buffer, data, size);
         writer.reset(buffer, size);
         return true;
     }

@@ -21,12 +21,14 @@ struct fifo_nonatomic_index_t {
 // Index for a ring shared by two threads.
 struct fifo_atomic_index_t {
     std::atomic<uint32_t> value{0};
-    static std::memory_order to_std(fifo_memory_order order)
-    {
+    static std::memory_order to_std(fifo_memory_order order) {
         switch (order) {
-        case fifo_memory_order_acquire: return std::memory_order_acquire;
-        case fifo_memory_order_release: return std::memory_order_release;
-        default: return std::memory_order_relaxed;
+            case fifo_memory_order_acquire:
+                return std::memory_order_acquire;
+            case fifo_memory_order_release:
+                return std::memory_order_release;
+            default:
+                return std::memory_order_relaxed;
         }
     }
     uint32_t load(fifo_memory_order order) const { return value.load(to_std(order)); }
@@ -45,41 +47,33 @@ struct fifo {
     fifo& operator=(const fifo&) = delete;
 
     // Producer side: false when full (the element is not stored).
-    bool push(const T& element)
-    {
+    bool push(const T& element) {
         const uint32_t w = write_index.load(fifo_memory_order_relaxed);
         uint32_t next = w + 1;
-        if (next == slot_count)
-            next = 0;
-        if (next == read_index.load(fifo_memory_order_acquire))
-            return false;
+        if (next == slot_count) next = 0;
+        if (next == read_index.load(fifo_memory_order_acquire)) return false;
         slots[w] = element;
         write_index.store(next, fifo_memory_order_release);
         return true;
     }
 
     // Consumer side: false when empty.
-    bool pop(T& element)
-    {
+    bool pop(T& element) {
         const uint32_t r = read_index.load(fifo_memory_order_relaxed);
-        if (r == write_index.load(fifo_memory_order_acquire))
-            return false;
+        if (r == write_index.load(fifo_memory_order_acquire)) return false;
         element = slots[r];
         uint32_t next = r + 1;
-        if (next == slot_count)
-            next = 0;
+        if (next == slot_count) next = 0;
         read_index.store(next, fifo_memory_order_release);
         return true;
     }
 
-    bool empty() const
-    {
+    bool empty() const {
         return read_index.load(fifo_memory_order_acquire) == write_index.load(fifo_memory_order_acquire);
     }
 
     // Only while the producer is stopped.
-    void clear()
-    {
+    void clear() {
         write_index.store(0, fifo_memory_order_release);
         read_index.store(0, fifo_memory_order_release);
     }

@@ -12,11 +12,11 @@ constexpr unsigned heatshrink_decoder_input_size = 32;
 constexpr unsigned heatshrink_min_match = 2;
 
 // Result codes.
-constexpr int heatshrink_ok = 0;            // sink: taken; finish: all output produced
-constexpr int heatshrink_poll_empty = 0;    // nothing more for now
-constexpr int heatshrink_poll_more = 1;     // output full, more pending
-constexpr int heatshrink_finish_more = 1;   // keep polling
-constexpr int heatshrink_sink_full = 1;     // decoder input buffer full
+constexpr int heatshrink_ok = 0;          // sink: taken; finish: all output produced
+constexpr int heatshrink_poll_empty = 0;  // nothing more for now
+constexpr int heatshrink_poll_more = 1;   // output full, more pending
+constexpr int heatshrink_finish_more = 1; // keep polling
+constexpr int heatshrink_sink_full = 1;   // decoder input buffer full
 constexpr int heatshrink_error_null = -1;
 constexpr int heatshrink_error_misuse = -2;
 constexpr int heatshrink_error_state = -3;
@@ -62,8 +62,7 @@ int heatshrink_decoder_finish(heatshrink_decoder* hsd);
 // Compresses `size` bytes into `out` and returns the bytes written. Stops when
 // `out` is full; `complete`, when given, tells whether the whole stream fit
 // (false means the output is truncated and must not be used).
-unsigned heatshrink_encode(const uint8_t* in, unsigned size, uint8_t* out, unsigned capacity,
-                           bool* complete = nullptr);
+unsigned heatshrink_encode(const uint8_t* in, unsigned size, uint8_t* out, unsigned capacity, bool* complete = nullptr);
 
 // Decompresses into `out` and returns the bytes written, never more than
 // `capacity`. A stream that decodes to more stops at `capacity`: pass one byte

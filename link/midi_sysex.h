@@ -19,8 +19,7 @@ struct midi_sysex_parser {
 
     midi_sysex_parser(uint8_t* buffer_, unsigned capacity_) : buffer(buffer_), capacity(capacity_) {}
 
-    void reset()
-    {
+    void reset() {
         fill = 0;
         discarding = false;
     }
@@ -28,17 +27,14 @@ struct midi_sysex_parser {
     // callback(const uint8_t* data, unsigned size, bool error) gets the data
     // bytes of each message, without F0 and F7.
     template <typename Callback>
-    void process(uint8_t byte, Callback&& callback)
-    {
+    void process(uint8_t byte, Callback&& callback) {
         if (byte == midi_sysex_start) {
             reset();
         } else if (byte == midi_sysex_end) {
-            if (!discarding)
-                callback(static_cast<const uint8_t*>(buffer), unsigned(fill), false);
+            if (!discarding) callback(static_cast<const uint8_t*>(buffer), unsigned(fill), false);
             reset();
         } else if (byte == midi_reset) {
-            if (!discarding)
-                callback(static_cast<const uint8_t*>(buffer), unsigned(fill), true);
+            if (!discarding) callback(static_cast<const uint8_t*>(buffer), unsigned(fill), true);
             reset();
         } else if (midi_status_is_valid(byte)) {
             // Other status bytes (real-time messages) neither end nor enter a message.
@@ -66,8 +62,7 @@ struct midi_sysex_buffer {
     void reset() { parser.reset(); }
 
     template <typename Callback>
-    void process(uint8_t byte, Callback&& callback)
-    {
+    void process(uint8_t byte, Callback&& callback) {
         parser.process(byte, static_cast<Callback&&>(callback));
     }
 };

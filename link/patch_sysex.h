@@ -41,8 +41,7 @@ struct synth_patch_sysex_reader {
     // Set when a stream ran past the room: it is refused at its last message.
     bool overflow = false;
 
-    void reset()
-    {
+    void reset() {
         size = 0;
         overflow = false;
     }

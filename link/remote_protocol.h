@@ -35,12 +35,12 @@ constexpr uint8_t remote_module_update_last_code = 0x3F;
 constexpr uint8_t remote_module_update_whole_flag = 0x20;
 constexpr uint8_t remote_module_update_param_mask = 0x1F;
 
-constexpr unsigned remote_whole_patch_size = 2 + synth_patch_param_size;                          // 962
-constexpr unsigned remote_patch_dump_size = 3 + synth_patch_name_size + synth_patch_param_size;   // 979
-constexpr unsigned remote_bank_metadata_entry_size = 1 + synth_patch_name_size;                   // 17
+constexpr unsigned remote_whole_patch_size = 2 + synth_patch_param_size;                                    // 962
+constexpr unsigned remote_patch_dump_size = 3 + synth_patch_name_size + synth_patch_param_size;             // 979
+constexpr unsigned remote_bank_metadata_entry_size = 1 + synth_patch_name_size;                             // 17
 constexpr unsigned remote_bank_metadata_size = 1 + synth_patch_bank_size * remote_bank_metadata_entry_size; // 3401
-constexpr unsigned remote_bank_patch_size = 2 + 1024;                                              // 1026
-constexpr unsigned remote_patch_name_max_size = 2 + synth_patch_name_size;                        // 18
+constexpr unsigned remote_bank_patch_size = 2 + 1024;                                                       // 1026
+constexpr unsigned remote_patch_name_max_size = 2 + synth_patch_name_size;                                  // 18
 constexpr unsigned remote_module_update_max_size = 2 + synth_patch_module_max_param_size;
 
 constexpr uint8_t remote_patch_dump_flag_modified = 0x01;
@@ -71,8 +71,7 @@ bool remote_parse_patch_name(const uint8_t* payload, unsigned size, char (&name)
 // Saved (device): 0x84, optionally the 16-byte name it was saved under.
 unsigned remote_build_saved(const char* name_or_null, uint8_t* out);
 // has_name tells whether the answer carried a name.
-bool remote_parse_saved(const uint8_t* payload, unsigned size, char (&name)[synth_patch_name_size + 1],
-                        bool& has_name);
+bool remote_parse_saved(const uint8_t* payload, unsigned size, char (&name)[synth_patch_name_size + 1], bool& has_name);
 
 // Whole patch (editor): 0x89, fresh-load flag, 960 parameter bytes (memory form).
 unsigned remote_build_whole_patch(const uint8_t* param, bool fresh_load, uint8_t* out);
@@ -135,8 +134,7 @@ bool remote_module_update_apply(uint8_t* data, const remote_module_update_t& upd
 // every module changed as a whole, else one module update per changed module
 // that holds a module. send(payload, size, chunked) is called for each.
 template <typename Send>
-void remote_build_update(const uint8_t* data, const synth_patch_update_t& changes, Send&& send)
-{
+void remote_build_update(const uint8_t* data, const synth_patch_update_t& changes, Send&& send) {
     uint8_t buffer[remote_whole_patch_size];
     if (changes.is_whole_patch()) {
         send(static_cast<const uint8_t*>(buffer), remote_build_whole_patch(data, false, buffer), true);
@@ -144,20 +142,16 @@ void remote_build_update(const uint8_t* data, const synth_patch_update_t& change
     }
     for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) {
         const synth_patch_update_module_t entry = changes[i];
-        if (!entry.has_update() || !synth_metapatch_module(data, synth_metapatch.module_coords[i]))
-            continue;
+        if (!entry.has_update() || !synth_metapatch_module(data, synth_metapatch.module_coords[i])) continue;
         unsigned n = 0;
         if (entry.is_whole_module()) {
             n = remote_build_module_update_whole(data, i, buffer);
         } else {
-            const uint8_t* value =
-                synth_patch_param(data, {synth_metapatch.module_coords[i].section,
-                                         synth_metapatch.module_coords[i].module, entry.state});
-            if (value)
-                n = remote_build_module_update_param(i, entry.state, *value, buffer);
+            const uint8_t* value = synth_patch_param(
+                data, {synth_metapatch.module_coords[i].section, synth_metapatch.module_coords[i].module, entry.state});
+            if (value) n = remote_build_module_update_param(i, entry.state, *value, buffer);
         }
-        if (n)
-            send(static_cast<const uint8_t*>(buffer), n, false);
+        if (n) send(static_cast<const uint8_t*>(buffer), n, false);
     }
 }
 

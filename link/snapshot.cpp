@@ -54,8 +54,7 @@ unsigned diffstream_parse(const uint8_t* data, unsigned size, uint8_t* image, un
         } else if (n == expect_count) {
             n = v;
         } else {
-            if (w >= image_size)
-                break;
+            if (w >= image_size) break;
             image[w++] = v;
             ++written;
             --n;
@@ -72,15 +71,12 @@ unsigned diffstream_write(const uint8_t* previous, const uint8_t* current, unsig
     unsigned pos = 0; // where the receiver's write position stands
     unsigned i = 0;
     while (true) {
-        while (i < size && previous[i] == current[i])
-            ++i;
-        if (i >= size)
-            break;
+        while (i < size && previous[i] == current[i]) ++i;
+        if (i >= size) break;
         // Skip to i; gaps longer than 255 take empty runs.
         unsigned skip = i - pos;
         while (skip > 255) {
-            if (o + 2 > capacity)
-                return o;
+            if (o + 2 > capacity) return o;
             out[o++] = 255;
             out[o++] = 0;
             skip -= 255;
@@ -97,12 +93,10 @@ unsigned diffstream_write(const uint8_t* previous, const uint8_t* current, unsig
             ++end;
         }
         const unsigned count = last_changed + 1 - i;
-        if (o + 2 + count > capacity)
-            return o;
+        if (o + 2 + count > capacity) return o;
         out[o++] = uint8_t(skip);
         out[o++] = uint8_t(count);
-        for (unsigned k = 0; k < count; ++k)
-            out[o++] = current[i + k];
+        for (unsigned k = 0; k < count; ++k) out[o++] = current[i + k];
         i += count;
         pos = i;
     }

@@ -30,15 +30,14 @@ constexpr unsigned synth_patch_snapshot_image_size = 256;
 constexpr uint16_t synth_patch_snapshot_no_param = 0x3FFF;
 
 struct synth_patch_snapshot_t {
-    uint16_t param_offset[synth_patch_snapshot_param_size]; // within the 960 parameter bytes
-    uint8_t param_value[synth_patch_snapshot_param_size];   // effective value 0..127
-    float level[synth_patch_snapshot_level_size];           // by value-source order, -1..1
-    float unipolar[synth_patch_snapshot_unipolar_size];     // 0..1
+    uint16_t param_offset[synth_patch_snapshot_param_size];   // within the 960 parameter bytes
+    uint8_t param_value[synth_patch_snapshot_param_size];     // effective value 0..127
+    float level[synth_patch_snapshot_level_size];             // by value-source order, -1..1
+    float unipolar[synth_patch_snapshot_unipolar_size];       // 0..1
     uint32_t trigger_time[synth_patch_snapshot_trigger_size]; // millisecond counter
     bool gate[synth_patch_snapshot_gate_size];
     uint8_t load; // percent
 };
-
 
 // Decodes the wire form at image; now is the current millisecond counter. Returns the
 // number of image bytes read (185).

@@ -16,8 +16,7 @@ struct sysex8_assembler {
 
     explicit sysex8_assembler(uint8_t* out) : begin(out), pos(out) {}
 
-    void encode(uint8_t b)
-    {
+    void encode(uint8_t b) {
         if (b == sysex8_escape_literal || b == sysex8_escape_high) {
             *pos++ = sysex8_escape_literal;
             *pos++ = b;
@@ -29,10 +28,8 @@ struct sysex8_assembler {
         }
     }
     void process(uint8_t b) { encode(b); }
-    void process(const uint8_t* data, unsigned size)
-    {
-        for (unsigned i = 0; i < size; ++i)
-            encode(data[i]);
+    void process(const uint8_t* data, unsigned size) {
+        for (unsigned i = 0; i < size; ++i) encode(data[i]);
     }
     unsigned size() const { return unsigned(pos - begin); }
 };
@@ -43,8 +40,7 @@ struct sysex8_parser {
     void reset() { pending = 0; }
 
     template <typename Sink>
-    void process(uint8_t byte, Sink&& sink)
-    {
+    void process(uint8_t byte, Sink&& sink) {
         if (pending == sysex8_escape_literal) {
             pending = 0;
             sink(byte);

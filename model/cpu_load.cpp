@@ -29,7 +29,7 @@ float modal_load(const float (&table)[5][3], uint8_t quality, uint8_t voice_byte
 constexpr float osc_modal_table[5][3] = {{12, 18, 23}, {15, 24, 32}, {18, 29, 41}, {21, 35, 49}, {27, 47, 67}};
 constexpr float fx_modal_table[5][3] = {{14, 19, 24}, {16, 24, 32}, {19, 30, 41}, {22, 36, 50}, {28, 48, 68}};
 
-}  // namespace
+} // namespace
 
 float synth_metapatch_mappings_mapping_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
     return view<synth_metapatch_access_mappings_mapping_t>(p).source() != 0 ? 0.4167f : 0.0f;
@@ -50,9 +50,12 @@ float synth_metapatch_osc_string_resonator_cpu_load(const uint8_t* p, const synt
     const auto s = view<synth_metapatch_access_osc_string_resonator_t>(p);
     const bool structure = s.structure() != 0;
     switch (voices(s.voices())) {
-    case 2: return structure ? 29.0f : 28.0f;
-    case 3: return structure ? 40.0f : 39.0f;
-    default: return structure ? 18.0f : 17.0f;
+        case 2:
+            return structure ? 29.0f : 28.0f;
+        case 3:
+            return structure ? 40.0f : 39.0f;
+        default:
+            return structure ? 18.0f : 17.0f;
     }
 }
 float synth_metapatch_osc_melodica_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
@@ -66,9 +69,12 @@ float synth_metapatch_fx_string_resonator_cpu_load(const uint8_t* p, const synth
     const auto s = view<synth_metapatch_access_fx_string_resonator_t>(p);
     const bool structure = s.structure() != 0;
     switch (voices(s.voices())) {
-    case 2: return structure ? 30.0f : 29.0f;
-    case 3: return structure ? 41.0f : 39.0f;
-    default: return structure ? 19.0f : 18.0f;
+        case 2:
+            return structure ? 30.0f : 29.0f;
+        case 3:
+            return structure ? 41.0f : 39.0f;
+        default:
+            return structure ? 19.0f : 18.0f;
     }
 }
 float synth_metapatch_fx_granular_processor_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
@@ -96,7 +102,8 @@ float synth_metapatch_fx_crossfader_drive_cpu_load(const uint8_t* p, const synth
     return by_oversampling(view<synth_metapatch_access_fx_crossfader_drive_t>(p).oversampling(), 29.3333f, 36.5f, 5.6f);
 }
 float synth_metapatch_fx_saturating_amplifier_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_saturating_amplifier_t>(p).oversampling(), 18.0f, 20.5f, 3.2f);
+    return by_oversampling(view<synth_metapatch_access_fx_saturating_amplifier_t>(p).oversampling(), 18.0f, 20.5f,
+                           3.2f);
 }
 float synth_metapatch_fx_drive_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
     return by_oversampling(view<synth_metapatch_access_fx_drive_t>(p).oversampling(), 16.0f, 17.0f, 2.0f);
@@ -118,7 +125,7 @@ float synth_metapatch_cpu_load(const uint8_t* data) {
             const uint8_t* bytes = synth_metapatch_module_param(data, {s, j});
             const synth_metapatch_module_t* m = synth_metapatch_module(data, {s, j});
             if (!m) {
-                previous_osc = 0.0f;  // nothing runs there for a replicant to copy
+                previous_osc = 0.0f; // nothing runs there for a replicant to copy
                 continue;
             }
             float load;

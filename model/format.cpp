@@ -14,36 +14,28 @@ int percent(char* text, size_t size, float f) { return synth_format_print(text, 
 // Times from a few microseconds up to one second.
 int time_ladder(char* text, size_t size, float t) {
     const float ms = t * 1000.0f;
-    if (t < 0.01f)
-        return synth_format_print(text, size, "%.2f ms", double(ms));
-    if (t < 0.1f)
-        return synth_format_print(text, size, "%.1f ms", double(ms));
-    if (t < 1.0f)
-        return synth_format_print(text, size, "%.0f ms", double(ms));
+    if (t < 0.01f) return synth_format_print(text, size, "%.2f ms", double(ms));
+    if (t < 0.1f) return synth_format_print(text, size, "%.1f ms", double(ms));
+    if (t < 1.0f) return synth_format_print(text, size, "%.0f ms", double(ms));
     return synth_format_print(text, size, "%.3f s", double(t));
 }
 
 int short_time_ladder(char* text, size_t size, float t) {
-    if (t < 1.0f)
-        return synth_format_print(text, size, "%.0f ms", double(t * 1000.0f));
+    if (t < 1.0f) return synth_format_print(text, size, "%.0f ms", double(t * 1000.0f));
     return synth_format_print(text, size, "%.3f s", double(t));
 }
 
 // Attack, hold and release times of the dynamics processors.
 int dynamics_ladder(char* text, size_t size, float t) {
-    if (t >= 1.0f)
-        return synth_format_print(text, size, "%.1f s", double(t));
+    if (t >= 1.0f) return synth_format_print(text, size, "%.1f s", double(t));
     const float m = t * 1000.0f;
-    if (m < 10.0f)
-        return synth_format_print(text, size, "%.2f ms", double(m));
-    if (m < 100.0f)
-        return synth_format_print(text, size, "%.1f ms", double(m));
+    if (m < 10.0f) return synth_format_print(text, size, "%.2f ms", double(m));
+    if (m < 100.0f) return synth_format_print(text, size, "%.1f ms", double(m));
     return synth_format_print(text, size, "%.0f ms", double(m));
 }
 
 int hertz(char* text, size_t size, float f) {
-    if (f < 1000.0f)
-        return synth_format_print(text, size, "%.2f Hz", double(f));
+    if (f < 1000.0f) return synth_format_print(text, size, "%.2f Hz", double(f));
     return synth_format_print(text, size, "%.2f kHz", double(f * 0.001f));
 }
 
@@ -54,8 +46,7 @@ int dynamics_table(char* text, size_t size, uint8_t v, const float (&points)[5])
 
 // Two names and their crossfade proportions in percent.
 int crossfade(char* text, size_t size, const char* a, const char* b, float f) {
-    return synth_format_print(text, size, "%s/%s %02.0f/%02.0f", a, b, double((1.0f - f) * 100.0f),
-                              double(f * 100.0f));
+    return synth_format_print(text, size, "%s/%s %02.0f/%02.0f", a, b, double((1.0f - f) * 100.0f), double(f * 100.0f));
 }
 
 // Index into a list of count entries, kept inside it.
@@ -63,7 +54,7 @@ size_t bounded(size_t i, size_t count) { return i < count ? i : count - 1; }
 
 } // namespace
 
-#define SYNTH_FORMAT_DEFINE(name)                                                                              \
+#define SYNTH_FORMAT_DEFINE(name)                                                                                \
     int synth_metapatch_type_##name##_format(char* text, size_t size, uint8_t v, synth_metapatch_param_coords_t, \
                                              const uint8_t*)
 
@@ -75,17 +66,14 @@ SYNTH_FORMAT_DEFINE(bidirectional) { return percent(text, size, u7tof11(v) * 100
 
 SYNTH_FORMAT_DEFINE(envelope_time_influence) {
     const float y = u7tof11(v) * 100.0f;
-    if (y != 0.0f)
-        return synth_format_print(text, size, "%+.0f%%", double(y));
+    if (y != 0.0f) return synth_format_print(text, size, "%+.0f%%", double(y));
     return synth_format_print(text, size, "0%%");
 }
 
 SYNTH_FORMAT_DEFINE(pan) {
     const float y = u7tof11(v) * 100.0f;
-    if (y < 0.0f)
-        return synth_format_print(text, size, "L %.0f%%", double(-y));
-    if (y > 0.0f)
-        return synth_format_print(text, size, "R %.0f%%", double(y));
+    if (y < 0.0f) return synth_format_print(text, size, "L %.0f%%", double(-y));
+    if (y > 0.0f) return synth_format_print(text, size, "R %.0f%%", double(y));
     return synth_format_print(text, size, "Center");
 }
 
@@ -102,9 +90,7 @@ SYNTH_FORMAT_DEFINE(pitch_absolute) {
 
 SYNTH_FORMAT_DEFINE(pitch_semitone) { return synth_format_print(text, size, "%d st", u7toi7(v)); }
 
-SYNTH_FORMAT_DEFINE(pitch_fine) {
-    return synth_format_print(text, size, "%.0f cents", double(u7tof11(v) * 100.0f));
-}
+SYNTH_FORMAT_DEFINE(pitch_fine) { return synth_format_print(text, size, "%.0f cents", double(u7tof11(v) * 100.0f)); }
 
 SYNTH_FORMAT_DEFINE(pitch_octave) { return synth_format_print(text, size, "%.1f st", double(u7tof11(v) * 12.0f)); }
 
@@ -130,23 +116,25 @@ SYNTH_FORMAT_DEFINE(tonewheel_organ_drawbar) {
 
 SYNTH_FORMAT_DEFINE(arpeggiator_offset) {
     const float y = u7tof11(v) * 8.0f;
-    if (y > -1.0f && y < 1.0f)
-        return synth_format_print(text, size, "0");
+    if (y > -1.0f && y < 1.0f) return synth_format_print(text, size, "0");
     return synth_format_print(text, size, "%.0f", double(y));
 }
 
 SYNTH_FORMAT_DEFINE(velenv_velocity) {
     switch (v) {
-    case 0: return synth_format_print(text, size, "Follow velocity");
-    case 1: return synth_format_print(text, size, "Min. velocity");
-    case 127: return synth_format_print(text, size, "Max. velocity");
-    default: return synth_format_print(text, size, "Velocity = %d", int(v));
+        case 0:
+            return synth_format_print(text, size, "Follow velocity");
+        case 1:
+            return synth_format_print(text, size, "Min. velocity");
+        case 127:
+            return synth_format_print(text, size, "Max. velocity");
+        default:
+            return synth_format_print(text, size, "Velocity = %d", int(v));
     }
 }
 
 SYNTH_FORMAT_DEFINE(bouncing_ball_initial_height) {
-    if (v == 0)
-        return synth_format_print(text, size, "Current");
+    if (v == 0) return synth_format_print(text, size, "Current");
     return percent(text, size, u7tof01e(v) * 100.0f);
 }
 
@@ -166,20 +154,15 @@ SYNTH_FORMAT_DEFINE(slow_lfo_period) {
     // Larger bytes mean slower: the byte runs the rate curve backwards.
     const float x = v >= 127 ? 0.0f : float(127 - v) / 127.0f;
     const float f = synth_format_slow_lfo_rate(x);
-    if (f <= 0.0f)
-        return synth_format_print(text, size, "(disabled)");
-    if (f >= 0.99212599f)
-        return synth_format_print(text, size, "Every second");
+    if (f <= 0.0f) return synth_format_print(text, size, "(disabled)");
+    if (f >= 0.99212599f) return synth_format_print(text, size, "Every second");
     const float t = 1.0f / f;
     const int h = int(t / 3600.0f);
     const int m = int(t / 60.0f) % 60;
     const float s = t - 3600.0f * float(h) - 60.0f * float(m);
-    if (h == 24)
-        return synth_format_print(text, size, "Every day");
-    if (h != 0)
-        return synth_format_print(text, size, "Every %dh%dm", h, m);
-    if (m != 0)
-        return synth_format_print(text, size, "Every %dm%ds", m, int(s));
+    if (h == 24) return synth_format_print(text, size, "Every day");
+    if (h != 0) return synth_format_print(text, size, "Every %dh%dm", h, m);
+    if (m != 0) return synth_format_print(text, size, "Every %dm%ds", m, int(s));
     return synth_format_print(text, size, "Every %.2fs", double(s));
 }
 
@@ -206,8 +189,7 @@ SYNTH_FORMAT_DEFINE(glide_time) { return short_time_ladder(text, size, synth_for
 
 SYNTH_FORMAT_DEFINE(compressor_attack_time) {
     static const float points[5] = {1e-05f, 0.001f, 0.01f, 1.0f, 1.0f};
-    if (v == 0)
-        return dynamics_ladder(text, size, 0.0f);
+    if (v == 0) return dynamics_ladder(text, size, 0.0f);
     return dynamics_table(text, size, v, points);
 }
 
@@ -235,24 +217,18 @@ SYNTH_FORMAT_DEFINE(compressor_ratio) {
     // The top point stands for an infinite ratio (a limiter).
     static const float points[6] = {1.0f, 1.5f, 2.0f, 5.0f, 64.0f, 64.0f};
     const float r = synth_format_table_read(points, 4, u7tof01e(v));
-    if (r >= 64.0f)
-        return synth_format_print(text, size, "inf:1");
-    if (r < 1.01f)
-        return synth_format_print(text, size, "1:1");
-    if (r < 10.0f)
-        return synth_format_print(text, size, "%.2f:1", double(r));
+    if (r >= 64.0f) return synth_format_print(text, size, "inf:1");
+    if (r < 1.01f) return synth_format_print(text, size, "1:1");
+    if (r < 10.0f) return synth_format_print(text, size, "%.2f:1", double(r));
     return synth_format_print(text, size, "%.0f:1", double(r));
 }
 
 SYNTH_FORMAT_DEFINE(compressor_threshold) {
     const float a = 1.0f - u7tof01e(v);
     const float t = dsp_lerp(0.0f, 60.0f, a * a);
-    if (t == 0.0f)
-        return synth_format_print(text, size, "0 dB");
-    if (t >= 60.0f)
-        return synth_format_print(text, size, "-inf dB");
-    if (t < 10.0f)
-        return synth_format_print(text, size, "-%.2f dB", double(t));
+    if (t == 0.0f) return synth_format_print(text, size, "0 dB");
+    if (t >= 60.0f) return synth_format_print(text, size, "-inf dB");
+    if (t < 10.0f) return synth_format_print(text, size, "-%.2f dB", double(t));
     return synth_format_print(text, size, "-%.0f dB", double(t));
 }
 
@@ -267,7 +243,7 @@ SYNTH_FORMAT_DEFINE(noise_gate_hysteresis) {
 }
 
 SYNTH_FORMAT_DEFINE(logistic_map_r) {
-    static const float points[10] = {2.0f,     2.5f,      3.0f,      3.4494901f, 3.54409f,
+    static const float points[10] = {2.0f,     2.5f,       3.0f,       3.4494901f, 3.54409f,
                                      3.54409f, 3.5699501f, 3.8284299f, 3.9999001f, 3.9999001f};
     return synth_format_print(text, size, "%.5f", double(synth_format_table_read(points, 8, u7tof01e(v))));
 }
@@ -289,10 +265,8 @@ SYNTH_FORMAT_DEFINE(chaotic_map_equation) {
         return synth_format_print(text, size, "Duffing (b=%.2f)", double(synth_format_table_read(duffing_b, 1, f)));
     if (v >= 102)
         return synth_format_print(text, size, "Henon (a=%.2f)", double(synth_format_table_read(henon_a, 1, f)));
-    if (v == 51)
-        return synth_format_print(text, size, "Gingerbreadman");
-    if (v == 76)
-        return synth_format_print(text, size, "Bernoulli");
+    if (v == 51) return synth_format_print(text, size, "Gingerbreadman");
+    if (v == 76) return synth_format_print(text, size, "Bernoulli");
     const size_t pair = d < 1 ? 0 : bounded(size_t(d - 1), 3);
     return crossfade(text, size, names[pair], names[pair + 1], f);
 }
@@ -307,8 +281,7 @@ SYNTH_FORMAT_DEFINE(cellular_automaton_rule) {
 }
 
 SYNTH_FORMAT_DEFINE(cellular_automaton_initial_state) {
-    if (v >= 32)
-        return synth_format_print(text, size, "Random (seed %u)", unsigned(v - 32));
+    if (v >= 32) return synth_format_print(text, size, "Random (seed %u)", unsigned(v - 32));
     return synth_format_print(text, size, "Cell %u only", unsigned(v));
 }
 
@@ -322,10 +295,8 @@ SYNTH_FORMAT_DEFINE(artin_wtbl_wavetable) {
 
 SYNTH_FORMAT_DEFINE(va_waveform) {
     static const char* const names[5] = {"Sine", "Tri.", "Saw", "Sqr.", "Pulse"};
-    if (v >= 127)
-        return synth_format_print(text, size, "%s", names[4]);
-    if (v % 32 == 0)
-        return synth_format_print(text, size, "%s", names[v / 32]);
+    if (v >= 127) return synth_format_print(text, size, "%s", names[4]);
+    if (v % 32 == 0) return synth_format_print(text, size, "%s", names[v / 32]);
     const float s = u7tof01e(v) * 4.0f;
     const size_t n = bounded(size_t(s), 4);
     return crossfade(text, size, names[n], names[n + 1], s - float(n));

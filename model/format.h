@@ -65,10 +65,10 @@ uint8_t synth_format_wavetable_index(uint8_t v);
 // ---------------------------------------------------------------------------
 // Format functions, one per family; the types of a family share one function.
 
-#define SYNTH_FORMAT_DECLARE(name)                                                                           \
-    int synth_metapatch_type_##name##_format(char* text, size_t size, uint8_t value,                           \
+#define SYNTH_FORMAT_DECLARE(name)                                                   \
+    int synth_metapatch_type_##name##_format(char* text, size_t size, uint8_t value, \
                                              synth_metapatch_param_coords_t coords, const uint8_t* data)
-#define SYNTH_FORMAT_ALIAS(name, shared)                                                                       \
+#define SYNTH_FORMAT_ALIAS(name, shared) \
     inline constexpr auto& synth_metapatch_type_##name##_format = synth_metapatch_type_##shared##_format
 
 // Percent of 0..1.

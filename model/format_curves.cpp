@@ -6,19 +6,16 @@
 #include "format.h"
 
 uint8_t u7fromf01e(float f) {
-    if (f >= 0.9921875f)
-        return 127;
+    if (f >= 0.9921875f) return 127;
     if (!(f > 0.0f)) // also catches NaN
         return 0;
     return uint8_t(f * 128.0f);
 }
 
 uint8_t u7fromf11(float f) {
-    if (f >= 0.984375f)
-        return 127;
+    if (f >= 0.984375f) return 127;
     const float s = (f / 2.0f + 0.5f) * 128.0f;
-    if (!(s > 0.0f))
-        return 0;
+    if (!(s > 0.0f)) return 0;
     return uint8_t(s);
 }
 
@@ -59,8 +56,7 @@ struct curve_tables {
         for (size_t k = 0; k <= last; ++k) {
             const double x = double(k) / double(last);
             size_t seg = 0;
-            while (seg < 3 && x > knots[seg + 1][0])
-                ++seg;
+            while (seg < 3 && x > knots[seg + 1][0]) ++seg;
             const double t = (x - knots[seg][0]) / (knots[seg + 1][0] - knots[seg][0]);
             glide[k] = float(knots[seg][1] + (knots[seg + 1][1] - knots[seg][1]) * t);
         }
@@ -85,8 +81,7 @@ const float* dsp_smoother_table_seconds() { return tables().glide; }
 float synth_format_table_read(const float* points, size_t n, float x) {
     const float s = clamp_position(x) * float(n);
     size_t i = size_t(s);
-    if (i > n)
-        i = n;
+    if (i > n) i = n;
     return points[i] + (points[i + 1] - points[i]) * (s - float(i));
 }
 
@@ -122,18 +117,16 @@ const uint8_t synth_format_cellular_automaton_rules[synth_format_cellular_automa
 };
 
 const char* const synth_format_wavetable_names[synth_format_wavetable_count] = {
-    "01. Male",      "02. Female",  "03. Choir",    "04. Space voice", "05. Tampura",
-    "06. Shamus",    "07. Swept string", "08. Bowed", "09. Cello",     "10. Vibes",
-    "11. Slap",      "12. Piano",   "13. Organ!",   "14. Waves!",      "15. Digital",
-    "16. Drone 1",   "17. Drone 2", "18. Metallic", "19. Fantasy",     "20. Bell",
+    "01. Male",    "02. Female",  "03. Choir",   "04. Space voice", "05. Tampura", "06. Shamus", "07. Swept string",
+    "08. Bowed",   "09. Cello",   "10. Vibes",   "11. Slap",        "12. Piano",   "13. Organ!", "14. Waves!",
+    "15. Digital", "16. Drone 1", "17. Drone 2", "18. Metallic",    "19. Fantasy", "20. Bell",
 };
 
 uint8_t synth_format_wavetable_index(uint8_t v) {
     // The small offset keeps the top byte on the last table; truncation keeps byte 0
     // on the first. The clamp holds for bytes past 127 too.
     const float n = u7tof01e(v) * float(synth_format_wavetable_count) - 0.007874016f;
-    if (!(n > 0.0f))
-        return 0;
+    if (!(n > 0.0f)) return 0;
     const size_t i = size_t(n);
     return uint8_t(i < synth_format_wavetable_count ? i : synth_format_wavetable_count - 1);
 }
@@ -143,7 +136,6 @@ int synth_format_print(char* text, size_t size, const char* format, ...) {
     va_start(args, format);
     const int n = std::vsnprintf(size ? text : nullptr, size, format, args);
     va_end(args);
-    if (n < 0 && size)
-        text[0] = 0;
+    if (n < 0 && size) text[0] = 0;
     return n;
 }

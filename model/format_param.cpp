@@ -18,40 +18,35 @@ int synth_metapatch_type_euclidean_sequencer_proportion_format(char* text, size_
 
 int synth_metapatch_type_value_format(char* text, size_t size, const synth_metapatch_type_t* type, uint8_t value,
                                       synth_metapatch_param_coords_t coords, const uint8_t* data) {
-    if (!type)
-        return synth_format_print(text, size, "%s", "");
-    if (value >= synth_metapatch_value_invalid)
-        return synth_format_print(text, size, "%s", "(no value)");
+    if (!type) return synth_format_print(text, size, "%s", "");
+    if (value >= synth_metapatch_value_invalid) return synth_format_print(text, size, "%s", "(no value)");
     switch (type->kind) {
-    case synth_metapatch_type_kind_continuous:
-        if (type->format)
-            return type->format(text, size, value, coords, data);
-        return synth_format_print(text, size, "%u", unsigned(value));
-    case synth_metapatch_type_kind_ordinal: {
-        if (!type->values || value >= type->value_count)
-            return synth_format_print(text, size, "%s", "(no value)");
-        if (type->ordinal_value_format && data) {
-            synth_metapatch_type_ordinal_value_format_data_t shown = {};
-            shown.use_default = 1;
-            shown.available = 1;
-            type->ordinal_value_format(&shown, value, type, data);
-            if (!shown.use_default) {
-                shown.name[sizeof shown.name - 1] = 0;
-                return synth_format_print(text, size, "%s", shown.name);
+        case synth_metapatch_type_kind_continuous:
+            if (type->format) return type->format(text, size, value, coords, data);
+            return synth_format_print(text, size, "%u", unsigned(value));
+        case synth_metapatch_type_kind_ordinal: {
+            if (!type->values || value >= type->value_count) return synth_format_print(text, size, "%s", "(no value)");
+            if (type->ordinal_value_format && data) {
+                synth_metapatch_type_ordinal_value_format_data_t shown = {};
+                shown.use_default = 1;
+                shown.available = 1;
+                type->ordinal_value_format(&shown, value, type, data);
+                if (!shown.use_default) {
+                    shown.name[sizeof shown.name - 1] = 0;
+                    return synth_format_print(text, size, "%s", shown.name);
+                }
             }
+            const char* name = type->values[value].name;
+            return synth_format_print(text, size, "%s", name ? name : "");
         }
-        const char* name = type->values[value].name;
-        return synth_format_print(text, size, "%s", name ? name : "");
-    }
-    default:
-        return synth_format_print(text, size, "%u", unsigned(value));
+        default:
+            return synth_format_print(text, size, "%u", unsigned(value));
     }
 }
 
 int synth_metapatch_param_format(char* text, size_t size, uint8_t value, synth_metapatch_param_coords_t coords,
                                  const uint8_t* data) {
     const synth_metapatch_param_t* param = data ? synth_metapatch_param(data, coords) : nullptr;
-    if (!param)
-        return synth_format_print(text, size, "%s", "");
+    if (!param) return synth_format_print(text, size, "%s", "");
     return synth_metapatch_type_value_format(text, size, param->type, value, coords, data);
 }

@@ -14,9 +14,7 @@ const char* value_name(const synth_metapatch_type_t& type, uint8_t v) {
     return v < type.value_count ? type.values[v].name : nullptr;
 }
 
-bool is_value_source_input(uint8_t v) {
-    return v >= 1 && v < synth_metapatch_type_value_source_size;
-}
+bool is_value_source_input(uint8_t v) { return v >= 1 && v < synth_metapatch_type_value_source_size; }
 
 } // namespace
 
@@ -148,7 +146,8 @@ uint8_t synth_metapatch_header_param_count(const synth_metapatch_module_t* modul
 void synth_metapatch_type_value_source_ordinal_value_format(synth_metapatch_type_ordinal_value_format_data_t* out,
                                                             uint8_t order, const synth_metapatch_type_t* type,
                                                             const uint8_t* data) {
-    if (!out || order < synth_metapatch_type_value_source_mod1 || order > synth_metapatch_type_value_source_mod16) return;
+    if (!out || order < synth_metapatch_type_value_source_mod1 || order > synth_metapatch_type_value_source_mod16)
+        return;
     // Without a patch nothing is known about the slots: keep the entries as they are.
     if (!data) return;
     out->available = 0;
@@ -169,43 +168,44 @@ void synth_metapatch_type_value_source_ordinal_value_format(synth_metapatch_type
     char* d = out->description;
     const size_t size = sizeof out->description;
     switch (module->order) {
-    case synth_metapatch_mod_xform_order:
-    case synth_metapatch_mod_curve_order:
-    case synth_metapatch_mod_quantize_order:
-    case synth_metapatch_mod_smooth_order:
-    case synth_metapatch_mod_latch_order:
-    case synth_metapatch_mod_min_order:
-    case synth_metapatch_mod_max_order:
-    case synth_metapatch_mod_clamp_order:
-    case synth_metapatch_mod_wrap_order:
-    case synth_metapatch_mod_fold_order:
-        if (n > 1 && is_value_source_input(b[1])) std::snprintf(d, size, "Using %s", value_name(sources, b[1]));
-        break;
-    case synth_metapatch_mod_lerp_order:
-        if (n > 2) {
-            const bool a_ok = is_value_source_input(b[1]);
-            const bool b_ok = is_value_source_input(b[2]);
-            if (a_ok || b_ok)
-                std::snprintf(d, size, "%s <> %s", a_ok ? value_name(sources, b[1]) : "0",
-                              b_ok ? value_name(sources, b[2]) : "0");
+        case synth_metapatch_mod_xform_order:
+        case synth_metapatch_mod_curve_order:
+        case synth_metapatch_mod_quantize_order:
+        case synth_metapatch_mod_smooth_order:
+        case synth_metapatch_mod_latch_order:
+        case synth_metapatch_mod_min_order:
+        case synth_metapatch_mod_max_order:
+        case synth_metapatch_mod_clamp_order:
+        case synth_metapatch_mod_wrap_order:
+        case synth_metapatch_mod_fold_order:
+            if (n > 1 && is_value_source_input(b[1])) std::snprintf(d, size, "Using %s", value_name(sources, b[1]));
+            break;
+        case synth_metapatch_mod_lerp_order:
+            if (n > 2) {
+                const bool a_ok = is_value_source_input(b[1]);
+                const bool b_ok = is_value_source_input(b[2]);
+                if (a_ok || b_ok)
+                    std::snprintf(d, size, "%s <> %s", a_ok ? value_name(sources, b[1]) : "0",
+                                  b_ok ? value_name(sources, b[2]) : "0");
+            }
+            break;
+        case synth_metapatch_mod_morph_order:
+            if (n > 3 && is_value_source_input(b[3])) std::snprintf(d, size, "Using %s", value_name(sources, b[3]));
+            break;
+        case synth_metapatch_mod_count_order:
+        case synth_metapatch_mod_time_order: {
+            const synth_metapatch_type_t& triggers = type_at(synth_metapatch_type_index_trigger_source);
+            if (n > 1 && b[1] >= 1 && b[1] < triggers.value_count)
+                std::snprintf(d, size, "On %s", value_name(triggers, b[1]));
+            break;
         }
-        break;
-    case synth_metapatch_mod_morph_order:
-        if (n > 3 && is_value_source_input(b[3])) std::snprintf(d, size, "Using %s", value_name(sources, b[3]));
-        break;
-    case synth_metapatch_mod_count_order:
-    case synth_metapatch_mod_time_order: {
-        const synth_metapatch_type_t& triggers = type_at(synth_metapatch_type_index_trigger_source);
-        if (n > 1 && b[1] >= 1 && b[1] < triggers.value_count) std::snprintf(d, size, "On %s", value_name(triggers, b[1]));
-        break;
-    }
-    case synth_metapatch_mod_lfo_order: {
-        // An advanced LFO is told apart by its waveform shape (byte 3).
-        const synth_metapatch_type_t& shapes = type_at(synth_metapatch_type_index_lfo_shape);
-        if (n > 3 && b[3] < shapes.value_count) std::snprintf(d, size, "%s", value_name(shapes, b[3]));
-        break;
-    }
-    default:
-        break;
+        case synth_metapatch_mod_lfo_order: {
+            // An advanced LFO is told apart by its waveform shape (byte 3).
+            const synth_metapatch_type_t& shapes = type_at(synth_metapatch_type_index_lfo_shape);
+            if (n > 3 && b[3] < shapes.value_count) std::snprintf(d, size, "%s", value_name(shapes, b[3]));
+            break;
+        }
+        default:
+            break;
     }
 }

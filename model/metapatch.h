@@ -77,9 +77,7 @@ struct synth_metapatch_module_coords_t {
 constexpr bool operator==(synth_metapatch_module_coords_t a, synth_metapatch_module_coords_t b) {
     return a.section == b.section && a.module == b.module;
 }
-constexpr bool operator!=(synth_metapatch_module_coords_t a, synth_metapatch_module_coords_t b) {
-    return !(a == b);
-}
+constexpr bool operator!=(synth_metapatch_module_coords_t a, synth_metapatch_module_coords_t b) { return !(a == b); }
 
 struct synth_metapatch_param_coords_t {
     uint8_t section;
@@ -90,9 +88,7 @@ struct synth_metapatch_param_coords_t {
 constexpr bool operator==(synth_metapatch_param_coords_t a, synth_metapatch_param_coords_t b) {
     return a.section == b.section && a.module == b.module && a.param == b.param;
 }
-constexpr bool operator!=(synth_metapatch_param_coords_t a, synth_metapatch_param_coords_t b) {
-    return !(a == b);
-}
+constexpr bool operator!=(synth_metapatch_param_coords_t a, synth_metapatch_param_coords_t b) { return !(a == b); }
 
 // Packed into a 32-bit word: section in the lowest byte, module next, param third.
 constexpr uint32_t synth_metapatch_param_coords_pack(synth_metapatch_param_coords_t c) {
@@ -121,8 +117,7 @@ struct synth_metapatch_type_ordinal_value_format_data_t;
 // Writes the display text of a value into text (at most size - 1 characters and a
 // terminating 0) and returns the length the full text would have.
 typedef int (*synth_metapatch_type_format_t)(char* text, size_t size, uint8_t value,
-                                             synth_metapatch_param_coords_t coords,
-                                             const uint8_t* data);
+                                             synth_metapatch_param_coords_t coords, const uint8_t* data);
 
 // Adjusts how one ordinal value is shown in menus, given the patch (data may be null).
 typedef void (*synth_metapatch_type_ordinal_value_format_t)(synth_metapatch_type_ordinal_value_format_data_t* out,
@@ -171,7 +166,7 @@ constexpr uint8_t synth_metapatch_group_none = 255;
 struct synth_metapatch_type_ordinal_value_t {
     const char* identifier;
     const char* name;
-    const char* short_name; // at most 8 characters
+    const char* short_name;  // at most 8 characters
     const char* description; // may be null
     uint8_t group;           // index into the type's groups, or synth_metapatch_group_none
     uint8_t is_none;         // 1 on the value "none" of the module-type types
@@ -265,11 +260,11 @@ struct synth_metapatch_param_t {
     const char* short_name;  // at most 8 characters
     const char* description; // may be null
     uint8_t randomizable;
-    uint8_t cell;         // generic layout: column = cell % 4, row = cell / 4
-    uint8_t module_order; // order index of the module the record belongs to
-    uint8_t index;        // byte index in the instance
+    uint8_t cell;                       // generic layout: column = cell % 4, row = cell / 4
+    uint8_t module_order;               // order index of the module the record belongs to
+    uint8_t index;                      // byte index in the instance
     const synth_metapatch_type_t* type; // never null
-    uint8_t default_value; // memory form (order index for ordinal types)
+    uint8_t default_value;              // memory form (order index for ordinal types)
 };
 
 struct synth_metapatch_adornment_header_t {
@@ -298,10 +293,10 @@ struct synth_metapatch_module_t {
     const char* description; // may be null
     const synth_metapatch_adornment_header_t* headers;
     uint32_t header_count;
-    uint32_t lfo_or_envelope; // 1 on the LFO and envelope modulators; not consulted
-    float cpu_load;           // static load in percent
+    uint32_t lfo_or_envelope;                            // 1 on the LFO and envelope modulators; not consulted
+    float cpu_load;                                      // static load in percent
     synth_metapatch_module_cpu_load_t cpu_load_function; // when set, replaces cpu_load
-    const uint8_t* display_order; // 32 entries, parameter indices then filler 32s
+    const uint8_t* display_order;                        // 32 entries, parameter indices then filler 32s
     uint8_t section;
     uint8_t order; // index in the section's module table (the type byte's value)
     uint8_t reserved;
@@ -395,7 +390,7 @@ synth_patch_metadata_t synth_patch_metadata_default();
 #include "metapatch_generated.h"
 
 struct synth_metapatch_access_module_t {
-    uint8_t* param;                     // first byte of the instance
+    uint8_t* param;                       // first byte of the instance
     const synth_metapatch_module_t* meta; // null when the instance holds no module
 };
 
@@ -426,7 +421,8 @@ public:
         return synth_metapatch_access_general_general_t(module(synth_metapatch_general_general_order));
     }
     synth_metapatch_access_general_velocity_envelope_t velocity_envelope() const {
-        return synth_metapatch_access_general_velocity_envelope_t(module(synth_metapatch_general_velocity_envelope_order));
+        return synth_metapatch_access_general_velocity_envelope_t(
+            module(synth_metapatch_general_velocity_envelope_order));
     }
     synth_metapatch_access_general_mix_main_t mix_main() const {
         return synth_metapatch_access_general_mix_main_t(module(synth_metapatch_general_mix_main_order));
@@ -490,9 +486,15 @@ public:
     synth_metapatch_access_general_t general() const {
         return synth_metapatch_access_general_t(data_ + synth_metapatch_section_general_offset);
     }
-    synth_metapatch_access_osc_t osc() const { return synth_metapatch_access_osc_t(data_ + synth_metapatch_section_osc_offset); }
-    synth_metapatch_access_fx_t fx() const { return synth_metapatch_access_fx_t(data_ + synth_metapatch_section_fx_offset); }
-    synth_metapatch_access_mod_t mod() const { return synth_metapatch_access_mod_t(data_ + synth_metapatch_section_mod_offset); }
+    synth_metapatch_access_osc_t osc() const {
+        return synth_metapatch_access_osc_t(data_ + synth_metapatch_section_osc_offset);
+    }
+    synth_metapatch_access_fx_t fx() const {
+        return synth_metapatch_access_fx_t(data_ + synth_metapatch_section_fx_offset);
+    }
+    synth_metapatch_access_mod_t mod() const {
+        return synth_metapatch_access_mod_t(data_ + synth_metapatch_section_mod_offset);
+    }
     synth_metapatch_access_mappings_t mappings() const {
         return synth_metapatch_access_mappings_t(data_ + synth_metapatch_section_mappings_offset);
     }

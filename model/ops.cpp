@@ -20,11 +20,10 @@ constexpr uint8_t mod_type_lfo_simple = synth_metapatch_mod_lfo_simple_order;
 constexpr uint8_t general_instance_general = synth_metapatch_general_general_order;
 
 synth_metapatch_access_general_general_t patch_module(uint8_t* data) {
-    return synth_metapatch_access_general_general_t(instance(data, synth_metapatch_section_id_general, general_instance_general));
+    return synth_metapatch_access_general_general_t(
+        instance(data, synth_metapatch_section_id_general, general_instance_general));
 }
-uint8_t patch_color(const uint8_t* data) {
-    return patch_module(const_cast<uint8_t*>(data)).color();
-}
+uint8_t patch_color(const uint8_t* data) { return patch_module(const_cast<uint8_t*>(data)).color(); }
 
 void write_mapping(uint8_t* data, uint8_t j, uint8_t source, uint8_t module, uint8_t param, uint8_t amount) {
     uint8_t* m = mapping(data, j);
@@ -34,7 +33,7 @@ void write_mapping(uint8_t* data, uint8_t j, uint8_t source, uint8_t module, uin
     m[mapping_amount] = amount;
 }
 
-}  // namespace
+} // namespace
 
 void synth_metapatch_init(uint8_t* data) {
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
@@ -58,7 +57,7 @@ void synth_metapatch_init_sensible(uint8_t* data) {
 
     synth_metapatch_access_osc_sine_t osc(instance(data, synth_metapatch_section_id_osc, 0));
     osc.type(osc_type_sine);
-    osc.pitch_source(1);  // the controller
+    osc.pitch_source(1); // the controller
     osc.semitone(64);
     osc.fine(64);
 
@@ -85,7 +84,7 @@ synth_patch_t named_default(const char* name) {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 synth_patch_t synth_patch_default() { return named_default(synth_patch_name_default); }
 
@@ -170,7 +169,8 @@ void synth_patch_operation_remove_matrix_mappings(const uint8_t* data, synth_pat
     for (uint8_t i = 0; i < synth_metapatch_section_mappings_instance_size; ++i) {
         const uint8_t* m = mapping(data, i);
         if (!is_macro_source(m[mapping_source]) && !is_macro_source(m[mapping_sidechain])) continue;
-        if (!callback(synth_patch_transaction_t::set_param({synth_metapatch_section_id_mappings, i, mapping_source}, 0)))
+        if (!callback(
+                synth_patch_transaction_t::set_param({synth_metapatch_section_id_mappings, i, mapping_source}, 0)))
             return;
     }
 }
@@ -234,7 +234,7 @@ namespace synth_ops {
 
 namespace {
 std::atomic<uint32_t> misses{0};
-}  // namespace
+} // namespace
 
 uint8_t param_index(const synth_metapatch_module_t* module, const char* identifier) {
     if (module)
@@ -254,4 +254,4 @@ void place_module(uint8_t* data, uint8_t section, uint8_t j, uint8_t type) {
     for (uint8_t i = 1; i < m->param_count; ++i) bytes[i] = m->params[i].default_value;
 }
 
-}  // namespace synth_ops
+} // namespace synth_ops

@@ -18,7 +18,7 @@ class synth_patch_transaction_callback_t {
 public:
     template <typename F,
               typename = std::enable_if_t<!std::is_same<std::decay_t<F>, synth_patch_transaction_callback_t>::value>>
-    synth_patch_transaction_callback_t(F&& f)  // NOLINT: implicit on purpose
+    synth_patch_transaction_callback_t(F&& f) // NOLINT: implicit on purpose
         : object_(const_cast<void*>(static_cast<const void*>(&f))),
           call_([](void* o, const synth_patch_transaction_t& t) -> bool {
               return (*static_cast<std::remove_reference_t<F>*>(o))(t);

@@ -30,9 +30,7 @@ inline uint8_t* instance(uint8_t* data, uint8_t section, uint8_t j) {
 inline const uint8_t* instance(const uint8_t* data, uint8_t section, uint8_t j) {
     return synth_metapatch_module_param(data, {section, j});
 }
-inline uint8_t* mapping(uint8_t* data, uint8_t j) {
-    return instance(data, synth_metapatch_section_id_mappings, j);
-}
+inline uint8_t* mapping(uint8_t* data, uint8_t j) { return instance(data, synth_metapatch_section_id_mappings, j); }
 inline const uint8_t* mapping(const uint8_t* data, uint8_t j) {
     return instance(data, synth_metapatch_section_id_mappings, j);
 }
@@ -41,7 +39,7 @@ inline bool is_macro_source(uint8_t s) {
     return s >= synth_metapatch_type_value_source_macro1 && s <= synth_metapatch_type_value_source_macro14;
 }
 
-}  // namespace synth_ops
+} // namespace synth_ops
 
 namespace synth_ops {
 
@@ -55,4 +53,4 @@ uint32_t param_index_misses();
 // module's defaults, so that no byte is left over from the previous occupant.
 void place_module(uint8_t* data, uint8_t section, uint8_t j, uint8_t type);
 
-}  // namespace synth_ops
+} // namespace synth_ops

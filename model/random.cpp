@@ -93,23 +93,23 @@ struct generator {
 
     void exciter_oscillator() {
         switch (rnd(3)) {
-        case 1:
-            place_module(data, osc, 0, osc_wind);
-            acc<synth_metapatch_access_osc_wind_t>(osc, 0).timbre(byte_of(rnd(127)));
-            acc<synth_metapatch_access_osc_wind_t>(osc, 0).color(byte_of(rnd(127)));
-            acc<synth_metapatch_access_osc_wind_t>(osc, 0).flow(byte_of(rnd(127)));
-            break;
-        case 2:
-            place_module(data, osc, 0, osc_strike);
-            acc<synth_metapatch_access_osc_strike_t>(osc, 0).timbre(byte_of(32 + rnd(32)));
-            acc<synth_metapatch_access_osc_strike_t>(osc, 0).mallet(byte_of(rnd(127)));
-            acc<synth_metapatch_access_osc_strike_t>(osc, 0).trigger(0);
-            break;
-        default:
-            place_module(data, osc, 0, osc_bow);
-            acc<synth_metapatch_access_osc_bow_t>(osc, 0).timbre(byte_of(rnd(127)));
-            acc<synth_metapatch_access_osc_bow_t>(osc, 0).pressure(byte_of(rnd(127)));
-            break;
+            case 1:
+                place_module(data, osc, 0, osc_wind);
+                acc<synth_metapatch_access_osc_wind_t>(osc, 0).timbre(byte_of(rnd(127)));
+                acc<synth_metapatch_access_osc_wind_t>(osc, 0).color(byte_of(rnd(127)));
+                acc<synth_metapatch_access_osc_wind_t>(osc, 0).flow(byte_of(rnd(127)));
+                break;
+            case 2:
+                place_module(data, osc, 0, osc_strike);
+                acc<synth_metapatch_access_osc_strike_t>(osc, 0).timbre(byte_of(32 + rnd(32)));
+                acc<synth_metapatch_access_osc_strike_t>(osc, 0).mallet(byte_of(rnd(127)));
+                acc<synth_metapatch_access_osc_strike_t>(osc, 0).trigger(0);
+                break;
+            default:
+                place_module(data, osc, 0, osc_bow);
+                acc<synth_metapatch_access_osc_bow_t>(osc, 0).timbre(byte_of(rnd(127)));
+                acc<synth_metapatch_access_osc_bow_t>(osc, 0).pressure(byte_of(rnd(127)));
+                break;
         }
     }
 
@@ -167,9 +167,15 @@ struct generator {
                 continue;
             }
             switch (prm.type->kind) {
-            case synth_metapatch_type_kind_ordinal: p[i] = byte_of(rnd(prm.type->value_count)); break;
-            case synth_metapatch_type_kind_integer: p[i] = random_integer(prm.type, r); break;
-            default: p[i] = byte_of(rnd(48)); break;
+                case synth_metapatch_type_kind_ordinal:
+                    p[i] = byte_of(rnd(prm.type->value_count));
+                    break;
+                case synth_metapatch_type_kind_integer:
+                    p[i] = random_integer(prm.type, r);
+                    break;
+                default:
+                    p[i] = byte_of(rnd(48));
+                    break;
             }
         }
     }
@@ -202,8 +208,8 @@ struct generator {
 
         const uint8_t amount = byte_of(68 + rnd(59));
         const synth_metapatch_param_coords_t cutoff{fx, 0, static_cast<uint8_t>(&filter.cutoff() - filter.param())};
-        synth_patch_operation_add_mapping(data, vs_mod1, cutoff, amount,
-                                          [this](const synth_patch_transaction_t& t) { return apply(t); }, 0, 64);
+        synth_patch_operation_add_mapping(
+            data, vs_mod1, cutoff, amount, [this](const synth_patch_transaction_t& t) { return apply(t); }, 0, 64);
     }
 
     // Parameters of an added effect, shaped by per-type scales and offsets.
@@ -211,13 +217,30 @@ struct generator {
         float S = 1.0f, D = 1.0f;
         int O = 0, E = 32;
         switch (type) {
-        case fx_granular_processor: S = 0.25f; D = 0.15f; E = 0; break;
-        case fx_booster: S = 0.5f; E = 64; break;
-        case fx_delay: S = 0.7f; D = 0.5f; E = 32; break;
-        case fx_pitch_shifter: D = 0.5f; break;
-        case fx_modal_resonator:
-        case fx_string_resonator: S = 0.7f; O = 32; break;
-        default: break;
+            case fx_granular_processor:
+                S = 0.25f;
+                D = 0.15f;
+                E = 0;
+                break;
+            case fx_booster:
+                S = 0.5f;
+                E = 64;
+                break;
+            case fx_delay:
+                S = 0.7f;
+                D = 0.5f;
+                E = 32;
+                break;
+            case fx_pitch_shifter:
+                D = 0.5f;
+                break;
+            case fx_modal_resonator:
+            case fx_string_resonator:
+                S = 0.7f;
+                O = 32;
+                break;
+            default:
+                break;
         }
         const auto scaled = [](int v, float scale) { return static_cast<int>(static_cast<float>(v) * scale); };
         uint8_t* p = instance(data, fx, j);
@@ -325,7 +348,8 @@ struct generator {
                 acc<synth_metapatch_access_mod_env_simple_t>(mod, k).attack(byte_of(rnd(96)));
                 acc<synth_metapatch_access_mod_env_simple_t>(mod, k).decay(byte_of(rnd(96)));
                 const int inner = static_cast<int>(rnd(64));
-                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).sustain(byte_of(rnd(static_cast<uint32_t>(127 - inner))));
+                acc<synth_metapatch_access_mod_env_simple_t>(mod, k).sustain(
+                    byte_of(rnd(static_cast<uint32_t>(127 - inner))));
                 acc<synth_metapatch_access_mod_env_simple_t>(mod, k).release(byte_of(rnd(32)));
             }
             ++k;
@@ -364,18 +388,26 @@ struct generator {
 
         acc<synth_metapatch_access_general_arp_t>(general, general_arp).repeats(byte_of(1 + rnd(2)));
         acc<synth_metapatch_access_general_arp_t>(general, general_arp).gate(byte_of(16 + rnd(96)));
-        acc<synth_metapatch_access_general_arp_t>(general, general_arp).swing(rnd_bool(10) ? byte_of(48 + rnd(32)) : 64);
+        acc<synth_metapatch_access_general_arp_t>(general, general_arp)
+            .swing(rnd_bool(10) ? byte_of(48 + rnd(32)) : 64);
         acc<synth_metapatch_access_general_arp_t>(general, general_arp).mode(byte_of(rnd(15)));
         acc<synth_metapatch_access_general_arp_t>(general, general_arp).rate(byte_of(4 + rnd(10)));
 
         if (rnd_bool(7)) {
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).shape(byte_of(rnd(127)));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).attack_min(byte_of(rnd(32)));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).sustain_min(byte_of(rnd(16)));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).attack_max(byte_of(rnd(16)));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).sustain_max(byte_of(127 - static_cast<int>(rnd(16))));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).release_max(byte_of(rnd(32)));
-            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope).release_min(byte_of(rnd(64)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .shape(byte_of(rnd(127)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .attack_min(byte_of(rnd(32)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .sustain_min(byte_of(rnd(16)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .attack_max(byte_of(rnd(16)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .sustain_max(byte_of(127 - static_cast<int>(rnd(16))));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .release_max(byte_of(rnd(32)));
+            acc<synth_metapatch_access_general_velocity_envelope_t>(general, general_velocity_envelope)
+                .release_min(byte_of(rnd(64)));
         }
         if (rnd_bool(4)) {
             acc<synth_metapatch_access_general_general_t>(general, general_patch).glide_time(byte_of(rnd(32)));
@@ -411,7 +443,7 @@ struct survey {
     uint8_t main_position = none_index;
     uint8_t candidates[4] = {};
     uint8_t candidate_count = 0;
-    uint8_t consumed = 0;  // candidates are consumed in order
+    uint8_t consumed = 0; // candidates are consumed in order
     bool has_second = false;
 
     // Effects by role: resonator (structure, brightness, damping, position), filter
@@ -494,7 +526,7 @@ survey take_survey(const uint8_t* data) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 uint8_t synth_random_integer(const synth_metapatch_type_t* t, synth_random_t& r) {
     if (t->max < t->min) return t->min;
@@ -520,7 +552,8 @@ void synth_metapatch_init_random(uint8_t* data, synth_random_t& random) {
 void synth_patch_operation_autofill_matrix(const uint8_t* data, synth_patch_transaction_callback_t callback) {
     bool unused[macro_count];
     for (uint8_t n = 0; n < macro_count; ++n)
-        unused[n] = !synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(macro_timbre + n));
+        unused[n] =
+            !synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(macro_timbre + n));
     const auto free_macro = [&](uint8_t macro) { return unused[macro - macro_timbre]; };
 
     survey s = take_survey(data);

@@ -6,36 +6,26 @@ namespace {
 
 constexpr uint8_t stored_no_value = synth_metapatch_value_invalid;
 
-bool is_ordinal_with_values(const synth_metapatch_type_t* type)
-{
+bool is_ordinal_with_values(const synth_metapatch_type_t* type) {
     return type->kind == synth_metapatch_type_kind_ordinal && type->values && type->value_count > 0;
 }
 
-uint8_t pack_byte(const synth_metapatch_type_t* type, uint8_t byte)
-{
-    if (!is_ordinal_with_values(type))
-        return byte;
-    if (byte >= type->value_count)
-        return stored_no_value;
+uint8_t pack_byte(const synth_metapatch_type_t* type, uint8_t byte) {
+    if (!is_ordinal_with_values(type)) return byte;
+    if (byte >= type->value_count) return stored_no_value;
     return uint8_t(type->values[byte].uid);
 }
 
-uint8_t unpack_byte(const synth_metapatch_type_t* type, uint8_t stored)
-{
-    if (type->kind == synth_metapatch_type_kind_ordinal && type->uid_to_order)
-        return type->uid_to_order[stored];
+uint8_t unpack_byte(const synth_metapatch_type_t* type, uint8_t stored) {
+    if (type->kind == synth_metapatch_type_kind_ordinal && type->uid_to_order) return type->uid_to_order[stored];
     return stored;
 }
 
-bool header_ok(const uint8_t* in, uint8_t header)
-{
-    return in[0] == header && in[1] <= synth_metapatch.version;
-}
+bool header_ok(const uint8_t* in, uint8_t header) { return in[0] == header && in[1] <= synth_metapatch.version; }
 
 } // namespace
 
-uint32_t synth_patch_copy_name(char* field, const uint8_t* source, uint32_t source_size)
-{
+uint32_t synth_patch_copy_name(char* field, const uint8_t* source, uint32_t source_size) {
     uint32_t n = 0;
     const uint32_t limit = source_size < synth_patch_name_size ? source_size : synth_patch_name_size;
     while (n < limit && source[n] != 0) {
@@ -46,8 +36,7 @@ uint32_t synth_patch_copy_name(char* field, const uint8_t* source, uint32_t sour
     return n;
 }
 
-void synth_patch_pack(const synth_patch_t& patch, uint8_t* record)
-{
+void synth_patch_pack(const synth_patch_t& patch, uint8_t* record) {
     synth_patch_copy_name(reinterpret_cast<char*>(record), reinterpret_cast<const uint8_t*>(patch.name),
                           synth_patch_name_size);
     record[synth_patch_name_size] = 0;
@@ -72,8 +61,7 @@ void synth_patch_pack(const synth_patch_t& patch, uint8_t* record)
     }
 }
 
-void synth_patch_unpack(synth_patch_t& patch, const uint8_t* record, uint8_t version)
-{
+void synth_patch_unpack(synth_patch_t& patch, const uint8_t* record, uint8_t version) {
     (void)version; // versions 0 and 1 share one layout
     synth_patch_copy_name(patch.name, record, synth_patch_name_size);
     patch.name_end = 0;
@@ -86,8 +74,8 @@ void synth_patch_unpack(synth_patch_t& patch, const uint8_t* record, uint8_t ver
             uint8_t start = 0;
             if (section.has_type_byte) {
                 const synth_metapatch_param_t& type_param = section.modules[0].params[0];
-                bytes[0] = bytes[0] >= stored_no_value ? type_param.default_value
-                                                       : unpack_byte(type_param.type, bytes[0]);
+                bytes[0] =
+                    bytes[0] >= stored_no_value ? type_param.default_value : unpack_byte(type_param.type, bytes[0]);
                 start = 1;
             }
             const synth_metapatch_module_t* module = synth_metapatch_section_module(s, j, bytes);
@@ -100,14 +88,12 @@ void synth_patch_unpack(synth_patch_t& patch, const uint8_t* record, uint8_t ver
                 const synth_metapatch_param_t& param = module->params[p];
                 bytes[p] = bytes[p] >= stored_no_value ? param.default_value : unpack_byte(param.type, bytes[p]);
             }
-            if (count < section.size)
-                std::memset(bytes + count, 0, section.size - count);
+            if (count < section.size) std::memset(bytes + count, 0, section.size - count);
         }
     }
 }
 
-uint32_t synth_patch_write(const synth_patch_t& patch, uint8_t* out)
-{
+uint32_t synth_patch_write(const synth_patch_t& patch, uint8_t* out) {
     out[0] = synth_patch_header_patch;
     out[1] = synth_metapatch.version;
     synth_patch_pack(patch, out + 2);
@@ -115,16 +101,13 @@ uint32_t synth_patch_write(const synth_patch_t& patch, uint8_t* out)
     return synth_patch_write_size;
 }
 
-bool synth_patch_read(synth_patch_t& patch, const uint8_t* in)
-{
-    if (!header_ok(in, synth_patch_header_patch))
-        return false;
+bool synth_patch_read(synth_patch_t& patch, const uint8_t* in) {
+    if (!header_ok(in, synth_patch_header_patch)) return false;
     synth_patch_unpack(patch, in + 2, in[1]);
     return true;
 }
 
-uint32_t synth_patch_bank_write(const synth_patch_t* patches, uint8_t* out)
-{
+uint32_t synth_patch_bank_write(const synth_patch_t* patches, uint8_t* out) {
     out[0] = synth_patch_header_bank;
     out[1] = synth_metapatch.version;
     for (uint32_t i = 0; i < synth_patch_bank_size; ++i)
@@ -134,27 +117,21 @@ uint32_t synth_patch_bank_write(const synth_patch_t* patches, uint8_t* out)
     return synth_patch_bank_write_size;
 }
 
-bool synth_patch_bank_read(synth_patch_t* patches, const uint8_t* in)
-{
-    if (!header_ok(in, synth_patch_header_bank))
-        return false;
+bool synth_patch_bank_read(synth_patch_t* patches, const uint8_t* in) {
+    if (!header_ok(in, synth_patch_header_bank)) return false;
     for (uint32_t i = 0; i < synth_patch_bank_size; ++i)
         synth_patch_unpack(patches[i], in + 2 + i * synth_patch_record_size, in[1]);
     return true;
 }
 
-bool synth_patch_bank_read_patch(synth_patch_t& patch, uint32_t index, const uint8_t* in)
-{
-    if (index >= synth_patch_bank_size || !header_ok(in, synth_patch_header_bank))
-        return false;
+bool synth_patch_bank_read_patch(synth_patch_t& patch, uint32_t index, const uint8_t* in) {
+    if (index >= synth_patch_bank_size || !header_ok(in, synth_patch_header_bank)) return false;
     synth_patch_unpack(patch, in + 2 + index * synth_patch_record_size, in[1]);
     return true;
 }
 
-bool synth_patch_read_metadata(const uint8_t* in, synth_patch_metadata_t& metadata)
-{
-    if (!header_ok(in, synth_patch_header_patch))
-        return false;
+bool synth_patch_read_metadata(const uint8_t* in, synth_patch_metadata_t& metadata) {
+    if (!header_ok(in, synth_patch_header_patch)) return false;
     synth_patch_copy_name(metadata.name, in + 2, synth_patch_name_size);
     metadata.name[synth_patch_name_size] = 0;
     metadata.color = in[2 + synth_patch_name_size + 1 + 1];

@@ -19,18 +19,18 @@ void mapping_updated(synth_patch_update_t& update, uint8_t j) {
 uint8_t clamp_to_type(const synth_metapatch_type_t* type, uint8_t value) {
     if (value >= 128) value = 127;
     switch (type->kind) {
-    case synth_metapatch_type_kind_integer:
-        if (value < type->min) value = type->min;
-        if (value > type->max) value = type->max;
-        break;
-    case synth_metapatch_type_kind_ordinal:
-        if (type->value_count == 0)
-            value = 0;
-        else if (value >= type->value_count)
-            value = static_cast<uint8_t>(type->value_count - 1);
-        break;
-    default:
-        break;
+        case synth_metapatch_type_kind_integer:
+            if (value < type->min) value = type->min;
+            if (value > type->max) value = type->max;
+            break;
+        case synth_metapatch_type_kind_ordinal:
+            if (type->value_count == 0)
+                value = 0;
+            else if (value >= type->value_count)
+                value = static_cast<uint8_t>(type->value_count - 1);
+            break;
+        default:
+            break;
     }
     return value;
 }
@@ -62,8 +62,7 @@ void change_module_type(uint8_t* data, synth_metapatch_module_coords_t mc, uint8
     const synth_metapatch_module_t* new_m = synth_metapatch_module(data, mc);
     if (new_m) {
         for (uint8_t i = 1; i < new_m->param_count; ++i) {
-            const bool keep = old_m && i < old_m->param_count &&
-                              old_m->params[i].type == new_m->params[i].type;
+            const bool keep = old_m && i < old_m->param_count && old_m->params[i].type == new_m->params[i].type;
             if (!keep) instance[i] = new_m->params[i].default_value;
         }
     }
@@ -73,8 +72,7 @@ void change_module_type(uint8_t* data, synth_metapatch_module_coords_t mc, uint8
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
         uint8_t* m = mapping(data, j);
         if (m[mapping_source] == 0 || m[mapping_destination_module] != list_value) continue;
-        m[mapping_destination_param] =
-            retarget_destination_param(m[mapping_destination_param], old_m, new_m);
+        m[mapping_destination_param] = retarget_destination_param(m[mapping_destination_param], old_m, new_m);
         mapping_updated(update, j);
     }
 }
@@ -85,9 +83,8 @@ void check_mapping_destination(const uint8_t* data, uint8_t* mapping) {
     uint8_t& module = mapping[mapping_destination_module];
     uint8_t& param = mapping[mapping_destination_param];
     const synth_metapatch_module_t* dest =
-        module < synth_metapatch_module_size
-            ? synth_metapatch_module(data, synth_metapatch_module_list_coords(module))
-            : nullptr;
+        module < synth_metapatch_module_size ? synth_metapatch_module(data, synth_metapatch_module_list_coords(module))
+                                             : nullptr;
     if (!dest) {
         module = 0;
         param = 0;
@@ -123,8 +120,7 @@ void remap_value_sources(uint8_t* data, const uint8_t* vmoved, synth_patch_updat
         uint8_t* instance = synth_metapatch_module_param(data, mc);
         for (uint8_t i = 0; i < m->param_count; ++i) {
             if (m->params[i].type->style != synth_metapatch_type_style_value_source) continue;
-            if (remap_value_source(instance[i], vmoved))
-                update[synth_metapatch_module_index(mc)].param_updated(i);
+            if (remap_value_source(instance[i], vmoved)) update[synth_metapatch_module_index(mc)].param_updated(i);
         }
     }
     for (uint8_t j = 0; j < synth_metapatch_section_mappings_instance_size; ++j) {
@@ -138,11 +134,11 @@ void remap_value_sources(uint8_t* data, const uint8_t* vmoved, synth_patch_updat
 // Moves and swaps copy instances through a buffer of the largest module's size.
 bool movable_pair(uint8_t section, uint8_t a, uint8_t b) {
     const synth_metapatch_section_t* sec = section_record(section);
-    return sec && sec->movable && sec->size <= synth_patch_module_max_param_size && a != b &&
-           a < sec->instance_count && b < sec->instance_count;
+    return sec && sec->movable && sec->size <= synth_patch_module_max_param_size && a != b && a < sec->instance_count &&
+           b < sec->instance_count;
 }
 
-}  // namespace
+} // namespace
 
 void synth_patch_set_param(uint8_t* data, synth_metapatch_param_coords_t coords, uint8_t value,
                            synth_patch_update_t& update) {
@@ -169,15 +165,13 @@ void synth_patch_set_param(uint8_t* data, synth_metapatch_param_coords_t coords,
     update[index].param_updated(coords.param);
 }
 
-void synth_patch_reset_param(uint8_t* data, synth_metapatch_param_coords_t coords,
-                             synth_patch_update_t& update) {
+void synth_patch_reset_param(uint8_t* data, synth_metapatch_param_coords_t coords, synth_patch_update_t& update) {
     const synth_metapatch_param_t* p = synth_metapatch_param(data, coords);
     if (!p) return;
     synth_patch_set_param(data, coords, p->default_value, update);
 }
 
-void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8_t to,
-                             synth_patch_update_t& update) {
+void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8_t to, synth_patch_update_t& update) {
     if (!movable_pair(section, from, to)) return;
     const synth_metapatch_section_t& sec = synth_metapatch.sections[section];
     const size_t size = sec.size;
@@ -224,8 +218,7 @@ void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8
     remap_value_sources(data, vmoved, update);
 }
 
-void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t b,
-                             synth_patch_update_t& update) {
+void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t b, synth_patch_update_t& update) {
     if (!movable_pair(section, a, b)) return;
     const size_t size = synth_metapatch.sections[section].size;
 
@@ -257,32 +250,32 @@ void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t 
     remap_value_sources(data, vmoved, update);
 }
 
-void synth_patch_transaction_process(uint8_t* data, const synth_patch_transaction_t* transactions,
-                                     size_t count, synth_patch_update_t& update) {
+void synth_patch_transaction_process(uint8_t* data, const synth_patch_transaction_t* transactions, size_t count,
+                                     synth_patch_update_t& update) {
     if (!data || !transactions) return;
     for (size_t i = 0; i < count; ++i) {
         const synth_patch_transaction_t& t = transactions[i];
         switch (t.kind) {
-        case synth_patch_transaction_kind_whole_patch:
-            if (t.patch) {
-                std::memmove(data, t.patch, synth_patch_param_size);
-                update.update_all();
-            }
-            break;
-        case synth_patch_transaction_kind_set_param:
-            synth_patch_set_param(data, t.param_coords(), t.op.value, update);
-            break;
-        case synth_patch_transaction_kind_reset_param:
-            synth_patch_reset_param(data, t.param_coords(), update);
-            break;
-        case synth_patch_transaction_kind_move_module:
-            synth_patch_move_module(data, t.op.section, t.op.module, t.op.param, update);
-            break;
-        case synth_patch_transaction_kind_swap_module:
-            synth_patch_swap_module(data, t.op.section, t.op.module, t.op.param, update);
-            break;
-        default:
-            break;
+            case synth_patch_transaction_kind_whole_patch:
+                if (t.patch) {
+                    std::memmove(data, t.patch, synth_patch_param_size);
+                    update.update_all();
+                }
+                break;
+            case synth_patch_transaction_kind_set_param:
+                synth_patch_set_param(data, t.param_coords(), t.op.value, update);
+                break;
+            case synth_patch_transaction_kind_reset_param:
+                synth_patch_reset_param(data, t.param_coords(), update);
+                break;
+            case synth_patch_transaction_kind_move_module:
+                synth_patch_move_module(data, t.op.section, t.op.module, t.op.param, update);
+                break;
+            case synth_patch_transaction_kind_swap_module:
+                synth_patch_swap_module(data, t.op.section, t.op.module, t.op.param, update);
+                break;
+            default:
+                break;
         }
     }
 }

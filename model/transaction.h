@@ -91,11 +91,11 @@ struct synth_patch_transaction_t {
     union {
         struct {
             uint8_t section;
-            uint8_t module;  // instance index; the "from"/first instance for move and swap
-            uint8_t param;   // parameter index; the "to"/second instance for move and swap
+            uint8_t module; // instance index; the "from"/first instance for move and swap
+            uint8_t param;  // parameter index; the "to"/second instance for move and swap
             uint8_t value;
         } op;
-        const uint8_t* patch;  // whole patch: 960 parameter bytes
+        const uint8_t* patch; // whole patch: 960 parameter bytes
     };
 
     synth_patch_transaction_t() : patch(nullptr) {}
@@ -139,20 +139,16 @@ private:
     }
 };
 
-static_assert(sizeof(synth_patch_transaction_t) <= 2 * sizeof(void*),
-              "a transaction stays two words");
+static_assert(sizeof(synth_patch_transaction_t) <= 2 * sizeof(void*), "a transaction stays two words");
 
 // Applies count transactions in order to the 960 parameter bytes at data and
 // accumulates the changes into update. Unknown kinds are ignored.
-void synth_patch_transaction_process(uint8_t* data, const synth_patch_transaction_t* transactions,
-                                     size_t count, synth_patch_update_t& update);
+void synth_patch_transaction_process(uint8_t* data, const synth_patch_transaction_t* transactions, size_t count,
+                                     synth_patch_update_t& update);
 
 // The single operations, also used directly by the whole-patch operations.
 void synth_patch_set_param(uint8_t* data, synth_metapatch_param_coords_t coords, uint8_t value,
                            synth_patch_update_t& update);
-void synth_patch_reset_param(uint8_t* data, synth_metapatch_param_coords_t coords,
-                             synth_patch_update_t& update);
-void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8_t to,
-                             synth_patch_update_t& update);
-void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t b,
-                             synth_patch_update_t& update);
+void synth_patch_reset_param(uint8_t* data, synth_metapatch_param_coords_t coords, synth_patch_update_t& update);
+void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8_t to, synth_patch_update_t& update);
+void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t b, synth_patch_update_t& update);

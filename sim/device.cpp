@@ -46,16 +46,14 @@ VRESimDevice::VRESimDevice(const VRESimOptions& options)
     : options_(options), rng_(options.seed), queue_(new Slot[queue_slots]) {
     if (options_.faults.version.size() > remote_handshake_version_max)
         options_.faults.version.resize(remote_handshake_version_max);
-    if (!loadBank())
-        fillBank();
+    if (!loadBank()) fillBank();
     select(0);
 }
 
 VRESimDevice::~VRESimDevice() = default;
 
 bool VRESimDevice::chance(double p) {
-    if (p <= 0.0)
-        return false;
+    if (p <= 0.0) return false;
     return double(rng_.rnd()) / 65536.0 < p;
 }
 
@@ -64,10 +62,10 @@ bool VRESimDevice::chance(double p) {
 
 void VRESimDevice::fillBank() {
     // Random patches get names from two word lists, so the bank list reads like a demo bank.
-    static const char* const first[] = {"Glass", "Amber", "Dust", "Iron", "Velvet", "Solar", "Hollow", "Frost",
-                                        "Copper", "Neon", "Drift", "Silk", "Storm", "Lunar", "Rust", "Echo"};
-    static const char* const second[] = {"Pad", "Bell", "Lead", "Bass", "Pluck", "Keys", "Choir", "Swell",
-                                         "Drone", "Arp", "Brass", "Wash", "Sweep", "Tine", "Reed", "Pulse"};
+    static const char* const first[] = {"Glass",  "Amber", "Dust",  "Iron", "Velvet", "Solar", "Hollow", "Frost",
+                                        "Copper", "Neon",  "Drift", "Silk", "Storm",  "Lunar", "Rust",   "Echo"};
+    static const char* const second[] = {"Pad",   "Bell", "Lead",  "Bass", "Pluck", "Keys", "Choir", "Swell",
+                                         "Drone", "Arp",  "Brass", "Wash", "Sweep", "Tine", "Reed",  "Pulse"};
     synth_random_t random(options_.seed);
     for (unsigned i = 0; i < bank_size; ++i) {
         bank_[i] = synth_patch_default();
@@ -83,31 +81,25 @@ void VRESimDevice::fillBank() {
 }
 
 bool VRESimDevice::loadBank() {
-    if (options_.bank_path.empty())
-        return false;
+    if (options_.bank_path.empty()) return false;
     std::ifstream in(options_.bank_path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < synth_patch_bank_read_size)
-        return false;
+    if (bytes.size() < synth_patch_bank_read_size) return false;
     return synth_patch_bank_read(bank_, bytes.data());
 }
 
 void VRESimDevice::saveBank() const {
-    if (options_.bank_path.empty())
-        return;
+    if (options_.bank_path.empty()) return;
     std::vector<uint8_t> bytes(synth_patch_bank_write_size);
     synth_patch_bank_write(bank_, bytes.data());
     // Write aside and rename, so a crash never leaves half a bank.
     const std::string temp = options_.bank_path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
+        if (!out) return;
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
-            return;
+        if (!out) return;
     }
     std::rename(temp.c_str(), options_.bank_path.c_str());
 }
@@ -121,8 +113,7 @@ void VRESimDevice::select(unsigned index) {
 
 void VRESimDevice::setName(const char* name, unsigned max_len) {
     std::memset(current_.name, 0, sizeof current_.name);
-    for (unsigned i = 0; i < max_len && i < synth_patch_name_size && name[i]; ++i)
-        current_.name[i] = name[i];
+    for (unsigned i = 0; i < max_len && i < synth_patch_name_size && name[i]; ++i) current_.name[i] = name[i];
     current_.name_end = 0;
 }
 
@@ -136,16 +127,13 @@ void VRESimDevice::receive(const uint8_t* bytes, unsigned size, uint32_t now) {
     }
     for (unsigned i = 0; i < size; ++i)
         parser_.process(bytes[i], [&](const uint8_t* data, unsigned n, bool error) {
-            if (!error)
-                handleMessage(data, n, now);
+            if (!error) handleMessage(data, n, now);
         });
 }
 
 void VRESimDevice::handleMessage(const uint8_t* data, unsigned size, uint32_t now) {
-    if (vanished_ || size == 0)
-        return;
-    if (chance(options_.faults.drop))
-        return;
+    if (vanished_ || size == 0) return;
+    if (chance(options_.faults.drop)) return;
     if (data[0] == remote_link_id) {
         if (size == 1) {
             // The editor's keep-alive: a sign of life, nothing to answer.
@@ -168,93 +156,90 @@ void VRESimDevice::handleMessage(const uint8_t* data, unsigned size, uint32_t no
         chunks_.reset();
         uint8_t answer[remote_handshake_answer_max_size];
         const unsigned n = remote_build_handshake_answer(options_.faults.version.c_str(), answer);
-        if (n > 0)
-            sendRaw(answer, n, now);
+        if (n > 0) sendRaw(answer, n, now);
     }
 }
 
 void VRESimDevice::handlePayload(const uint8_t* p, unsigned n, uint32_t now, bool reassembled) {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const uint8_t code = p[0];
     if (code <= remote_module_update_last_code) {
         handleModuleUpdate(p, n);
         return;
     }
     switch (code) {
-    case VRERemoteCommandChunk:
-        // A reassembled payload is never itself a chunk.
-        if (!reassembled && n >= 2 && chunks_.process(p + 1, n - 1))
-            handlePayload(chunks_.data(), chunks_.size(), now, true);
-        break;
-    case VRERemoteCommandBank:
-        sendBank(now);
-        break;
-    case VRERemoteCommandPatch:
-        sendDump(now);
-        break;
-    case VRERemoteCommandSelectPatch:
-        uint8_t index;
-        if (remote_parse_select_patch(p, n, index)) {
-            select(index);
-            // The editor waits for the new patch; send it without being asked.
+        case VRERemoteCommandChunk:
+            // A reassembled payload is never itself a chunk.
+            if (!reassembled && n >= 2 && chunks_.process(p + 1, n - 1))
+                handlePayload(chunks_.data(), chunks_.size(), now, true);
+            break;
+        case VRERemoteCommandBank:
+            sendBank(now);
+            break;
+        case VRERemoteCommandPatch:
             sendDump(now);
-        }
-        break;
-    case VRERemoteCommandSave:
-        bank_[current_number_] = current_;
-        modified_ = false;
-        saveBank();
-        if (!options_.faults.ignore_saves)
-            sendSaved(now);
-        break;
-    case VRERemoteCommandFocus:
-        remote_parse_focus(p, n, focus_);
-        break;
-    case VRERemoteCommandSnapshot:
-        sendSnapshot(now);
-        break;
-    case VRERemoteCommandPatchName:
-        char name[synth_patch_name_size + 1];
-        if (remote_parse_patch_name(p, n, name)) {
-            setName(name, synth_patch_name_size);
-            modified_ = true;
-        }
-        break;
-    case VRERemoteCommandScreenContents:
-        sendScreen(now);
-        break;
-    case VRERemoteCommandWholePatch:
-        bool fresh_load;
-        if (remote_parse_whole_patch(p, n, fresh_load, current_.param)) {
-            // A freshly loaded patch is as stored; any other replacement is an edit.
-            modified_ = !fresh_load;
-            last_module_ = 0xFF;
-        }
-        break;
-    case VRERemoteCommandBankBegin: {
-        bank_operation_ = true;
-        uint8_t ready[1];
-        sendPayload(ready, remote_build_command(VRERemoteCommandBankBegin, ready), now);
-        break;
-    }
-    case VRERemoteCommandBankEnd:
-        if (bank_operation_) {
-            bank_operation_ = false;
+            break;
+        case VRERemoteCommandSelectPatch:
+            uint8_t index;
+            if (remote_parse_select_patch(p, n, index)) {
+                select(index);
+                // The editor waits for the new patch; send it without being asked.
+                sendDump(now);
+            }
+            break;
+        case VRERemoteCommandSave:
+            bank_[current_number_] = current_;
+            modified_ = false;
             saveBank();
+            if (!options_.faults.ignore_saves) sendSaved(now);
+            break;
+        case VRERemoteCommandFocus:
+            remote_parse_focus(p, n, focus_);
+            break;
+        case VRERemoteCommandSnapshot:
+            sendSnapshot(now);
+            break;
+        case VRERemoteCommandPatchName:
+            char name[synth_patch_name_size + 1];
+            if (remote_parse_patch_name(p, n, name)) {
+                setName(name, synth_patch_name_size);
+                modified_ = true;
+            }
+            break;
+        case VRERemoteCommandScreenContents:
+            sendScreen(now);
+            break;
+        case VRERemoteCommandWholePatch:
+            bool fresh_load;
+            if (remote_parse_whole_patch(p, n, fresh_load, current_.param)) {
+                // A freshly loaded patch is as stored; any other replacement is an edit.
+                modified_ = !fresh_load;
+                last_module_ = 0xFF;
+            }
+            break;
+        case VRERemoteCommandBankBegin: {
+            bank_operation_ = true;
+            uint8_t ready[1];
+            sendPayload(ready, remote_build_command(VRERemoteCommandBankBegin, ready), now);
+            break;
         }
-        break;
-    case VRERemoteCommandBankWritePatch:
-        handleBankWrite(p, n, now);
-        break;
-    case VRERemoteCommandBankReadPatch:
-        handleBankRead(p, n, now);
-        break;
-    case VRERemoteCommandBankEmptyPatches:
-        handleBankEmpty(p, n, now);
-        break;
-    default:
-        break;
+        case VRERemoteCommandBankEnd:
+            if (bank_operation_) {
+                bank_operation_ = false;
+                saveBank();
+            }
+            break;
+        case VRERemoteCommandBankWritePatch:
+            handleBankWrite(p, n, now);
+            break;
+        case VRERemoteCommandBankReadPatch:
+            handleBankRead(p, n, now);
+            break;
+        case VRERemoteCommandBankEmptyPatches:
+            handleBankEmpty(p, n, now);
+            break;
+        default:
+            break;
     }
 }
 
@@ -275,8 +260,7 @@ void VRESimDevice::handleBankWrite(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t slot;
     synth_patch_t patch;
     // A record that does not read is not stored and not acknowledged.
-    if (!remote_parse_bank_write_patch(p, n, slot, patch))
-        return;
+    if (!remote_parse_bank_write_patch(p, n, slot, patch)) return;
     bank_[slot] = patch;
     uint8_t ack[3];
     sendPayload(ack, remote_build_bank_stored(slot, slot, ack), now);
@@ -284,23 +268,19 @@ void VRESimDevice::handleBankWrite(const uint8_t* p, unsigned n, uint32_t now) {
 
 void VRESimDevice::handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t first, last;
-    if (!remote_parse_bank_empty(p, n, first, last))
-        return;
-    for (unsigned i = first; i <= last; ++i)
-        bank_[i] = synth_patch_default();
+    if (!remote_parse_bank_empty(p, n, first, last)) return;
+    for (unsigned i = first; i <= last; ++i) bank_[i] = synth_patch_default();
     uint8_t ack[3];
     sendPayload(ack, remote_build_bank_stored(first, last, ack), now);
 }
 
 void VRESimDevice::handleBankRead(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t first;
-    if (!remote_parse_bank_read_patch(p, n, first))
-        return;
+    if (!remote_parse_bank_read_patch(p, n, first)) return;
     if (synth_patch_is_empty(bank_[first])) {
         // A run of empty slots is reported in one answer.
         unsigned end = first + 1u;
-        while (end < bank_size && synth_patch_is_empty(bank_[end]))
-            ++end;
+        while (end < bank_size && synth_patch_is_empty(bank_[end])) ++end;
         uint8_t run[3];
         sendPayload(run, remote_build_bank_empty_run(first, uint8_t(end), run), now);
         return;
@@ -314,8 +294,7 @@ void VRESimDevice::handleBankRead(const uint8_t* p, unsigned n, uint32_t now) {
 
 void VRESimDevice::sendBank(uint32_t now) {
     synth_patch_metadata_t entries[bank_size];
-    for (unsigned i = 0; i < bank_size; ++i)
-        entries[i] = synth_patch_metadata(&bank_[i]);
+    for (unsigned i = 0; i < bank_size; ++i) entries[i] = synth_patch_metadata(&bank_[i]);
     uint8_t payload[remote_bank_metadata_size];
     sendPayload(payload, remote_build_bank_metadata(entries, payload), now);
 }
@@ -358,9 +337,15 @@ synth_patch_snapshot_t VRESimDevice::snapshotAt(uint32_t now) {
             const double hz = 0.05 * std::pow(100.0, (rate_byte & 0x7F) / 127.0);
             const double phase = std::fmod(t * hz + j * 0.13, 1.0);
             switch (module->order % 3) {
-            case 0: level = float(std::sin(two_pi * phase)); break;
-            case 1: level = float(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase); break;
-            default: level = float(2.0 * std::exp(-phase * 4.0) - 1.0); break;
+                case 0:
+                    level = float(std::sin(two_pi * phase));
+                    break;
+                case 1:
+                    level = float(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
+                    break;
+                default:
+                    level = float(2.0 * std::exp(-phase * 4.0) - 1.0);
+                    break;
             }
         }
         s.level[synth_metapatch_type_value_source_mod1 + j] = level;
@@ -375,8 +360,7 @@ synth_patch_snapshot_t VRESimDevice::snapshotAt(uint32_t now) {
         s.level[v] = wander(now, v) * 0.5f + 0.5f;
     s.level[synth_metapatch_type_value_source_constant] = 1.0f;
     s.level[synth_metapatch_type_value_source_random] = float(rng_.rnd()) / 32768.0f - 1.0f;
-    for (unsigned i = 0; i < synth_patch_snapshot_unipolar_size; ++i)
-        s.unipolar[i] = wander(now, 50 + i) * 0.5f + 0.5f;
+    for (unsigned i = 0; i < synth_patch_snapshot_unipolar_size; ++i) s.unipolar[i] = wander(now, 50 + i) * 0.5f + 0.5f;
 
     // Triggers fire on their own periods; trigger source 0 is "none" and never fires.
     for (unsigned i = 0; i < synth_patch_snapshot_trigger_size; ++i) {
@@ -396,30 +380,23 @@ synth_patch_snapshot_t VRESimDevice::snapshotAt(uint32_t now) {
     // Modulated parameters: the destinations of the patch's assigned mappings.
     unsigned entries = 0;
     for (unsigned m = 0; m < synth_metapatch_section_mappings_instance_size; ++m) {
-        const uint8_t* mapping =
-            synth_metapatch_module_param(data, {synth_metapatch_section_id_mappings, uint8_t(m)});
+        const uint8_t* mapping = synth_metapatch_module_param(data, {synth_metapatch_section_id_mappings, uint8_t(m)});
         const uint8_t source = mapping[0];
-        if (source == 0 || source >= synth_metapatch_type_value_source_size)
-            continue;
+        if (source == 0 || source >= synth_metapatch_type_value_source_size) continue;
         const synth_metapatch_module_coords_t dest = synth_metapatch_module_list_coords(mapping[1]);
-        if (!synth_metapatch_module_coords_valid(dest))
-            continue;
+        if (!synth_metapatch_module_coords_valid(dest)) continue;
         const synth_metapatch_module_t* module = synth_metapatch_module(data, dest);
-        if (!module || mapping[2] >= module->mapping_destination_count)
-            continue;
+        if (!module || mapping[2] >= module->mapping_destination_count) continue;
         const uint8_t param = module->mapping_destinations[mapping[2]];
-        if (param >= module->param_count)
-            continue; // an additional destination has no parameter byte
+        if (param >= module->param_count) continue; // an additional destination has no parameter byte
         const uint16_t offset = uint16_t(synth_metapatch_section_offsets[dest.section] +
                                          dest.module * section_of(dest.section).size + param);
         // Amount is bipolar around 64.
         const float amount = (float(mapping[3] & 0x7F) - 64.0f) / 64.0f;
         unsigned e = 0;
-        while (e < entries && s.param_offset[e] != offset)
-            ++e;
+        while (e < entries && s.param_offset[e] != offset) ++e;
         if (e == entries) {
-            if (entries == synth_patch_snapshot_param_size)
-                continue;
+            if (entries == synth_patch_snapshot_param_size) continue;
             s.param_offset[e] = offset;
             s.param_value[e] = data[offset];
             ++entries;
@@ -440,15 +417,14 @@ void VRESimDevice::sendSnapshot(uint32_t now) {
     synth_patch_snapshot_write(s, image, now);
     if (snapshot_full_due_ || snapshot_answers_ % snapshot_refresh_interval == 0) {
         // Whatever the editor holds, every byte goes out again.
-        for (unsigned i = 0; i < synth_patch_snapshot_wire_size; ++i)
-            snapshot_sent_[i] = uint8_t(~image[i]);
+        for (unsigned i = 0; i < synth_patch_snapshot_wire_size; ++i) snapshot_sent_[i] = uint8_t(~image[i]);
         snapshot_full_due_ = false;
     }
     ++snapshot_answers_;
     uint8_t payload[1 + diffstream_bound(synth_patch_snapshot_wire_size)];
     payload[0] = VRERemoteCommandSnapshot;
-    unsigned n = diffstream_write(snapshot_sent_, image, synth_patch_snapshot_wire_size, payload + 1,
-                                  sizeof payload - 1);
+    unsigned n =
+        diffstream_write(snapshot_sent_, image, synth_patch_snapshot_wire_size, payload + 1, sizeof payload - 1);
     if (n == 0) {
         // Nothing changed: one empty run keeps the answer well-formed.
         payload[1] = 0;
@@ -495,8 +471,7 @@ void VRESimDevice::renderScreen() {
     const synth_metapatch_module_coords_t coords = synth_metapatch.module_coords[focus_ & 63];
     const synth_metapatch_module_t* module = synth_metapatch_module(current_.param, coords);
     screen_.drawText(0, 20, "Velorin", 21);
-    if (module)
-        screen_.drawText(0, 34, module->name, 21);
+    if (module) screen_.drawText(0, 34, module->name, 21);
 }
 
 void VRESimDevice::sendScreen(uint32_t now) {
@@ -524,14 +499,13 @@ void VRESimDevice::sendScreen(uint32_t now) {
     uint8_t compressed[screen_frame_capacity];
     bool complete = false;
     const unsigned size = heatshrink_encode(frame, frame_size, compressed, sizeof compressed, &complete);
-    if (!complete || size == 0)
-        return; // cannot happen for 1056 bytes; never send a frame the editor must refuse
+    if (!complete || size == 0) return; // cannot happen for 1056 bytes; never send a frame the editor must refuse
     std::memcpy(screen_sent_, image, vre_sim_screen_size);
     for (unsigned pos = 0; pos < size; pos += screen_packet_data) {
         const unsigned chunk = std::min(screen_packet_data, size - pos);
-        const uint8_t flags = uint8_t((pos == 0 ? remote_screen_flag_first : 0) |
-                                      (pos + chunk >= size ? remote_screen_flag_last : 0) |
-                                      (pos == 0 && full ? remote_screen_flag_full : 0));
+        const uint8_t flags =
+            uint8_t((pos == 0 ? remote_screen_flag_first : 0) | (pos + chunk >= size ? remote_screen_flag_last : 0) |
+                    (pos == 0 && full ? remote_screen_flag_full : 0));
         uint8_t payload[2 + screen_packet_data];
         sendPayload(payload, remote_build_screen_packet(flags, compressed + pos, chunk, payload), now);
     }
@@ -541,12 +515,10 @@ void VRESimDevice::sendScreen(uint32_t now) {
 // The device's own user
 
 bool VRESimDevice::userEdit(uint8_t module_index, uint8_t param, uint8_t value, uint32_t now, bool whole_module) {
-    if (vanished_ || module_index >= synth_metapatch_module_size)
-        return false;
+    if (vanished_ || module_index >= synth_metapatch_module_size) return false;
     const synth_metapatch_module_coords_t coords = synth_metapatch.module_coords[module_index];
     uint8_t* byte = synth_patch_param(current_.param, {coords.section, coords.module, param});
-    if (!byte)
-        return false;
+    if (!byte) return false;
     *byte = value > 127 ? 127 : value;
     modified_ = true;
     last_module_ = module_index;
@@ -562,21 +534,17 @@ bool VRESimDevice::userEdit(uint8_t module_index, uint8_t param, uint8_t value, 
 }
 
 bool VRESimDevice::userTurnRandomKnob(uint32_t now) {
-    if (vanished_)
-        return false;
+    if (vanished_) return false;
     uint8_t candidates[synth_patch_module_max_param_size];
     for (unsigned attempt = 0; attempt < 4 * synth_metapatch_module_size; ++attempt) {
         const uint8_t index = uint8_t(rng_.rnd(synth_metapatch_module_size));
         const synth_metapatch_module_coords_t coords = synth_metapatch.module_coords[index];
         const synth_metapatch_module_t* module = synth_metapatch_module(current_.param, coords);
-        if (!module)
-            continue;
+        if (!module) continue;
         unsigned count = 0;
         for (uint8_t p = 0; p < module->param_count; ++p)
-            if (module->params[p].type->kind == synth_metapatch_type_kind_continuous)
-                candidates[count++] = p;
-        if (count == 0)
-            continue;
+            if (module->params[p].type->kind == synth_metapatch_type_kind_continuous) candidates[count++] = p;
+        if (count == 0) continue;
         const uint8_t param = candidates[rng_.rnd(count)];
         const uint8_t* byte = synth_patch_param(current_.param, {coords.section, coords.module, param});
         const int step = int(rng_.rnd(16)) + 1;
@@ -587,8 +555,7 @@ bool VRESimDevice::userTurnRandomKnob(uint32_t now) {
 }
 
 void VRESimDevice::userSelectPatch(unsigned index, uint32_t now) {
-    if (vanished_ || index >= bank_size)
-        return;
+    if (vanished_ || index >= bank_size) return;
     select(index);
     uint8_t changed[1];
     sendPayload(changed, remote_build_command(VRERemoteCommandSelectPatch, changed), now);
@@ -596,16 +563,14 @@ void VRESimDevice::userSelectPatch(unsigned index, uint32_t now) {
 }
 
 void VRESimDevice::userFocus(uint8_t module_index, uint32_t now) {
-    if (vanished_ || module_index >= synth_metapatch_module_size)
-        return;
+    if (vanished_ || module_index >= synth_metapatch_module_size) return;
     focus_ = module_index;
     uint8_t payload[2];
     sendPayload(payload, remote_build_focus(module_index, payload), now);
 }
 
 void VRESimDevice::userRename(const char* name, uint32_t now) {
-    if (vanished_)
-        return;
+    if (vanished_) return;
     setName(name, synth_patch_name_size);
     modified_ = true;
     uint8_t payload[remote_patch_name_max_size];
@@ -613,8 +578,7 @@ void VRESimDevice::userRename(const char* name, uint32_t now) {
 }
 
 void VRESimDevice::userSave(uint32_t now) {
-    if (vanished_)
-        return;
+    if (vanished_) return;
     bank_[current_number_] = current_;
     modified_ = false;
     saveBank();
@@ -640,19 +604,15 @@ void VRESimDevice::sendPayload(const uint8_t* payload, unsigned size, uint32_t n
     chunk[0] = VRERemoteCommandChunk;
     while (true) {
         const unsigned c = writer.process(chunk + 1, sizeof chunk - 1);
-        if (c == 0)
-            break;
+        if (c == 0) break;
         const unsigned n = remote_frame_write(chunk, c + 1, message, sizeof message);
-        if (n > 0)
-            sendRaw(message, n, now);
+        if (n > 0) sendRaw(message, n, now);
     }
 }
 
 void VRESimDevice::sendRaw(const uint8_t* message, unsigned size, uint32_t now) {
-    if (vanished_ || size > remote_message_capacity)
-        return;
-    if (chance(options_.faults.drop))
-        return;
+    if (vanished_ || size > remote_message_capacity) return;
+    if (chance(options_.faults.drop)) return;
     const uint32_t due = now + options_.faults.delay_ms;
     if (chance(options_.faults.corrupt) && size > 3) {
         uint8_t copy[remote_message_capacity];
@@ -664,14 +624,12 @@ void VRESimDevice::sendRaw(const uint8_t* message, unsigned size, uint32_t now) 
     } else {
         enqueue(message, size, due);
     }
-    if (chance(options_.faults.duplicate))
-        enqueue(message, size, due);
+    if (chance(options_.faults.duplicate)) enqueue(message, size, due);
 }
 
 void VRESimDevice::enqueue(const uint8_t* message, unsigned size, uint32_t due) {
     // A full queue loses the message, as a device with a full output buffer would.
-    if (queue_count_ == queue_slots)
-        return;
+    if (queue_count_ == queue_slots) return;
     Slot& slot = queue_[(queue_head_ + queue_count_) % queue_slots];
     slot.due = due;
     slot.size = size;
@@ -694,15 +652,13 @@ void VRESimDevice::process(uint32_t now) {
     // Messages leave in order; a message not yet due holds back those behind it.
     while (queue_count_ > 0) {
         Slot& slot = queue_[queue_head_];
-        if (int32_t(now - slot.due) < 0)
-            break;
+        if (int32_t(now - slot.due) < 0) break;
         // Copied out first: the receiver may answer at once and refill the queue.
         uint8_t message[remote_message_capacity];
         const unsigned size = slot.size;
         std::memcpy(message, slot.bytes, size);
         queue_head_ = (queue_head_ + 1) % queue_slots;
         --queue_count_;
-        if (output_)
-            output_(message, size);
+        if (output_) output_(message, size);
     }
 }

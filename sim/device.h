@@ -24,21 +24,21 @@
 
 // Misbehaviour for tests; everything is off by default.
 struct VRESimFaults {
-    double drop = 0.0;      // fraction of messages lost, in each direction
-    unsigned delay_ms = 0;  // every answer leaves this much later
-    double duplicate = 0.0; // fraction of outgoing messages sent twice
-    double corrupt = 0.0;   // fraction of outgoing messages with one data byte altered
-    bool ignore_saves = false;              // never answer a save
-    std::string version = "1.2.0";          // version text of the handshake answer
-    int64_t disappear_after_ms = -1;        // vanish this long after the first call; < 0 never
+    double drop = 0.0;               // fraction of messages lost, in each direction
+    unsigned delay_ms = 0;           // every answer leaves this much later
+    double duplicate = 0.0;          // fraction of outgoing messages sent twice
+    double corrupt = 0.0;            // fraction of outgoing messages with one data byte altered
+    bool ignore_saves = false;       // never answer a save
+    std::string version = "1.2.0";   // version text of the handshake answer
+    int64_t disappear_after_ms = -1; // vanish this long after the first call; < 0 never
 };
 
 struct VRESimOptions {
     uint32_t seed = 1;
-    unsigned random_patches = 36;   // bank slots filled with seeded random patches
+    unsigned random_patches = 36;    // bank slots filled with seeded random patches
     unsigned chunk_threshold = 1024; // longer answers travel as chunks
-    bool confirm_discard = false;   // flag bit 1 of the patch dump
-    std::string bank_path;          // loaded at start and written after every change
+    bool confirm_discard = false;    // flag bit 1 of the patch dump
+    std::string bank_path;           // loaded at start and written after every change
     VRESimFaults faults;
 };
 

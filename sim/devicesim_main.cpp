@@ -159,8 +159,7 @@ int main(int argc, char** argv) {
                 next_knob = now + uint32_t(knob_every);
             }
             device.process(now);
-            if (device.vanished())
-                break;
+            if (device.vanished()) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

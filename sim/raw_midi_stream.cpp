@@ -20,8 +20,7 @@ void ignore_broken_pipes() {
 
 bool is_stream_node(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
+    if (::stat(path.c_str(), &st) != 0) return false;
     return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
@@ -37,29 +36,24 @@ bool is_gone(int error) { return error == EPIPE || error == ENODEV || error == E
 bool VRERawMidiStream::inputAvailable(const std::string& path) { return is_stream_node(path); }
 
 bool VRERawMidiStream::outputAvailable(const std::string& path) {
-    if (!is_stream_node(path))
-        return false;
-    if (!is_fifo(path))
-        return true;
+    if (!is_stream_node(path)) return false;
+    if (!is_fifo(path)) return true;
     // Opening a FIFO's write end without blocking fails while it has no reader.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     return true;
 }
 
 bool VRERawMidiStream::openInput(const std::string& path) {
-    if (in_fd_ >= 0 || !is_stream_node(path))
-        return false;
+    if (in_fd_ >= 0 || !is_stream_node(path)) return false;
     const int flags = (end_ == End::device ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
     in_fd_ = ::open(path.c_str(), flags);
     return in_fd_ >= 0;
 }
 
 bool VRERawMidiStream::openOutput(const std::string& path) {
-    if (out_fd_ >= 0 || !is_stream_node(path))
-        return false;
+    if (out_fd_ >= 0 || !is_stream_node(path)) return false;
     ignore_broken_pipes();
     const int flags = (end_ == End::device ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_CLOEXEC;
     out_fd_ = ::open(path.c_str(), flags);
@@ -67,8 +61,7 @@ bool VRERawMidiStream::openOutput(const std::string& path) {
 }
 
 bool VRERawMidiStream::start(Receive receive) {
-    if (in_fd_ < 0 || running_.load())
-        return false;
+    if (in_fd_ < 0 || running_.load()) return false;
     running_ = true;
     thread_ = std::thread([this, receive] { run(receive); });
     return true;
@@ -76,16 +69,13 @@ bool VRERawMidiStream::start(Receive receive) {
 
 void VRERawMidiStream::stop() {
     running_ = false;
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void VRERawMidiStream::close() {
     stop();
-    if (in_fd_ >= 0)
-        ::close(in_fd_);
-    if (out_fd_ >= 0)
-        ::close(out_fd_);
+    if (in_fd_ >= 0) ::close(in_fd_);
+    if (out_fd_ >= 0) ::close(out_fd_);
     in_fd_ = out_fd_ = -1;
 }
 
@@ -95,10 +85,8 @@ void VRERawMidiStream::run(Receive receive) {
     while (running_.load()) {
         pollfd p{in_fd_, POLLIN, 0};
         const int r = ::poll(&p, 1, 20);
-        if (r < 0 && errno != EINTR)
-            break;
-        if (r <= 0)
-            continue;
+        if (r < 0 && errno != EINTR) break;
+        if (r <= 0) continue;
         const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
         if (n > 0) {
             seen_data = true;
@@ -115,17 +103,14 @@ void VRERawMidiStream::run(Receive receive) {
             ::usleep(20000);
             continue;
         }
-        if (errno == EAGAIN || errno == EINTR)
-            continue;
-        if (is_gone(errno))
-            vanished_ = true;
+        if (errno == EAGAIN || errno == EINTR) continue;
+        if (is_gone(errno)) vanished_ = true;
         break;
     }
 }
 
 bool VRERawMidiStream::write(const uint8_t* bytes, unsigned size) {
-    if (out_fd_ < 0 || vanished_.load())
-        return false;
+    if (out_fd_ < 0 || vanished_.load()) return false;
     unsigned done = 0;
     int waits = 0;
     while (done < size) {
@@ -134,20 +119,17 @@ bool VRERawMidiStream::write(const uint8_t* bytes, unsigned size) {
             done += unsigned(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             // Full: nobody is reading. Wait a little; a message that still cannot leave is
             // lost, as on a cable nobody listens to. A message cut short would corrupt the
             // stream, so once part of it is out the rest is waited for longer.
-            if (++waits > (done > 0 ? 100 : 5))
-                return false;
+            if (++waits > (done > 0 ? 100 : 5)) return false;
             pollfd p{out_fd_, POLLOUT, 0};
             ::poll(&p, 1, 10);
             continue;
         }
-        if (n < 0 && is_gone(errno))
-            vanished_ = true;
+        if (n < 0 && is_gone(errno)) vanished_ = true;
         return false;
     }
     return true;

@@ -110,34 +110,29 @@ VRESimScreen::VRESimScreen() { clear(); }
 void VRESimScreen::clear() { std::memset(memory_, 0, sizeof memory_); }
 
 void VRESimScreen::setPixel(int x, int y, bool on) {
-    if (x < 0 || y < 0 || x >= int(vre_sim_screen_width) || y >= int(vre_sim_screen_height))
-        return;
+    if (x < 0 || y < 0 || x >= int(vre_sim_screen_width) || y >= int(vre_sim_screen_height)) return;
     uint8_t& b = memory_[(y / 8) * vre_sim_screen_columns + vre_sim_screen_first_column + x];
     const uint8_t bit = uint8_t(1u << (y % 8));
     b = on ? uint8_t(b | bit) : uint8_t(b & ~bit);
 }
 
 bool VRESimScreen::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= int(vre_sim_screen_width) || y >= int(vre_sim_screen_height))
-        return false;
+    if (x < 0 || y < 0 || x >= int(vre_sim_screen_width) || y >= int(vre_sim_screen_height)) return false;
     return (memory_[(y / 8) * vre_sim_screen_columns + vre_sim_screen_first_column + x] >> (y % 8)) & 1;
 }
 
 void VRESimScreen::fillRect(int x, int y, int w, int h, bool on) {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            setPixel(i, j, on);
+        for (int i = x; i < x + w; ++i) setPixel(i, j, on);
 }
 
 void VRESimScreen::drawHLine(int x, int y, int w) { fillRect(x, y, w, 1, true); }
 
 int VRESimScreen::drawText(int x, int y, const char* text, unsigned max_chars, bool inverted) {
     for (unsigned n = 0; text && text[n] && n < max_chars; ++n) {
-        if (x + int(vre_sim_font_advance) > int(vre_sim_screen_width) + 1)
-            break;
+        if (x + int(vre_sim_font_advance) > int(vre_sim_screen_width) + 1) break;
         unsigned char c = static_cast<unsigned char>(text[n]);
-        if (c < 0x20 || c > 0x7E)
-            c = '?';
+        if (c < 0x20 || c > 0x7E) c = '?';
         const uint8_t* glyph = font5x7[c - 0x20];
         for (int col = 0; col < int(vre_sim_font_advance); ++col) {
             const uint8_t bits = col < 5 ? glyph[col] : 0;

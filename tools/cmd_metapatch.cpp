@@ -9,10 +9,14 @@ namespace {
 
 const char* kind_name(synth_metapatch_type_kind_t kind) {
     switch (kind) {
-    case synth_metapatch_type_kind_continuous: return "continuous";
-    case synth_metapatch_type_kind_integer: return "integer";
-    case synth_metapatch_type_kind_ordinal: return "ordinal";
-    default: return nullptr;
+        case synth_metapatch_type_kind_continuous:
+            return "continuous";
+        case synth_metapatch_type_kind_integer:
+            return "integer";
+        case synth_metapatch_type_kind_ordinal:
+            return "ordinal";
+        default:
+            return nullptr;
     }
 }
 
@@ -36,7 +40,8 @@ void write_type(velorin_json_writer& j, const synth_metapatch_type_t& t) {
         j.text_field("name", group.name);
         j.key("members");
         j.begin_array();
-        for (uint32_t k = 0; k < group.member_count && k < sizeof group.members; ++k) j.number(int64_t(group.members[k]));
+        for (uint32_t k = 0; k < group.member_count && k < sizeof group.members; ++k)
+            j.number(int64_t(group.members[k]));
         j.end_array();
         j.end_object();
     }
@@ -178,9 +183,10 @@ void write_metapatch(FILE* out) {
 int run(int argc, char** argv, FILE* out, FILE* err) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fprintf(out, "usage: velorin-tool metapatch\n"
-                              "Prints the compiled-in metapatch (parameter types and the sections with\n"
-                              "their modules and parameters) as JSON on standard output.\n");
+            std::fprintf(out,
+                         "usage: velorin-tool metapatch\n"
+                         "Prints the compiled-in metapatch (parameter types and the sections with\n"
+                         "their modules and parameters) as JSON on standard output.\n");
             return 0;
         }
         std::fprintf(err, "velorin-tool metapatch: unknown argument \"%s\"\n", argv[i]);
@@ -190,7 +196,6 @@ int run(int argc, char** argv, FILE* out, FILE* err) {
     return std::ferror(out) ? 1 : 0;
 }
 
-const velorin_tool_registration registration{
-    {"metapatch", "", "print the compiled-in metapatch tables as JSON", run}};
+const velorin_tool_registration registration{{"metapatch", "", "print the compiled-in metapatch tables as JSON", run}};
 
 } // namespace

@@ -20,21 +20,16 @@
 
 namespace {
 
-const char* colour_name(uint8_t colour)
-{
-    const synth_metapatch_type_t* type = synth_metapatch.sections[synth_metapatch_section_id_general].modules[0].params[1].type;
+const char* colour_name(uint8_t colour) {
+    const synth_metapatch_type_t* type =
+        synth_metapatch.sections[synth_metapatch_section_id_general].modules[0].params[1].type;
     return colour < type->value_count ? type->values[colour].name : "none";
 }
 
-std::string name_of(const char* field)
-{
-    return std::string(field, strnlen(field, synth_patch_name_size));
-}
+std::string name_of(const char* field) { return std::string(field, strnlen(field, synth_patch_name_size)); }
 
-bool read_bank_file(const char* path, std::vector<uint8_t>& data, FILE* err)
-{
-    if (!velorin_tool_read_file(path, data, err))
-        return false;
+bool read_bank_file(const char* path, std::vector<uint8_t>& data, FILE* err) {
+    if (!velorin_tool_read_file(path, data, err)) return false;
     if (data.size() < synth_patch_bank_read_size || data[0] != synth_patch_header_bank ||
         data[1] > synth_metapatch.version) {
         std::fprintf(err, "%s: %s\n", path, velorin_tool_msg_not_bank);
@@ -44,8 +39,7 @@ bool read_bank_file(const char* path, std::vector<uint8_t>& data, FILE* err)
 }
 
 // Splits off the --record flag; the remaining arguments stay in order.
-std::vector<const char*> positional(int argc, char** argv, bool& record, bool& unknown_flag, FILE* err)
-{
+std::vector<const char*> positional(int argc, char** argv, bool& record, bool& unknown_flag, FILE* err) {
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--record") == 0) {
@@ -60,8 +54,7 @@ std::vector<const char*> positional(int argc, char** argv, bool& record, bool& u
     return args;
 }
 
-int run_patch_info(int argc, char** argv, FILE* out, FILE* err)
-{
+int run_patch_info(int argc, char** argv, FILE* out, FILE* err) {
     bool record = false, unknown = false;
     const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
     if (unknown || record || args.size() != 1) {
@@ -70,17 +63,16 @@ int run_patch_info(int argc, char** argv, FILE* out, FILE* err)
     }
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args[0], *patch, form, err))
-        return 1;
+    if (!velorin_tool_read_patch_file(args[0], *patch, form, err)) return 1;
     const uint8_t colour = patch->param[1];
     std::fprintf(out, "name: %s\ncolour: %s (%u)\nform: %s\nload: %.1f%%\n", name_of(patch->name).c_str(),
-                 colour_name(colour), unsigned(colour), form == synth_patch_file_form::record ? "patch record" : "sysex",
+                 colour_name(colour), unsigned(colour),
+                 form == synth_patch_file_form::record ? "patch record" : "sysex",
                  double(synth_metapatch_cpu_load(patch->param)));
     return 0;
 }
 
-int run_patch_convert(int argc, char** argv, FILE*, FILE* err)
-{
+int run_patch_convert(int argc, char** argv, FILE*, FILE* err) {
     bool record = false, unknown = false;
     const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
     if (unknown || args.size() != 2) {
@@ -89,13 +81,11 @@ int run_patch_convert(int argc, char** argv, FILE*, FILE* err)
     }
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args[0], *patch, form, err))
-        return 1;
+    if (!velorin_tool_read_patch_file(args[0], *patch, form, err)) return 1;
     return velorin_tool_write_patch_file(args[1], *patch, record, err) ? 0 : 1;
 }
 
-int run_bank_list(int argc, char** argv, FILE* out, FILE* err)
-{
+int run_bank_list(int argc, char** argv, FILE* out, FILE* err) {
     bool record = false, unknown = false;
     const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
     if (unknown || record || args.size() != 1) {
@@ -103,20 +93,18 @@ int run_bank_list(int argc, char** argv, FILE* out, FILE* err)
         return 2;
     }
     std::vector<uint8_t> data;
-    if (!read_bank_file(args[0], data, err))
-        return 1;
+    if (!read_bank_file(args[0], data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     for (uint32_t i = 0; i < synth_patch_bank_size; ++i) {
         synth_patch_bank_read_patch(*patch, i, data.data());
         const uint8_t colour = patch->param[1];
-        std::fprintf(out, "%3u  %-16s  %s (%u)\n", unsigned(i + 1), name_of(patch->name).c_str(),
-                     colour_name(colour), unsigned(colour));
+        std::fprintf(out, "%3u  %-16s  %s (%u)\n", unsigned(i + 1), name_of(patch->name).c_str(), colour_name(colour),
+                     unsigned(colour));
     }
     return 0;
 }
 
-int run_bank_extract(int argc, char** argv, FILE*, FILE* err)
-{
+int run_bank_extract(int argc, char** argv, FILE*, FILE* err) {
     bool record = false, unknown = false;
     const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
     if (unknown || args.size() != 3) {
@@ -130,22 +118,21 @@ int run_bank_extract(int argc, char** argv, FILE*, FILE* err)
         return 2;
     }
     std::vector<uint8_t> data;
-    if (!read_bank_file(args[0], data, err))
-        return 1;
+    if (!read_bank_file(args[0], data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_bank_read_patch(*patch, uint32_t(slot - 1), data.data());
     return velorin_tool_write_patch_file(args[2], *patch, record, err) ? 0 : 1;
 }
 
 const velorin_tool_registration info_registration{
-    {"patch info", "FILE", "name, colour, form (patch record or SysEx) and estimated load of a patch file", run_patch_info}};
+    {"patch info", "FILE", "name, colour, form (patch record or SysEx) and estimated load of a patch file",
+     run_patch_info}};
 const velorin_tool_registration convert_registration{
     {"patch convert", "IN OUT [--record]",
      "write a patch file in the exported SysEx form, or as the 1024-byte patch record", run_patch_convert}};
 const velorin_tool_registration list_registration{
     {"bank list", "FILE", "slot (1 to 200), name and colour of every entry of a bank file", run_bank_list}};
 const velorin_tool_registration extract_registration{
-    {"bank extract", "FILE SLOT OUT [--record]", "write bank entry SLOT (1 to 200) as a patch file",
-     run_bank_extract}};
+    {"bank extract", "FILE SLOT OUT [--record]", "write bank entry SLOT (1 to 200) as a patch file", run_bank_extract}};
 
 } // namespace

@@ -129,7 +129,8 @@ void autofill(uint8_t* data, synth_patch_transaction_callback_t callback) {
 
 // The editor compacts the effects, the modulators and the mappings, in this order.
 void compact(uint8_t* data, synth_patch_transaction_callback_t callback) {
-    for (uint8_t s : {synth_metapatch_section_id_fx, synth_metapatch_section_id_mod, synth_metapatch_section_id_mappings})
+    for (uint8_t s :
+         {synth_metapatch_section_id_fx, synth_metapatch_section_id_mod, synth_metapatch_section_id_mappings})
         synth_patch_operation_compact_section(data, s, callback);
 }
 
@@ -143,9 +144,7 @@ int patch_autofill(int argc, char** argv, FILE* out, FILE* err) {
 int patch_compact(int argc, char** argv, FILE* out, FILE* err) {
     return transform(argc, argv, out, err, "compact", compact);
 }
-int patch_unmap(int argc, char** argv, FILE* out, FILE* err) {
-    return transform(argc, argv, out, err, "unmap", unmap);
-}
+int patch_unmap(int argc, char** argv, FILE* out, FILE* err) { return transform(argc, argv, out, err, "unmap", unmap); }
 
 const velorin_tool_registration new_registration{
     {"patch new", "OUT [--random] [--seed N]",
@@ -159,4 +158,4 @@ const velorin_tool_registration unmap_registration{
 const velorin_tool_registration bank_new_registration{
     {"bank new", "OUT [--random] [--seed N]", "write a bank of 200 default patches, or of 200 random ones", bank_new}};
 
-}  // namespace
+} // namespace

@@ -29,22 +29,19 @@ size_t param_order(const synth_metapatch_module_t& module, uint8_t (&order)[synt
     size_t n = 0;
     for (size_t k = 0; module.display_order && k < synth_patch_module_max_param_size; ++k) {
         const uint8_t p = module.display_order[k];
-        if (p >= module.param_count || listed[p])
-            continue;
+        if (p >= module.param_count || listed[p]) continue;
         listed[p] = true;
         order[n++] = p;
     }
     for (uint8_t p = 0; p < module.param_count && p < synth_patch_module_max_param_size; ++p)
-        if (!listed[p])
-            order[n++] = p;
+        if (!listed[p]) order[n++] = p;
     return n;
 }
 
 // The label of an instance: the short name of its module list value ("OSC1", "MOD3").
 const char* instance_label(synth_metapatch_module_coords_t c) {
     const uint8_t value = synth_metapatch_module_list_value(c);
-    if (value >= synth_metapatch_module_size || !synth_metapatch.module_list_values)
-        return "?";
+    if (value >= synth_metapatch_module_size || !synth_metapatch.module_list_values) return "?";
     return synth_metapatch.module_list_values[value].short_name;
 }
 
@@ -52,10 +49,8 @@ const char* instance_label(synth_metapatch_module_coords_t c) {
 // "none", or a mapping without a source.
 const synth_metapatch_module_t* held_module(const uint8_t* data, synth_metapatch_module_coords_t c) {
     const synth_metapatch_module_t* module = synth_metapatch_module(data, c);
-    if (!module)
-        return nullptr;
-    if (synth_metapatch.sections[c.section].has_type_byte && module->order == 0)
-        return nullptr;
+    if (!module) return nullptr;
+    if (synth_metapatch.sections[c.section].has_type_byte && module->order == 0) return nullptr;
     if (c.section == synth_metapatch_section_id_mappings &&
         synth_metapatch_module_param(data, c)[0] == synth_metapatch_type_value_source_none)
         return nullptr;
@@ -78,8 +73,7 @@ int run_show(int argc, char** argv, FILE* out, FILE* err) {
         return 2;
     }
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(path, patch, err))
-        return 2;
+    if (!velorin_tool_read_patch_file(path, patch, err)) return 2;
     const uint8_t* data = patch.param;
     char text[text_size];
 
@@ -94,10 +88,8 @@ int run_show(int argc, char** argv, FILE* out, FILE* err) {
         const synth_metapatch_section_t& section = synth_metapatch.sections[s];
         for (uint8_t j = 0; j < section.instance_count; ++j) {
             const synth_metapatch_module_t* module = held_module(data, {s, j});
-            if (!module)
-                continue;
-            if (!tsv)
-                std::fprintf(out, "\n%s: %s\n", instance_label({s, j}), module->name);
+            if (!module) continue;
+            if (!tsv) std::fprintf(out, "\n%s: %s\n", instance_label({s, j}), module->name);
             uint8_t order[synth_patch_module_max_param_size];
             const size_t n = param_order(*module, order);
             for (size_t k = 0; k < n; ++k) {
@@ -128,8 +120,7 @@ struct side {
         present = module && c.param < module->param_count;
         value = present ? *synth_patch_param(data, c) : 0;
         text[0] = 0;
-        if (present)
-            synth_metapatch_param_format(text, sizeof text, value, c, data);
+        if (present) synth_metapatch_param_format(text, sizeof text, value, c, data);
     }
 };
 
@@ -174,7 +165,8 @@ int run_diff(int argc, char** argv, FILE* out, FILE* err) {
         return 2;
     }
     synth_patch_t patches[2];
-    if (!velorin_tool_read_patch_file(paths[0], patches[0], err) || !velorin_tool_read_patch_file(paths[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(paths[0], patches[0], err) ||
+        !velorin_tool_read_patch_file(paths[1], patches[1], err))
         return 2;
 
     bool differ = false;
@@ -202,8 +194,7 @@ int run_diff(int argc, char** argv, FILE* out, FILE* err) {
             // order, then those only the other module has.
             const synth_metapatch_module_t* primary = a.module ? a.module : b.module;
             const synth_metapatch_module_t* other = a.module ? b.module : nullptr;
-            if (!primary)
-                continue;
+            if (!primary) continue;
             uint8_t order[2 * synth_patch_module_max_param_size];
             uint8_t first[synth_patch_module_max_param_size];
             size_t n = param_order(*primary, first);
@@ -215,8 +206,7 @@ int run_diff(int argc, char** argv, FILE* out, FILE* err) {
                 const synth_metapatch_param_coords_t c = {s, j, order[k]};
                 a.read(c);
                 b.read(c);
-                if (!retyped && a.value == b.value)
-                    continue;
+                if (!retyped && a.value == b.value) continue;
                 differ = true;
                 print_difference(out, tsv, c, a, b);
             }

@@ -23,9 +23,18 @@ public:
     void boolean(bool v);
     void null();
     // A key and its value in one call.
-    void text_field(const char* name, const char* s) { key(name); text(s); }
-    void number_field(const char* name, int64_t v) { key(name); number(v); }
-    void bool_field(const char* name, bool v) { key(name); boolean(v); }
+    void text_field(const char* name, const char* s) {
+        key(name);
+        text(s);
+    }
+    void number_field(const char* name, int64_t v) {
+        key(name);
+        number(v);
+    }
+    void bool_field(const char* name, bool v) {
+        key(name);
+        boolean(v);
+    }
 
     // Starts a new line before the next element, for a readable dump.
     void newline() { pending_newline_ = true; }
@@ -35,7 +44,7 @@ private:
     void put_string(const char* s);
 
     FILE* out_;
-    bool first_ = true;   // no element yet in the current container
+    bool first_ = true; // no element yet in the current container
     bool after_key_ = false;
     bool pending_newline_ = false;
 };

@@ -16,12 +16,11 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-class BenchShared : public VREShared
-{
+namespace {
+class BenchShared : public VREShared {
 public:
-    juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("bench", ".xml");
+    juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("bench", ".xml");
     juce::PropertiesFile properties{file, VRESettingsOptions()};
     juce::ApplicationCommandManager commands;
 
@@ -37,13 +36,11 @@ void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms
 
 // An editor linked to the simulated device and ready; feedback off, so that nothing but
 // the benchmark's own messages reaches the receive path.
-struct ReadyEditor
-{
+struct ReadyEditor {
     BenchShared shared;
     std::unique_ptr<VREEditorComponent> editor;
 
-    ReadyEditor()
-    {
+    ReadyEditor() {
         VREMidiPortOptions ports;
         ports.systemPorts = false;
         ports.simulator = true;
@@ -54,11 +51,9 @@ struct ReadyEditor
         editor = std::make_unique<VREEditorComponent>(shared);
         editor->start();
         editor->activeWindowStatusDidChange(true);
-        for (int i = 0; i < 400 && !editor->isReady(); ++i)
-            pump(10);
+        for (int i = 0; i < 400 && !editor->isReady(); ++i) pump(10);
     }
-    ~ReadyEditor()
-    {
+    ~ReadyEditor() {
         editor->stop();
         editor.reset();
     }
@@ -67,15 +62,12 @@ struct ReadyEditor
 // Made on first use, released in main while JUCE is still up.
 std::unique_ptr<ReadyEditor> readyInstance;
 
-ReadyEditor& readyEditor()
-{
-    if (!readyInstance)
-        readyInstance = std::make_unique<ReadyEditor>();
+ReadyEditor& readyEditor() {
+    if (!readyInstance) readyInstance = std::make_unique<ReadyEditor>();
     return *readyInstance;
 }
 
-juce::MidiMessage liveMessage(const std::vector<uint8_t>& payload)
-{
+juce::MidiMessage liveMessage(const std::vector<uint8_t>& payload) {
     uint8_t message[remote_message_capacity];
     const unsigned size = remote_frame_write(payload.data(), unsigned(payload.size()), message, sizeof message);
     return juce::MidiMessage(message, int(size));
@@ -85,35 +77,29 @@ juce::MidiMessage liveMessage(const std::vector<uint8_t>& payload)
 juce::MidiMessage moduleUpdate() { return liveMessage({0x00, 0x03, 0x40}); }
 
 // A whole snapshot image as one difference stream (the largest poll answer).
-juce::MidiMessage snapshotAnswer()
-{
+juce::MidiMessage snapshotAnswer() {
     uint8_t previous[synth_patch_snapshot_image_size] = {};
     uint8_t current[synth_patch_snapshot_image_size];
-    for (unsigned i = 0; i < sizeof current; ++i)
-        current[i] = uint8_t(i * 7 + 1);
+    for (unsigned i = 0; i < sizeof current; ++i) current[i] = uint8_t(i * 7 + 1);
     std::vector<uint8_t> payload(1 + diffstream_bound(sizeof current));
     payload[0] = VRERemoteCommandSnapshot;
-    const unsigned n = diffstream_write(previous, current, sizeof current, payload.data() + 1,
-                                        unsigned(payload.size() - 1));
+    const unsigned n =
+        diffstream_write(previous, current, sizeof current, payload.data() + 1, unsigned(payload.size() - 1));
     payload.resize(1 + n);
     return liveMessage(payload);
 }
 
 // Bursts of up to 64 messages queued on the calling thread, then drained as the message
 // thread would: packets per second through the whole path.
-void receivePath(benchmark::State& state, const juce::MidiMessage& message)
-{
+void receivePath(benchmark::State& state, const juce::MidiMessage& message) {
     auto& editor = *readyEditor().editor;
-    if (!editor.isReady())
-    {
+    if (!editor.isReady()) {
         state.SkipWithError("the editor did not get ready");
         return;
     }
     const int burst = int(state.range(0));
-    for (auto _ : state)
-    {
-        for (int i = 0; i < burst; ++i)
-            editor.handleIncomingMidiMessage(nullptr, message);
+    for (auto _ : state) {
+        for (int i = 0; i < burst; ++i) editor.handleIncomingMidiMessage(nullptr, message);
         editor.handleAsyncUpdate();
     }
     state.SetItemsProcessed(state.iterations() * burst);
@@ -128,23 +114,19 @@ BENCHMARK(BM_ReceiveSnapshots)->Arg(1)->Arg(16)->Arg(64);
 // A burst sent from another thread as fast as it can while the message loop drains the
 // queue: how many of the burst's packets reach the handler. Bursts up to 64 always fit;
 // beyond that, what survives depends on how fast the message thread keeps up.
-void BM_BurstIntoTheQueue(benchmark::State& state)
-{
+void BM_BurstIntoTheQueue(benchmark::State& state) {
     auto& editor = *readyEditor().editor;
     const int burst = int(state.range(0));
     const juce::MidiMessage message = moduleUpdate();
     double lost = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         const unsigned before = editor.getHandledPacketCount();
         std::atomic<bool> done{false};
         std::thread producer([&] {
-            for (int i = 0; i < burst; ++i)
-                editor.handleIncomingMidiMessage(nullptr, message);
+            for (int i = 0; i < burst; ++i) editor.handleIncomingMidiMessage(nullptr, message);
             done = true;
         });
-        while (!done)
-            pump(1);
+        while (!done) pump(1);
         producer.join();
         pump(5);
         lost += burst - double(editor.getHandledPacketCount() - before);
@@ -155,12 +137,10 @@ void BM_BurstIntoTheQueue(benchmark::State& state)
 BENCHMARK(BM_BurstIntoTheQueue)->Arg(64)->Arg(65)->Arg(128)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     readyInstance.reset();

@@ -10,18 +10,15 @@
 
 namespace {
 
-std::vector<uint8_t> random_bytes(size_t size, unsigned seed)
-{
+std::vector<uint8_t> random_bytes(size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> out(size);
-    for (auto& b : out)
-        b = uint8_t(rng());
+    for (auto& b : out) b = uint8_t(rng());
     return out;
 }
 
 // The 1024-byte stored form of a random patch.
-std::vector<uint8_t> patch_like_record()
-{
+std::vector<uint8_t> patch_like_record() {
     std::mt19937 rng(42);
     const synth_patch_t patch = random_valid_patch(rng);
     std::vector<uint8_t> out(synth_patch_write_size);
@@ -29,8 +26,7 @@ std::vector<uint8_t> patch_like_record()
     return out;
 }
 
-void EscapeUnescape4K(benchmark::State& state)
-{
+void EscapeUnescape4K(benchmark::State& state) {
     const auto payload = random_bytes(4096, 1);
     std::vector<uint8_t> escaped(2 * payload.size());
     std::vector<uint8_t> back(payload.size());
@@ -43,8 +39,7 @@ void EscapeUnescape4K(benchmark::State& state)
 }
 BENCHMARK(EscapeUnescape4K);
 
-void HeatshrinkEncodePatchRecord(benchmark::State& state)
-{
+void HeatshrinkEncodePatchRecord(benchmark::State& state) {
     const auto record = patch_like_record();
     std::vector<uint8_t> out(1540);
     for (auto _ : state)
@@ -53,8 +48,7 @@ void HeatshrinkEncodePatchRecord(benchmark::State& state)
 }
 BENCHMARK(HeatshrinkEncodePatchRecord);
 
-void HeatshrinkDecodePatchRecord(benchmark::State& state)
-{
+void HeatshrinkDecodePatchRecord(benchmark::State& state) {
     const auto record = patch_like_record();
     std::vector<uint8_t> packed(1540);
     packed.resize(heatshrink_encode(record.data(), 1024, packed.data(), unsigned(packed.size())));

@@ -37,8 +37,8 @@ BENCHMARK(BM_DiffstreamWrite)->Args({185, 8})->Args({185, 1})->Args({1056, 50})-
 void BM_DiffstreamApplyAndDecode(benchmark::State& state) {
     std::vector<uint8_t> a, b, stream(diffstream_bound(synth_patch_snapshot_wire_size));
     make_images(synth_patch_snapshot_wire_size, 4, a, b);
-    stream.resize(diffstream_write(a.data(), b.data(), synth_patch_snapshot_wire_size, stream.data(),
-                                   unsigned(stream.size())));
+    stream.resize(
+        diffstream_write(a.data(), b.data(), synth_patch_snapshot_wire_size, stream.data(), unsigned(stream.size())));
     uint8_t image[synth_patch_snapshot_image_size] = {};
     synth_patch_snapshot_t s;
     unsigned now = 0;

@@ -13,13 +13,11 @@ synth_patch_t busy_patch() {
     int next = 1;
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
         const synth_metapatch_section_t& section = synth_metapatch.sections[s];
-        if (!section.has_type_byte)
-            continue;
+        if (!section.has_type_byte) continue;
         for (uint8_t j = 0; j < section.instance_count; ++j) {
             const synth_metapatch_module_t& module = section.modules[1 + (next++ % (section.module_count - 1))];
             uint8_t* instance = synth_metapatch_module_param(patch.param, {s, j});
-            for (uint8_t p = 0; p < module.param_count; ++p)
-                instance[p] = module.params[p].default_value;
+            for (uint8_t p = 0; p < module.param_count; ++p) instance[p] = module.params[p].default_value;
             instance[0] = module.order;
         }
     }
@@ -47,8 +45,7 @@ size_t format_all(const uint8_t* data, size_t& count) {
 void BM_FormatWholePatch(benchmark::State& state) {
     const synth_patch_t patch = busy_patch();
     size_t count = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(format_all(patch.param, count));
+    for (auto _ : state) benchmark::DoNotOptimize(format_all(patch.param, count));
     state.SetItemsProcessed(int64_t(state.iterations() * count));
     state.counters["params"] = double(count);
 }

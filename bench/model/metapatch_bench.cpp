@@ -12,7 +12,8 @@ struct full_patch {
         for (uint8_t s = 0; s < synth_metapatch_section_size; ++s)
             if (synth_metapatch.sections[s].has_type_byte)
                 for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j)
-                    synth_metapatch_module_param(data, {s, j})[0] = uint8_t(1 + j % (synth_metapatch.sections[s].module_count - 1));
+                    synth_metapatch_module_param(data, {s, j})[0] =
+                        uint8_t(1 + j % (synth_metapatch.sections[s].module_count - 1));
     }
 };
 

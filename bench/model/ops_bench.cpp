@@ -65,4 +65,4 @@ void BM_CpuLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuLoad);
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ struct Poller {
 
 void BM_SnapshotPoll(benchmark::State& state) {
     Poller p(VRERemoteCommandSnapshot);
-    for (auto _ : state)
-        p.poll();
+    for (auto _ : state) p.poll();
     state.counters["wire_bytes_per_poll"] = double(p.bytes) / double(state.iterations() + 1);
 }
 BENCHMARK(BM_SnapshotPoll);

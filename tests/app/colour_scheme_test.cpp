@@ -6,10 +6,8 @@
 
 #include <set>
 
-namespace
-{
-struct ColourCase
-{
+namespace {
+struct ColourCase {
     VREColourSchemeMode mode;
     VREColourSchemeColor colour;
     int colourId;
@@ -18,78 +16,75 @@ struct ColourCase
 
 const ColourCase colourCases[] = {
     // Light yellow: the selected bank row is light yellow with black text.
-    { VREColourSchemeModeLight, VREColourSchemeColorYellow, VREColourId::accentLightColourId, 0xFFFFE785 },
-    { VREColourSchemeModeLight, VREColourSchemeColorYellow, VREColourId::accentLightTextColourId, 0xFF000000 },
+    {VREColourSchemeModeLight, VREColourSchemeColorYellow, VREColourId::accentLightColourId, 0xFFFFE785},
+    {VREColourSchemeModeLight, VREColourSchemeColorYellow, VREColourId::accentLightTextColourId, 0xFF000000},
     // Dark mode: background 0xFF3A3A3A, white text, whatever the accent.
-    { VREColourSchemeModeDark, VREColourSchemeColorGreen, VREColourId::backgroundColourId, 0xFF3A3A3A },
-    { VREColourSchemeModeDark, VREColourSchemeColorGreen, juce::ResizableWindow::backgroundColourId, 0xFF3A3A3A },
-    { VREColourSchemeModeDark, VREColourSchemeColorGreen, VREColourId::textColourId, 0xFFFFFFFF },
-    { VREColourSchemeModeDark, VREColourSchemeColorGreen, juce::Label::textColourId, 0xFFFFFFFF },
+    {VREColourSchemeModeDark, VREColourSchemeColorGreen, VREColourId::backgroundColourId, 0xFF3A3A3A},
+    {VREColourSchemeModeDark, VREColourSchemeColorGreen, juce::ResizableWindow::backgroundColourId, 0xFF3A3A3A},
+    {VREColourSchemeModeDark, VREColourSchemeColorGreen, VREColourId::textColourId, 0xFFFFFFFF},
+    {VREColourSchemeModeDark, VREColourSchemeColorGreen, juce::Label::textColourId, 0xFFFFFFFF},
     // The last ID lies apart from the others and takes shade 9.
-    { VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastLightColourId, 0xFF1EB365 },
-    { VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastDarkColourId, 0xFF7FF6B7 },
-    { VREColourSchemeModeLight, VREColourSchemeColorBlue, juce::PopupMenu::highlightedBackgroundColourId, 0xFF008ECD },
-    { VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::backgroundColourId, 0xFF05B5C1 },
-    { VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::Slider::thumbColourId, 0xFF45EBF6 },
-    { VREColourSchemeModeLight, VREColourSchemeColorPink, juce::CaretComponent::caretColourId, 0xFFE851B9 },
-    { VREColourSchemeModeLight, VREColourSchemeColorViolet, VREColourId::barColourId, 0xFF2B1058 },
-    { VREColourSchemeModeDark, VREColourSchemeColorGrey, juce::ScrollBar::thumbColourId, 0xFFCCCCCC },
-    { VREColourSchemeModeDark, VREColourSchemeColorGrey, juce::PopupMenu::headerTextColourId, 0xFFCCCCCC },
-    { VREColourSchemeModeLight, VREColourSchemeColorOrange, juce::ComboBox::arrowColourId, 0xFFD8D8D8 },
-    { VREColourSchemeModeLight, VREColourSchemeColorOrange, juce::ComboBox::outlineColourId, 0xFFCCCCCC },
-    { VREColourSchemeModeDark, VREColourSchemeColorYellow, juce::ProgressBar::foregroundColourId, 0xFF000000 },
+    {VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastLightColourId, 0xFF1EB365},
+    {VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastDarkColourId, 0xFF7FF6B7},
+    {VREColourSchemeModeLight, VREColourSchemeColorBlue, juce::PopupMenu::highlightedBackgroundColourId, 0xFF008ECD},
+    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::backgroundColourId, 0xFF05B5C1},
+    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::Slider::thumbColourId, 0xFF45EBF6},
+    {VREColourSchemeModeLight, VREColourSchemeColorPink, juce::CaretComponent::caretColourId, 0xFFE851B9},
+    {VREColourSchemeModeLight, VREColourSchemeColorViolet, VREColourId::barColourId, 0xFF2B1058},
+    {VREColourSchemeModeDark, VREColourSchemeColorGrey, juce::ScrollBar::thumbColourId, 0xFFCCCCCC},
+    {VREColourSchemeModeDark, VREColourSchemeColorGrey, juce::PopupMenu::headerTextColourId, 0xFFCCCCCC},
+    {VREColourSchemeModeLight, VREColourSchemeColorOrange, juce::ComboBox::arrowColourId, 0xFFD8D8D8},
+    {VREColourSchemeModeLight, VREColourSchemeColorOrange, juce::ComboBox::outlineColourId, 0xFFCCCCCC},
+    {VREColourSchemeModeDark, VREColourSchemeColorYellow, juce::ProgressBar::foregroundColourId, 0xFF000000},
 };
 
 const int allColourIds[] = {
-    VREColourId::accentDarkColourId,     VREColourId::accentDarkTextColourId, VREColourId::accentLightColourId,
-    VREColourId::accentLightTextColourId, VREColourId::barColourId,           VREColourId::barTextColourId,
-    VREColourId::controlColourId,        VREColourId::controlHighlightColourId, VREColourId::backgroundColourId,
-    VREColourId::fieldColourId,          VREColourId::separatorColourId,      VREColourId::outlineColourId,
-    VREColourId::modeShade4ColourId,     VREColourId::modeShade5ColourId,     VREColourId::textColourId,
-    VREColourId::secondaryTextColourId,  VREColourId::modeShade8ColourId,     VREColourId::modeShade9ColourId,
-    VREColourId::scrollBarColourId,      VREColourId::contrastDarkColourId,   VREColourId::contrastLightColourId,
+    VREColourId::accentDarkColourId,    VREColourId::accentDarkTextColourId,
+    VREColourId::accentLightColourId,   VREColourId::accentLightTextColourId,
+    VREColourId::barColourId,           VREColourId::barTextColourId,
+    VREColourId::controlColourId,       VREColourId::controlHighlightColourId,
+    VREColourId::backgroundColourId,    VREColourId::fieldColourId,
+    VREColourId::separatorColourId,     VREColourId::outlineColourId,
+    VREColourId::modeShade4ColourId,    VREColourId::modeShade5ColourId,
+    VREColourId::textColourId,          VREColourId::secondaryTextColourId,
+    VREColourId::modeShade8ColourId,    VREColourId::modeShade9ColourId,
+    VREColourId::scrollBarColourId,     VREColourId::contrastDarkColourId,
+    VREColourId::contrastLightColourId,
 };
 } // namespace
 
-TEST(ColourScheme, LookAndFeelColoursComeFromTheTables)
-{
-    for (const auto& c : colourCases)
-    {
-        const auto lookAndFeel = MakeVRELookAndFeel({ c.mode, c.colour });
+TEST(ColourScheme, LookAndFeelColoursComeFromTheTables) {
+    for (const auto& c : colourCases) {
+        const auto lookAndFeel = MakeVRELookAndFeel({c.mode, c.colour});
         EXPECT_EQ(lookAndFeel->findColour(c.colourId).getARGB(), c.argb)
             << "mode " << int(c.mode) << " colour " << int(c.colour) << " id 0x" << std::hex << c.colourId;
     }
 }
 
-TEST(ColourScheme, EveryProgramColourIdIsSetAndDistinct)
-{
+TEST(ColourScheme, EveryProgramColourIdIsSetAndDistinct) {
     const std::set<int> distinct(std::begin(allColourIds), std::end(allColourIds));
     EXPECT_EQ(distinct.size(), std::size(allColourIds));
     for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
-        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour)
-        {
-            const auto lookAndFeel = MakeVRELookAndFeel(
-                { VREColourSchemeMode(mode), VREColourSchemeColor(colour) });
-            EXPECT_EQ(lookAndFeel->getScheme(), (VREColourScheme { VREColourSchemeMode(mode), VREColourSchemeColor(colour) }));
-            for (int id : allColourIds)
-                EXPECT_TRUE(lookAndFeel->isColourSpecified(id)) << std::hex << id;
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour) {
+            const auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeMode(mode), VREColourSchemeColor(colour)});
+            EXPECT_EQ(lookAndFeel->getScheme(),
+                      (VREColourScheme{VREColourSchemeMode(mode), VREColourSchemeColor(colour)}));
+            for (int id : allColourIds) EXPECT_TRUE(lookAndFeel->isColourSpecified(id)) << std::hex << id;
         }
 }
 
-TEST(ColourScheme, BadgeShadesUseTheLightTableInEveryMode)
-{
+TEST(ColourScheme, BadgeShadesUseTheLightTableInEveryMode) {
     // The dark table differs for grey, so this catches a lookup that follows the mode.
     EXPECT_EQ(VRELookAndFeelGetColorDark(VREColourSchemeColorGrey).getARGB(), 0xFF666666u);
     EXPECT_EQ(VRELookAndFeelGetColorDarkText(VREColourSchemeColorYellow).getARGB(), 0xFF000000u);
     EXPECT_EQ(VRELookAndFeelGetColorLight(VREColourSchemeColorGrey).getARGB(), 0xFF888888u);
     EXPECT_EQ(VRELookAndFeelGetColorLightText(VREColourSchemeColorRed).getARGB(), 0xFFFFFFFFu);
 
-    const auto dark = MakeVRELookAndFeel({ VREColourSchemeModeDark, VREColourSchemeColorGrey });
+    const auto dark = MakeVRELookAndFeel({VREColourSchemeModeDark, VREColourSchemeColorGrey});
     EXPECT_EQ(dark->findColour(VREColourId::accentDarkColourId).getARGB(), 0xFF888888u);
 }
 
-TEST(ColourScheme, PatchColourMapsToAccentAndOutOfRangeIsGrey)
-{
+TEST(ColourScheme, PatchColourMapsToAccentAndOutOfRangeIsGrey) {
     for (int i = 0; i < VREColourSchemeColorCount; ++i)
         EXPECT_EQ(VREColourSchemeColorFromPatchColor(i), VREColourSchemeColor(i));
     EXPECT_EQ(VREColourSchemeColorFromPatchColor(9), VREColourSchemeColorGrey);

@@ -7,47 +7,39 @@
 
 #include <vector>
 
-namespace
-{
-class ConnectionTest : public VRELinkTest
-{
+namespace {
+class ConnectionTest : public VRELinkTest {
 protected:
     std::unique_ptr<VREConnectionComponent> screen;
     int connections = 0;
 
-    void makeScreen()
-    {
+    void makeScreen() {
         screen = std::make_unique<VREConnectionComponent>(shared);
         screen->setSize(800, 600);
         screen->onConnected = [this] { ++connections; };
     }
 
-    void TearDown() override
-    {
-        if (screen)
-            screen->stop();
+    void TearDown() override {
+        if (screen) screen->stop();
         screen.reset();
         VRELinkTest::TearDown();
     }
 
-    void useVersion(const char* version)
-    {
+    void useVersion(const char* version) {
         VRESimOptions options;
         options.faults.version = version;
         useSimulator(options);
     }
 };
 
-juce::MidiMessage handshakeAnswer(const char* version)
-{
+juce::MidiMessage handshakeAnswer(const char* version) {
     uint8_t message[remote_handshake_answer_max_size];
     const unsigned size = remote_build_handshake_answer(version, message);
     return juce::MidiMessage(message, int(size));
 }
 } // namespace
 
-TEST_F(ConnectionTest, FirstStartWithSavedPortsConnectsWithoutUserAction)
-{
+TEST_F(ConnectionTest, FirstStartWithSavedPortsConnectsWithoutUserAction) {
     chooseSimulatorPorts();
     makeScreen();
     screen->start(true);
@@ -64,15 +56,15 @@ TEST_F(ConnectionTest, FirstStartWithSavedPortsConnectsWithoutUserAction)
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(ConnectionTest, ShownAgainAfterADisconnectionItStaysIdle)
-{
+TEST_F(ConnectionTest, ShownAgainAfterADisconnectionItStaysIdle) {
     chooseSimulatorPorts();
     makeScreen();
     screen->start(false);
     EXPECT_FALSE(screen->isWaiting());
     EXPECT_EQ(screen->getTitleLabel().getText(), "PLEASE CONNECT YOUR VELORIN");
     EXPECT_TRUE(screen->getMessageLabel().getText().startsWith("Please connect your Velorin, turn it on,"));
-    EXPECT_TRUE(screen->getMessageLabel().getText().endsWith("click \"Connect\".\nThe ports should be named \"Velorin\"."));
+    EXPECT_TRUE(
+        screen->getMessageLabel().getText().endsWith("click \"Connect\".\nThe ports should be named \"Velorin\"."));
     EXPECT_TRUE(screen->getConnectButton().isVisible());
     EXPECT_TRUE(screen->getConnectButton().isEnabled());
     EXPECT_FALSE(screen->getCancelButton().isVisible());
@@ -80,8 +72,7 @@ TEST_F(ConnectionTest, ShownAgainAfterADisconnectionItStaysIdle)
     EXPECT_EQ(connections, 0);
 }
 
-TEST_F(ConnectionTest, CommandConnectsAndCancelsWithTwoFaces)
-{
+TEST_F(ConnectionTest, CommandConnectsAndCancelsWithTwoFaces) {
     chooseSimulatorPorts();
     // A device that never answers the right way keeps the screen waiting.
     useVersion("1.2.1");
@@ -107,16 +98,13 @@ TEST_F(ConnectionTest, CommandConnectsAndCancelsWithTwoFaces)
     EXPECT_FALSE(screen->isWaiting());
 }
 
-TEST_F(ConnectionTest, VersionDecidesBetweenEditorAndUpdateBox)
-{
-    struct Case
-    {
+TEST_F(ConnectionTest, VersionDecidesBetweenEditorAndUpdateBox) {
+    struct Case {
         const char* version;
         bool connects;
     };
     const Case cases[] = {{"1.2.0", true}, {"1.2", true}, {"1.2.0.7", true}, {"1.2.1", false}, {"0.9", false}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         useVersion(c.version);
         chooseSimulatorPorts();
@@ -128,15 +116,15 @@ TEST_F(ConnectionTest, VersionDecidesBetweenEditorAndUpdateBox)
         pump(50);
         EXPECT_EQ(connections, c.connects ? 1 : 0);
         EXPECT_FALSE(screen->isWaiting());
-        if (c.connects)
-        {
+        if (c.connects) {
             EXPECT_TRUE(warnings.empty());
             continue;
         }
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].title, "Please update your Velorin");
-        EXPECT_TRUE(warnings[0].message.startsWith("Connection with the Velorin could be established, but its "
-                                                   "version does not match that of the editor.\n\n"));
+        EXPECT_TRUE(
+            warnings[0].message.startsWith("Connection with the Velorin could be established, but its "
+                                           "version does not match that of the editor.\n\n"));
         // The screen stays idle, with its lists back.
         EXPECT_EQ(screen->getTitleLabel().getText(), "PLEASE CONNECT YOUR VELORIN");
         EXPECT_TRUE(screen->getInputList().isVisible());
@@ -144,8 +132,7 @@ TEST_F(ConnectionTest, VersionDecidesBetweenEditorAndUpdateBox)
     }
 }
 
-TEST_F(ConnectionTest, AnAnswerNoticedBeforeCancelDoesNotConnect)
-{
+TEST_F(ConnectionTest, AnAnswerNoticedBeforeCancelDoesNotConnect) {
     chooseSimulatorPorts();
     makeScreen();
     ASSERT_TRUE(screen->connect());
@@ -160,8 +147,7 @@ TEST_F(ConnectionTest, AnAnswerNoticedBeforeCancelDoesNotConnect)
     EXPECT_FALSE(screen->isWaiting());
 }
 
-TEST_F(ConnectionTest, AnswersWhileIdleOrFromOthersAreIgnored)
-{
+TEST_F(ConnectionTest, AnswersWhileIdleOrFromOthersAreIgnored) {
     chooseSimulatorPorts();
     makeScreen();
     screen->start(false);
@@ -183,8 +169,7 @@ TEST_F(ConnectionTest, AnswersWhileIdleOrFromOthersAreIgnored)
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(ConnectionTest, ListsFindAMovedDeviceByNameAndStoreItsNewIdentifier)
-{
+TEST_F(ConnectionTest, ListsFindAMovedDeviceByNameAndStoreItsNewIdentifier) {
     auto* settings = shared.settings();
     settings->setValue(VRESettingsKeyMIDIInputPort, "an-identifier-from-before");
     settings->setValue(VRESettingsKeyMIDIInputPortName, VREMidiPortSimulatorName);
@@ -201,8 +186,7 @@ TEST_F(ConnectionTest, ListsFindAMovedDeviceByNameAndStoreItsNewIdentifier)
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
 }
 
-TEST_F(ConnectionTest, WithoutDevicesTheStoredNamesShowDisabledAndConnectStaysOff)
-{
+TEST_F(ConnectionTest, WithoutDevicesTheStoredNamesShowDisabledAndConnectStaysOff) {
     VREMidiPortOptions none;
     none.systemPorts = false;
     none.simulator = false;
@@ -225,8 +209,7 @@ TEST_F(ConnectionTest, WithoutDevicesTheStoredNamesShowDisabledAndConnectStaysOf
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), "gone");
 }
 
-TEST_F(ConnectionTest, LayoutPlacesTheControlsInTheCentredBox)
-{
+TEST_F(ConnectionTest, LayoutPlacesTheControlsInTheCentredBox) {
     makeScreen();
     screen->setSize(1000, 620);
     screen->start(false);

@@ -10,17 +10,13 @@
 #include <string>
 #include <random>
 
-namespace
-{
-class EditorLinkTest : public VREEditorLinkTest
-{
-};
+namespace {
+class EditorLinkTest : public VREEditorLinkTest {};
 
 std::string nameOf(const char (&name)[16]) { return std::string(name, strnlen(name, 16)); }
 } // namespace
 
-TEST_F(EditorLinkTest, BankAndPatchArriveAndTheEditorBecomesReady)
-{
+TEST_F(EditorLinkTest, BankAndPatchArriveAndTheEditorBecomesReady) {
     startEditor();
     EXPECT_TRUE(editor->isConnected());
     EXPECT_FALSE(editor->isReady());
@@ -41,8 +37,7 @@ TEST_F(EditorLinkTest, BankAndPatchArriveAndTheEditorBecomesReady)
     EXPECT_EQ(editor->getBankView().getList().getModel()->getNumRows(), 200);
 }
 
-TEST_F(EditorLinkTest, APortThatCannotOpenReportsTheDisconnectionAtOnce)
-{
+TEST_F(EditorLinkTest, APortThatCannotOpenReportsTheDisconnectionAtOnce) {
     useSimulator();
     shared.settings()->setValue(VRESettingsKeyMIDIInputPort, "not-there");
     shared.settings()->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
@@ -53,8 +48,7 @@ TEST_F(EditorLinkTest, APortThatCannotOpenReportsTheDisconnectionAtOnce)
     EXPECT_FALSE(editor->isConnected());
 }
 
-TEST_F(EditorLinkTest, ALostBankRequestIsRepeatedByTheTick)
-{
+TEST_F(EditorLinkTest, ALostBankRequestIsRepeatedByTheTick) {
     // Every message is lost: the tick keeps asking.
     VRESimOptions options;
     options.faults.drop = 1.0;
@@ -69,8 +63,7 @@ TEST_F(EditorLinkTest, ALostBankRequestIsRepeatedByTheTick)
     EXPECT_EQ(disconnections, 0);
 }
 
-TEST_F(EditorLinkTest, ALossyLinkStillGetsReadyThroughRepeats)
-{
+TEST_F(EditorLinkTest, ALossyLinkStillGetsReadyThroughRepeats) {
     VRESimOptions options;
     // Losing one chunk loses the whole bank, so a small loss already costs several repeats.
     options.faults.drop = 0.02;
@@ -80,8 +73,7 @@ TEST_F(EditorLinkTest, ALossyLinkStillGetsReadyThroughRepeats)
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, devicePatch().param, synth_patch_param_size), 0);
 }
 
-TEST_F(EditorLinkTest, SelectingAnotherPatchLoadsItFromTheDevice)
-{
+TEST_F(EditorLinkTest, SelectingAnotherPatchLoadsItFromTheDevice) {
     startEditor();
     ASSERT_TRUE(waitReady());
     editor->bankSelectPatch(editor->currentPatchNumber());
@@ -102,8 +94,7 @@ TEST_F(EditorLinkTest, SelectingAnotherPatchLoadsItFromTheDevice)
     });
 }
 
-TEST_F(EditorLinkTest, NextAndPreviousStopAtTheBanksEnds)
-{
+TEST_F(EditorLinkTest, NextAndPreviousStopAtTheBanksEnds) {
     startEditor();
     ASSERT_TRUE(waitReady());
     ASSERT_EQ(editor->currentPatchNumber(), 0);
@@ -121,8 +112,7 @@ TEST_F(EditorLinkTest, NextAndPreviousStopAtTheBanksEnds)
     EXPECT_EQ(editor->currentPatchNumber(), 1);
 }
 
-TEST_F(EditorLinkTest, DiscardQuestionGuardsAModifiedPatch)
-{
+TEST_F(EditorLinkTest, DiscardQuestionGuardsAModifiedPatch) {
     VRESimOptions options;
     options.confirm_discard = true;
     startEditor(options);
@@ -146,8 +136,7 @@ TEST_F(EditorLinkTest, DiscardQuestionGuardsAModifiedPatch)
     EXPECT_EQ(editor->currentPatchNumber(), 3);
 }
 
-TEST_F(EditorLinkTest, SavingAPlaceholderNameRenamesThenSavesHalfASecondLater)
-{
+TEST_F(EditorLinkTest, SavingAPlaceholderNameRenamesThenSavesHalfASecondLater) {
     startEditor();
     ASSERT_TRUE(waitReady());
     editor->bankSelectPatch(11);
@@ -177,8 +166,7 @@ TEST_F(EditorLinkTest, SavingAPlaceholderNameRenamesThenSavesHalfASecondLater)
     EXPECT_FALSE(editor->isModified());
 }
 
-TEST_F(EditorLinkTest, KeepAlivesGoOutOnlyWhileReady)
-{
+TEST_F(EditorLinkTest, KeepAlivesGoOutOnlyWhileReady) {
     VRESimOptions options;
     options.faults.ignore_saves = true;
     startEditor(options);
@@ -201,8 +189,7 @@ TEST_F(EditorLinkTest, KeepAlivesGoOutOnlyWhileReady)
     withDevice([&](VRESimDevice& d, uint32_t) { EXPECT_EQ(d.keepAliveCount(), ready); });
 }
 
-TEST_F(EditorLinkTest, AVanishedPortEndsTheLinkWithinASecond)
-{
+TEST_F(EditorLinkTest, AVanishedPortEndsTheLinkWithinASecond) {
     startEditor();
     ASSERT_TRUE(waitReady());
     withDevice([](VRESimDevice& d, uint32_t) { d.disappear(); });
@@ -214,8 +201,7 @@ TEST_F(EditorLinkTest, AVanishedPortEndsTheLinkWithinASecond)
     EXPECT_FALSE(editor->isReady());
 }
 
-TEST_F(EditorLinkTest, DisconnectCommandReportsTheLostLink)
-{
+TEST_F(EditorLinkTest, DisconnectCommandReportsTheLostLink) {
     startEditor();
     ASSERT_TRUE(waitReady());
     juce::ApplicationCommandTarget::InvocationInfo disconnect(VRECommandIDDisconnect);
@@ -224,8 +210,7 @@ TEST_F(EditorLinkTest, DisconnectCommandReportsTheLostLink)
     EXPECT_FALSE(editor->isConnected());
 }
 
-TEST_F(EditorLinkTest, ADeviceSidePatchChangeDisablesTheEditorAndLoadsTheNewPatch)
-{
+TEST_F(EditorLinkTest, ADeviceSidePatchChangeDisablesTheEditorAndLoadsTheNewPatch) {
     startEditor();
     ASSERT_TRUE(waitReady());
     send({VRERemoteCommandSelectPatch});
@@ -242,8 +227,7 @@ TEST_F(EditorLinkTest, ADeviceSidePatchChangeDisablesTheEditorAndLoadsTheNewPatc
     });
 }
 
-TEST_F(EditorLinkTest, DeviceNotificationsReachTheEditor)
-{
+TEST_F(EditorLinkTest, DeviceNotificationsReachTheEditor) {
     shared.settings()->setValue(VRESettingsKeyRemoteFollowsFocus, true);
     startEditor();
     ASSERT_TRUE(waitReady());
@@ -263,16 +247,13 @@ TEST_F(EditorLinkTest, DeviceNotificationsReachTheEditor)
     ASSERT_TRUE(pumpUntil([this] { return editor->isModified(); }, 1000));
 }
 
-TEST_F(EditorLinkTest, FeedbackSpeedOffOrOutOfRangeSendsNoSnapshotRequests)
-{
-    struct Case
-    {
+TEST_F(EditorLinkTest, FeedbackSpeedOffOrOutOfRangeSendsNoSnapshotRequests) {
+    struct Case {
         int stored;
         bool polls;
     };
     const Case cases[] = {{0, true}, {1, true}, {2, false}, {5, false}, {-1, false}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         shared.settings()->setValue(VRESettingsKeyFeedbackSpeed, c.stored);
         startEditor();
@@ -283,8 +264,7 @@ TEST_F(EditorLinkTest, FeedbackSpeedOffOrOutOfRangeSendsNoSnapshotRequests)
         bool answered = false;
         withDevice([&](VRESimDevice& d, uint32_t) {
             const uint8_t* image = d.lastSnapshotImage();
-            for (unsigned i = 0; i < synth_patch_snapshot_image_size; ++i)
-                answered = answered || image[i] != 0;
+            for (unsigned i = 0; i < synth_patch_snapshot_image_size; ++i) answered = answered || image[i] != 0;
         });
         EXPECT_EQ(answered, c.polls) << "the device answers snapshot polls only when asked";
         editor->stop();
@@ -292,12 +272,12 @@ TEST_F(EditorLinkTest, FeedbackSpeedOffOrOutOfRangeSendsNoSnapshotRequests)
     }
 }
 
-TEST_F(EditorLinkTest, SnapshotsFreezeWhileInactiveWhenAsked)
-{
+TEST_F(EditorLinkTest, SnapshotsFreezeWhileInactiveWhenAsked) {
     shared.settings()->setValue(VRESettingsKeyFeedbackFreezeWhenInactive, true);
     startEditor();
     ASSERT_TRUE(waitReady());
-    ASSERT_TRUE(pumpUntil([this] { return editor->snapshotImageData()[0] != 0 || editor->snapshotImageData()[1] != 0; }, 2000));
+    ASSERT_TRUE(
+        pumpUntil([this] { return editor->snapshotImageData()[0] != 0 || editor->snapshotImageData()[1] != 0; }, 2000));
     editor->activeWindowStatusDidChange(false);
     EXPECT_FALSE(editor->isFeedbackEnabled());
     EXPECT_TRUE(editor->isSnapshotPolling()) << "requests keep going";

@@ -11,23 +11,18 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
-std::vector<uint8_t> payload(uint8_t code, unsigned size)
-{
+namespace {
+std::vector<uint8_t> payload(uint8_t code, unsigned size) {
     std::vector<uint8_t> p(size, 0);
-    if (size > 0)
-        p[0] = code;
+    if (size > 0) p[0] = code;
     return p;
 }
 
-VRERemoteAction classify(const VRELinkState& state, const std::vector<uint8_t>& p)
-{
+VRERemoteAction classify(const VRELinkState& state, const std::vector<uint8_t>& p) {
     return VREClassifyRemotePayload(state, p.data(), unsigned(p.size()));
 }
 
-std::vector<uint8_t> answer(const char* version)
-{
+std::vector<uint8_t> answer(const char* version) {
     std::vector<uint8_t> data = {VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x71, 0x00};
     const std::string text(version);
     data.insert(data.end(), text.begin(), text.end());
@@ -35,15 +30,13 @@ std::vector<uint8_t> answer(const char* version)
 }
 } // namespace
 
-TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState)
-{
+TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState) {
     const VRELinkState off{false, false, false};
     const VRELinkState waitingBank{true, false, false};
     const VRELinkState waitingPatch{true, true, false};
     const VRELinkState ready{true, true, true};
     using A = VRERemoteAction;
-    struct Case
-    {
+    struct Case {
         VRELinkState state;
         uint8_t code;
         unsigned size;
@@ -89,48 +82,39 @@ TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState)
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify(c.state, payload(c.code, c.size)), c.expected)
-            << "code " << int(c.code) << " size " << c.size << " state " << c.state.connected
-            << c.state.bankReceived << c.state.patchReceived;
+            << "code " << int(c.code) << " size " << c.size << " state " << c.state.connected << c.state.bankReceived
+            << c.state.patchReceived;
 
     EXPECT_EQ(VREClassifyRemotePayload(ready, nullptr, 0), A::ignore);
     const uint8_t code = 0x83;
     EXPECT_EQ(VREClassifyRemotePayload(ready, &code, 0), A::ignore);
 }
 
-TEST(LinkRulesTest, FocusNeedsAModuleIndexInRange)
-{
+TEST(LinkRulesTest, FocusNeedsAModuleIndexInRange) {
     const VRELinkState ready{true, true, true};
     EXPECT_EQ(classify(ready, {0x85, 63}), VRERemoteAction::focus);
     EXPECT_EQ(classify(ready, {0x85, 64}), VRERemoteAction::ignore);
     EXPECT_EQ(classify(ready, {0x85, 0xFF}), VRERemoteAction::ignore);
 }
 
-TEST(LinkRulesTest, VersionMatchesAsFarAsTheAnswerGoes)
-{
-    struct Case
-    {
+TEST(LinkRulesTest, VersionMatchesAsFarAsTheAnswerGoes) {
+    struct Case {
         const char* version;
         VREHandshakeResult expected;
     };
     const Case cases[] = {
-        {"1.2.0", VREHandshakeResult::matching},
-        {"1.2", VREHandshakeResult::matching},
-        {"1", VREHandshakeResult::matching},
-        {"1.2.0-beta", VREHandshakeResult::matching},
-        {"1.2.1", VREHandshakeResult::mismatching},
-        {"2.2.0", VREHandshakeResult::mismatching},
-        {"1.3", VREHandshakeResult::mismatching},
-        {"", VREHandshakeResult::notAnAnswer},
+        {"1.2.0", VREHandshakeResult::matching},    {"1.2", VREHandshakeResult::matching},
+        {"1", VREHandshakeResult::matching},        {"1.2.0-beta", VREHandshakeResult::matching},
+        {"1.2.1", VREHandshakeResult::mismatching}, {"2.2.0", VREHandshakeResult::mismatching},
+        {"1.3", VREHandshakeResult::mismatching},   {"", VREHandshakeResult::notAnAnswer},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const auto data = answer(c.version);
         EXPECT_EQ(VRECheckHandshakeAnswer(data.data(), unsigned(data.size())), c.expected) << c.version;
     }
 }
 
-TEST(LinkRulesTest, HandshakeAnswersOfOthersOrTooLongAreNotAnswers)
-{
+TEST(LinkRulesTest, HandshakeAnswersOfOthersOrTooLongAreNotAnswers) {
     const std::string longest(64, '1');
     const auto ok = answer(longest.c_str());
     EXPECT_EQ(VRECheckHandshakeAnswer(ok.data(), unsigned(ok.size())), VREHandshakeResult::mismatching);
@@ -138,8 +122,7 @@ TEST(LinkRulesTest, HandshakeAnswersOfOthersOrTooLongAreNotAnswers)
     const auto over = answer(tooLong.c_str());
     EXPECT_EQ(VRECheckHandshakeAnswer(over.data(), unsigned(over.size())), VREHandshakeResult::notAnAnswer);
 
-    for (unsigned i = 0; i < 5; ++i)
-    {
+    for (unsigned i = 0; i < 5; ++i) {
         auto wrong = answer("1.2.0");
         wrong[i] ^= 0x01;
         EXPECT_EQ(VRECheckHandshakeAnswer(wrong.data(), unsigned(wrong.size())), VREHandshakeResult::notAnAnswer)
@@ -152,8 +135,7 @@ TEST(LinkRulesTest, HandshakeAnswersOfOthersOrTooLongAreNotAnswers)
     EXPECT_EQ(VRECheckHandshakeAnswer(request.data(), unsigned(request.size())), VREHandshakeResult::notAnAnswer);
 }
 
-TEST(LinkRulesTest, PlaceholderNamesGetTheSlotsUserName)
-{
+TEST(LinkRulesTest, PlaceholderNamesGetTheSlotsUserName) {
     EXPECT_TRUE(VREPatchNameIsPlaceholder("(empty)"));
     EXPECT_TRUE(VREPatchNameIsPlaceholder("(random)"));
     EXPECT_FALSE(VREPatchNameIsPlaceholder("(random) 2"));
@@ -170,8 +152,7 @@ TEST(LinkRulesTest, PlaceholderNamesGetTheSlotsUserName)
     EXPECT_STREQ(name, "User1");
 }
 
-TEST(LinkRulesTest, SnapshotPeriodFollowsTheSpeed)
-{
+TEST(LinkRulesTest, SnapshotPeriodFollowsTheSpeed) {
     EXPECT_EQ(VRESnapshotPeriodMs(0), 30);
     EXPECT_EQ(VRESnapshotPeriodMs(1), 100);
     EXPECT_EQ(VRESnapshotPeriodMs(2), 0);

@@ -13,14 +13,11 @@
 #include <memory>
 #include <vector>
 
-class VRETestShared : public VREShared
-{
+class VRETestShared : public VREShared {
 public:
     VRETestShared()
         : file(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("link", ".xml")),
-          properties(std::make_unique<juce::PropertiesFile>(file, VRESettingsOptions()))
-    {
-    }
+          properties(std::make_unique<juce::PropertiesFile>(file, VRESettingsOptions())) {}
     ~VRETestShared() { file.deleteFile(); }
 
     juce::PropertiesFile* settings() override { return properties.get(); }
@@ -35,14 +32,12 @@ public:
     VREColourSchemeColor colour = VREColourSchemeColorGrey;
 };
 
-struct VRECapturedBox
-{
+struct VRECapturedBox {
     juce::String title;
     juce::String message;
 };
 
-class VRELinkTest : public testing::Test
-{
+class VRELinkTest : public testing::Test {
 protected:
     VRETestShared shared;
     std::vector<VRECapturedBox> warnings;
@@ -50,8 +45,7 @@ protected:
     bool questionAnswer = true;
 
     // Only the simulated device is offered, with these options.
-    void useSimulator(const VRESimOptions& options = VRESimOptions())
-    {
+    void useSimulator(const VRESimOptions& options = VRESimOptions()) {
         VREMidiPortOptions ports;
         ports.systemPorts = false;
         ports.simulator = true;
@@ -60,8 +54,7 @@ protected:
     }
 
     // Stores the simulator as the chosen pair, as a pick in the lists would.
-    void chooseSimulatorPorts()
-    {
+    void chooseSimulatorPorts() {
         auto* settings = shared.settings();
         settings->setValue(VRESettingsKeyMIDIInputPort, VREMidiPortSimulatorIdentifier);
         settings->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
@@ -69,8 +62,7 @@ protected:
         settings->setValue(VRESettingsKeyMIDIOutputPortName, VREMidiPortSimulatorName);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         VREMessageBoxHandler handler;
         handler.warning = [this](const juce::String& t, const juce::String& m) { warnings.push_back({t, m}); };
         handler.question = [this](const juce::String& t, const juce::String& m) {
@@ -81,8 +73,7 @@ protected:
         useSimulator();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         VRESetMessageBoxHandler({});
         VREMidiPortOptions none;
         none.systemPorts = false;
@@ -94,34 +85,28 @@ protected:
     static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
     // Runs the message loop until cond holds or timeoutMs pass; returns cond.
-    static bool pumpUntil(const std::function<bool()>& cond, int timeoutMs)
-    {
+    static bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {
         const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
-        while (!cond())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return cond();
+        while (!cond()) {
+            if (juce::Time::getMillisecondCounter() >= end) return cond();
             pump(5);
         }
         return true;
     }
 
     template <typename F>
-    static void withDevice(F&& f)
-    {
+    static void withDevice(F&& f) {
         VREMidiPorts::withSimulator([&](VRESimDevice& device, uint32_t now) { f(device, now); });
     }
 };
 
 // An editor linked to the simulated device, started as the main window starts it.
-class VREEditorLinkTest : public VRELinkTest
-{
+class VREEditorLinkTest : public VRELinkTest {
 protected:
     std::unique_ptr<VREEditorComponent> editor;
     int disconnections = 0;
 
-    void startEditor(const VRESimOptions& options = VRESimOptions())
-    {
+    void startEditor(const VRESimOptions& options = VRESimOptions()) {
         useSimulator(options);
         chooseSimulatorPorts();
         editor = std::make_unique<VREEditorComponent>(shared);
@@ -131,27 +116,22 @@ protected:
         editor->activeWindowStatusDidChange(true);
     }
 
-    bool waitReady(int timeoutMs = 3000)
-    {
+    bool waitReady(int timeoutMs = 3000) {
         return pumpUntil([this] { return editor->isReady(); }, timeoutMs);
     }
 
-    void TearDown() override
-    {
-        if (editor)
-            editor->stop();
+    void TearDown() override {
+        if (editor) editor->stop();
         editor.reset();
         VRELinkTest::TearDown();
     }
 
     // A payload as if it had come from the device.
-    void send(const std::vector<uint8_t>& payload)
-    {
+    void send(const std::vector<uint8_t>& payload) {
         editor->processRemoteResponse(payload.data(), unsigned(payload.size()));
     }
 
-    synth_patch_t devicePatch()
-    {
+    synth_patch_t devicePatch() {
         synth_patch_t p{};
         withDevice([&](VRESimDevice& d, uint32_t) { p = d.currentPatch(); });
         return p;

@@ -4,58 +4,47 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-class LookAndFeelTest : public testing::Test
-{
+namespace {
+class LookAndFeelTest : public testing::Test {
 protected:
     std::unique_ptr<VRELookAndFeelBase> lookAndFeel =
-        MakeVRELookAndFeel({ VREColourSchemeModeLight, VREColourSchemeColorYellow });
-    juce::Image image { juce::Image::ARGB, 200, 24, true, juce::SoftwareImageType() };
+        MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorYellow});
+    juce::Image image{juce::Image::ARGB, 200, 24, true, juce::SoftwareImageType()};
 
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get()); }
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
 
-    void drawItem(bool isActive, bool isTicked)
-    {
+    void drawItem(bool isActive, bool isTicked) {
         image.clear(image.getBounds());
         juce::Graphics g(image);
         lookAndFeel->drawPopupMenuItem(g, image.getBounds(), false, isActive, false, isTicked, false,
                                        "Light appearance", {}, nullptr, nullptr);
     }
 
-    int maxAlpha() const
-    {
+    int maxAlpha() const {
         int best = 0;
         for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                best = std::max(best, int(image.getPixelAt(x, y).getAlpha()));
+            for (int x = 0; x < image.getWidth(); ++x) best = std::max(best, int(image.getPixelAt(x, y).getAlpha()));
         return best;
     }
 
     // Whether some row is a solid line under most of the text.
-    bool hasUnderline() const
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-        {
+    bool hasUnderline() const {
+        for (int y = 0; y < image.getHeight(); ++y) {
             int dark = 0;
-            for (int x = 5; x < 60; ++x)
-                dark += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
-            if (dark > 50)
-                return true;
+            for (int x = 5; x < 60; ++x) dark += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+            if (dark > 50) return true;
         }
         return false;
     }
 };
 } // namespace
 
-TEST_F(LookAndFeelTest, FontsAreBoldLatoAtTheirSizes)
-{
+TEST_F(LookAndFeelTest, FontsAreBoldLatoAtTheirSizes) {
     juce::ComboBox box;
     juce::TextButton button;
     juce::Slider slider;
-    struct Case
-    {
+    struct Case {
         const char* what;
         juce::Font font;
         float height;
@@ -65,16 +54,15 @@ TEST_F(LookAndFeelTest, FontsAreBoldLatoAtTheirSizes)
     const juce::Font smallBox = lookAndFeel->getComboBoxFont(box);
     box.setSize(100, 40);
     const Case cases[] = {
-        { "popup menu", lookAndFeel->getPopupMenuFont(), 14.0f, 0.03f },
-        { "slider popup", lookAndFeel->getSliderPopupFont(slider), 14.0f, 0.02f },
-        { "combo box 20 high", smallBox, 12.0f, 0.02f },
-        { "combo box 40 high", lookAndFeel->getComboBoxFont(box), 16.0f, 0.02f },
-        { "button 4 high", lookAndFeel->getTextButtonFont(button, 4), 4.8f, 0.04f },
-        { "button 20 high", lookAndFeel->getTextButtonFont(button, 20), 12.0f, 0.04f },
-        { "button 40 high", lookAndFeel->getTextButtonFont(button, 40), 15.0f, 0.04f },
+        {"popup menu", lookAndFeel->getPopupMenuFont(), 14.0f, 0.03f},
+        {"slider popup", lookAndFeel->getSliderPopupFont(slider), 14.0f, 0.02f},
+        {"combo box 20 high", smallBox, 12.0f, 0.02f},
+        {"combo box 40 high", lookAndFeel->getComboBoxFont(box), 16.0f, 0.02f},
+        {"button 4 high", lookAndFeel->getTextButtonFont(button, 4), 4.8f, 0.04f},
+        {"button 20 high", lookAndFeel->getTextButtonFont(button, 20), 12.0f, 0.04f},
+        {"button 40 high", lookAndFeel->getTextButtonFont(button, 40), 15.0f, 0.04f},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(c.font.getHeight(), c.height) << c.what;
         EXPECT_FLOAT_EQ(c.font.getExtraKerningFactor(), c.kerning) << c.what;
         EXPECT_TRUE(c.font.isBold()) << c.what;
@@ -82,13 +70,11 @@ TEST_F(LookAndFeelTest, FontsAreBoldLatoAtTheirSizes)
     }
 }
 
-TEST_F(LookAndFeelTest, MetricsOverrides)
-{
+TEST_F(LookAndFeelTest, MetricsOverrides) {
     EXPECT_EQ(lookAndFeel->getDefaultMenuBarHeight(), 24);
 
     juce::LookAndFeel_V4 base;
-    for (bool separator : { false, true })
-    {
+    for (bool separator : {false, true}) {
         int baseW = 0, baseH = 0, w = 0, h = 0;
         base.getIdealPopupMenuItemSize("Import Patch...", separator, 20, baseW, baseH);
         lookAndFeel->getIdealPopupMenuItemSize("Import Patch...", separator, 20, w, h);
@@ -96,8 +82,7 @@ TEST_F(LookAndFeelTest, MetricsOverrides)
     }
 
     juce::TextButton button("Connect");
-    for (int height : { 10, 13, 14, 30 })
-    {
+    for (int height : {10, 13, 14, 30}) {
         const int textWidth = lookAndFeel->getTextButtonFont(button, height).getStringWidth("Connect");
         EXPECT_EQ(lookAndFeel->getTextButtonWidthToFitText(button, height), textWidth + (height < 14 ? 10 : height))
             << height;
@@ -111,23 +96,20 @@ TEST_F(LookAndFeelTest, MetricsOverrides)
     EXPECT_FLOAT_EQ(label.getFont().getHeight(), 16.0f);
 }
 
-TEST_F(LookAndFeelTest, MenuBarItemColourFollowsItsState)
-{
+TEST_F(LookAndFeelTest, MenuBarItemColourFollowsItsState) {
     juce::MenuBarComponent bar;
-    struct Case
-    {
+    struct Case {
         bool isMouseOver;
         bool isMenuOpen;
         std::uint32_t fill;
     };
     const Case cases[] = {
-        { false, false, 0xFF7A4400 }, // bar
-        { true, false, 0xFFFFCC00 },  // accent dark
-        { true, true, 0xFFFFE785 },   // accent light: the open menu's title
-        { false, true, 0xFFFFE785 },
+        {false, false, 0xFF7A4400}, // bar
+        {true, false, 0xFFFFCC00},  // accent dark
+        {true, true, 0xFFFFE785},   // accent light: the open menu's title
+        {false, true, 0xFFFFE785},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         image.clear(image.getBounds());
         juce::Graphics g(image);
         lookAndFeel->drawMenuBarItem(g, 60, 24, 0, "File", c.isMouseOver, c.isMenuOpen, false, bar);
@@ -135,8 +117,7 @@ TEST_F(LookAndFeelTest, MenuBarItemColourFollowsItsState)
     }
 }
 
-TEST_F(LookAndFeelTest, TickedItemIsUnderlinedAndDisabledItemIsFaint)
-{
+TEST_F(LookAndFeelTest, TickedItemIsUnderlinedAndDisabledItemIsFaint) {
     drawItem(true, false);
     EXPECT_FALSE(hasUnderline());
     EXPECT_GT(maxAlpha(), 200);
@@ -150,14 +131,13 @@ TEST_F(LookAndFeelTest, TickedItemIsUnderlinedAndDisabledItemIsFaint)
     EXPECT_LT(faint, 60); // opacity 0.3 and half alpha
 }
 
-TEST_F(LookAndFeelTest, SeparatorIsTwoThinRows)
-{
+TEST_F(LookAndFeelTest, SeparatorIsTwoThinRows) {
     juce::Graphics g(image);
-    lookAndFeel->drawPopupMenuItem(g, { 0, 0, 100, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    lookAndFeel->drawPopupMenuItem(g, {0, 0, 100, 10}, true, true, false, false, false, {}, {}, nullptr, nullptr);
     EXPECT_EQ(image.getPixelAt(50, 4).getARGB(), 0x33000000u);
     EXPECT_EQ(image.getPixelAt(50, 5).getAlpha(), 0x66);
     EXPECT_EQ(image.getPixelAt(50, 5).getRed(), 0xFF);
-    EXPECT_EQ(image.getPixelAt(2, 4).getAlpha(), 0);  // inset by 5
+    EXPECT_EQ(image.getPixelAt(2, 4).getAlpha(), 0); // inset by 5
     EXPECT_EQ(image.getPixelAt(50, 3).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(50, 6).getAlpha(), 0);
 }

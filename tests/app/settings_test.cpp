@@ -3,21 +3,18 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-class SettingsTest : public testing::Test
-{
+namespace {
+class SettingsTest : public testing::Test {
 protected:
-    juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("settings", ".xml");
-    juce::PropertiesFile settings { file, VRESettingsOptions() };
+    juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("settings", ".xml");
+    juce::PropertiesFile settings{file, VRESettingsOptions()};
 
     void TearDown() override { file.deleteFile(); }
 };
 } // namespace
 
-TEST_F(SettingsTest, FileLiesInTheTemporaryHomeUnderTheApplicationName)
-{
+TEST_F(SettingsTest, FileLiesInTheTemporaryHomeUnderTheApplicationName) {
     const juce::File expected = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                     .getChildFile(".Velorin Editor")
                                     .getChildFile("Velorin Editor.xml");
@@ -26,8 +23,7 @@ TEST_F(SettingsTest, FileLiesInTheTemporaryHomeUnderTheApplicationName)
     EXPECT_TRUE(expected.getFullPathName().startsWith("/tmp/")) << expected.getFullPathName();
 }
 
-TEST_F(SettingsTest, AbsentKeysReadAsDefaults)
-{
+TEST_F(SettingsTest, AbsentKeysReadAsDefaults) {
     EXPECT_EQ(VRESettingsReadAppearance(settings), VREAppearanceAutomatic);
     EXPECT_EQ(VRESettingsReadFeedbackSpeed(settings), VREFeedbackSpeedNormal);
     EXPECT_FALSE(settings.getBoolValue(VRESettingsKeyUseSoftwareRenderer, false));
@@ -35,27 +31,24 @@ TEST_F(SettingsTest, AbsentKeysReadAsDefaults)
     EXPECT_EQ(settings.getValue(VRESettingsKeyMIDIInputPort), juce::String());
 }
 
-TEST_F(SettingsTest, StoredValuesAreClamped)
-{
-    struct Case
-    {
+TEST_F(SettingsTest, StoredValuesAreClamped) {
+    struct Case {
         juce::var stored;
         VREAppearance appearance;
         VREFeedbackSpeed feedback;
     };
     const Case cases[] = {
-        { 0, VREAppearanceAutomatic, VREFeedbackSpeedNormal },
-        { 1, VREAppearanceLight, VREFeedbackSpeedSlow },
-        { 2, VREAppearanceDark, VREFeedbackSpeedOff },
-        { 3, VREAppearanceLight, VREFeedbackSpeedOff },
-        { 7, VREAppearanceLight, VREFeedbackSpeedOff },
-        { 9, VREAppearanceLight, VREFeedbackSpeedOff },
-        { -1, VREAppearanceLight, VREFeedbackSpeedOff },
-        { "2", VREAppearanceDark, VREFeedbackSpeedOff }, // a string reads through var conversion
-        { "dark", VREAppearanceAutomatic, VREFeedbackSpeedNormal },
+        {0, VREAppearanceAutomatic, VREFeedbackSpeedNormal},
+        {1, VREAppearanceLight, VREFeedbackSpeedSlow},
+        {2, VREAppearanceDark, VREFeedbackSpeedOff},
+        {3, VREAppearanceLight, VREFeedbackSpeedOff},
+        {7, VREAppearanceLight, VREFeedbackSpeedOff},
+        {9, VREAppearanceLight, VREFeedbackSpeedOff},
+        {-1, VREAppearanceLight, VREFeedbackSpeedOff},
+        {"2", VREAppearanceDark, VREFeedbackSpeedOff}, // a string reads through var conversion
+        {"dark", VREAppearanceAutomatic, VREFeedbackSpeedNormal},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         settings.setValue(VRESettingsKeyAppearance, c.stored);
         settings.setValue(VRESettingsKeyFeedbackSpeed, c.stored);
         EXPECT_EQ(VRESettingsReadAppearance(settings), c.appearance) << c.stored.toString();
@@ -63,23 +56,21 @@ TEST_F(SettingsTest, StoredValuesAreClamped)
     }
 }
 
-TEST(AppearanceMode, FollowsTheSystemOnlyWhenAutomaticAndSupported)
-{
-    struct Case
-    {
+TEST(AppearanceMode, FollowsTheSystemOnlyWhenAutomaticAndSupported) {
+    struct Case {
         int appearance;
         bool supported;
         VREColourSchemeMode system;
         VREColourSchemeMode expected;
     };
     const Case cases[] = {
-        { 1, true, VREColourSchemeModeDark, VREColourSchemeModeLight },
-        { 2, false, VREColourSchemeModeLight, VREColourSchemeModeDark },
-        { 0, true, VREColourSchemeModeDark, VREColourSchemeModeDark },
-        { 0, true, VREColourSchemeModeLight, VREColourSchemeModeLight },
-        { 0, false, VREColourSchemeModeDark, VREColourSchemeModeLight },
-        { 7, true, VREColourSchemeModeDark, VREColourSchemeModeDark },
-        { 7, false, VREColourSchemeModeDark, VREColourSchemeModeLight },
+        {1, true, VREColourSchemeModeDark, VREColourSchemeModeLight},
+        {2, false, VREColourSchemeModeLight, VREColourSchemeModeDark},
+        {0, true, VREColourSchemeModeDark, VREColourSchemeModeDark},
+        {0, true, VREColourSchemeModeLight, VREColourSchemeModeLight},
+        {0, false, VREColourSchemeModeDark, VREColourSchemeModeLight},
+        {7, true, VREColourSchemeModeDark, VREColourSchemeModeDark},
+        {7, false, VREColourSchemeModeDark, VREColourSchemeModeLight},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VREColourSchemeModeFromAppearance(c.appearance, c.supported, c.system), c.expected)

@@ -7,24 +7,20 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
+namespace {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 
-std::string makeTemporaryHome()
-{
+std::string makeTemporaryHome() {
     char pattern[] = "/tmp/vre-app-tests-XXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir != nullptr ? dir : "";
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const std::string home = makeTemporaryHome();
-    if (home.empty())
-    {
+    if (home.empty()) {
         std::fprintf(stderr, "cannot create a temporary home folder\n");
         return 1;
     }

@@ -9,25 +9,21 @@
 
 #include <cstdlib>
 
-namespace
-{
-bool haveDisplay()
-{
+namespace {
+bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
 }
 
-#define REQUIRE_DISPLAY()                                                                          \
-    if (!haveDisplay())                                                                            \
-    GTEST_SKIP() << "needs a display: run under xvfb-run"
+#define REQUIRE_DISPLAY() \
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
 
 juce::File settingsFile() { return VRESettingsOptions().getDefaultFile(); }
 
 void pumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 // Writes a settings file before the application starts.
-void storeSetting(const char* key, const juce::var& value)
-{
+void storeSetting(const char* key, const juce::var& value) {
     juce::PropertiesFile file(VRESettingsOptions());
     file.setValue(key, value);
     ASSERT_TRUE(file.save());
@@ -35,23 +31,17 @@ void storeSetting(const char* key, const juce::var& value)
 
 // The application as it is, except that a quit request is counted instead of ending the message
 // loop, which can end only once per process. The real quit is seen in the binary's tests below.
-class QuitCountingApplication : public VREApplication
-{
+class QuitCountingApplication : public VREApplication {
 public:
     void systemRequestedQuit() override { ++quitRequests; }
     int quitRequests = 0;
 };
 
-class WindowTest : public testing::Test
-{
+class WindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        settingsFile().deleteFile();
-    }
+    void SetUp() override { settingsFile().deleteFile(); }
 
-    void start()
-    {
+    void start() {
         app = std::make_unique<QuitCountingApplication>();
         app->initialise({});
         window = app->getMainWindow();
@@ -62,18 +52,15 @@ protected:
         pumpMessages(50);
     }
 
-    void TearDown() override
-    {
-        if (app != nullptr)
-        {
+    void TearDown() override {
+        if (app != nullptr) {
             app->shutdown();
             app.reset();
         }
         settingsFile().deleteFile();
     }
 
-    bool pressKey(const juce::KeyPress& key)
-    {
+    bool pressKey(const juce::KeyPress& key) {
         const bool handled = app->applicationCommandManager()->getKeyMappings()->keyPressed(key, window);
         pumpMessages(200);
         return handled;
@@ -84,8 +71,7 @@ protected:
 };
 } // namespace
 
-TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize)
-{
+TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize) {
     REQUIRE_DISPLAY();
     start();
     EXPECT_EQ(window->getName(), "Velorin Editor");
@@ -102,8 +88,7 @@ TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize)
     EXPECT_EQ(app->getApplicationVersion(), "1.2.0");
 }
 
-TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits)
-{
+TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits) {
     REQUIRE_DISPLAY();
     start();
     auto* constrainer = window->getConstrainer();
@@ -117,12 +102,11 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits)
     EXPECT_EQ(window->getHeight(), 512);
 }
 
-TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty)
-{
+TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty) {
     REQUIRE_DISPLAY();
     start();
     auto* model = app->menuBarModel();
-    EXPECT_EQ(model->getMenuBarNames(), juce::StringArray({ "File", "Edit", "View", "Help" }));
+    EXPECT_EQ(model->getMenuBarNames(), juce::StringArray({"File", "Edit", "View", "Help"}));
     EXPECT_EQ(model->getMenuForIndex(3, "Help").getNumItems(), 0);
     EXPECT_EQ(model->getMenuForIndex(4, "").getNumItems(), 0);
 
@@ -131,36 +115,30 @@ TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty)
     const juce::PopupMenu file = model->getMenuForIndex(0, "File");
     juce::StringArray shape;
     bool closeEnabled = false;
-    for (juce::PopupMenu::MenuItemIterator it(file); it.next();)
-    {
+    for (juce::PopupMenu::MenuItemIterator it(file); it.next();) {
         const auto& item = it.getItem();
         shape.add(item.isSeparator ? "-" : item.text);
-        if (item.itemID == VRECommandIDCloseWindow)
-            closeEnabled = item.isEnabled;
+        if (item.itemID == VRECommandIDCloseWindow) closeEnabled = item.isEnabled;
     }
     EXPECT_EQ(shape.joinIntoString("|"), "Connect|Disconnect|-|Save Patch|-|Close Window");
     EXPECT_TRUE(closeEnabled);
 
-    const auto keys = app->applicationCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand(
-        VRECommandIDCloseWindow);
+    const auto keys =
+        app->applicationCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand(VRECommandIDCloseWindow);
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0], juce::KeyPress('w', juce::ModifierKeys::commandModifier, 0));
 }
 
-TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered)
-{
+TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered) {
     REQUIRE_DISPLAY();
     start();
     // A stand-in target with a few commands from different groups of the View menu.
-    struct Target : juce::ApplicationCommandTarget
-    {
+    struct Target : juce::ApplicationCommandTarget {
         juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-        void getAllCommands(juce::Array<juce::CommandID>& c) override
-        {
-            c.addArray({ VRECommandIDRemoteDisplay, VRECommandIDAppearanceDark, VRECommandIDFeedbackOff });
+        void getAllCommands(juce::Array<juce::CommandID>& c) override {
+            c.addArray({VRECommandIDRemoteDisplay, VRECommandIDAppearanceDark, VRECommandIDFeedbackOff});
         }
-        void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override
-        {
+        void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override {
             info.setInfo(juce::String::toHexString(id), {}, "View", 0);
         }
         bool perform(const InvocationInfo&) override { return true; }
@@ -169,23 +147,21 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered)
 
     juce::StringArray shape;
     const juce::PopupMenu view = app->getMenuForIndex(2, "View");
-    for (juce::PopupMenu::MenuItemIterator it(view); it.next();)
-    {
+    for (juce::PopupMenu::MenuItemIterator it(view); it.next();) {
         const auto& item = it.getItem();
         shape.add(item.isSeparator ? "-" : item.subMenu != nullptr ? item.text + ">" : item.text);
     }
     // Besides the stand-in's, the editor's patch and feedback commands are there (the stand-in's
     // 0x200D takes the place of the editor's).
-    EXPECT_EQ(shape.joinIntoString(" "), "Previous patch Next patch - 2015 - Appearance> Freeze feedback when inactive "
-                                         "- Show real-time feedback Slow down feedback 200d");
+    EXPECT_EQ(shape.joinIntoString(" "),
+              "Previous patch Next patch - 2015 - Appearance> Freeze feedback when inactive "
+              "- Show real-time feedback Slow down feedback 200d");
 }
 
-TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot)
-{
+TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot) {
     REQUIRE_DISPLAY();
     start();
-    for (auto state : { VREMainWindow::StateConnection, VREMainWindow::StateEditor })
-    {
+    for (auto state : {VREMainWindow::StateConnection, VREMainWindow::StateEditor}) {
         window->setState(state);
         app->quitRequests = 0;
         EXPECT_FALSE(pressKey(juce::KeyPress('w', 0, 'w')));
@@ -199,8 +175,7 @@ TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot)
     EXPECT_EQ(app->quitRequests, 2);
 }
 
-TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen)
-{
+TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen) {
     REQUIRE_DISPLAY();
     start();
     EXPECT_EQ(window->getNextCommandTarget(), &window->getConnectionComponent());
@@ -220,16 +195,13 @@ TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen)
     EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
 }
 
-TEST_F(WindowTest, StoredAppearanceChoosesTheScheme)
-{
+TEST_F(WindowTest, StoredAppearanceChoosesTheScheme) {
     REQUIRE_DISPLAY();
-    struct Case
-    {
+    struct Case {
         int stored;
         std::uint32_t background;
     };
-    for (const Case c : { Case { 2, 0xFF3A3A3A }, Case { 7, 0xFFFFFFFF }, Case { 1, 0xFFFFFFFF } })
-    {
+    for (const Case c : {Case{2, 0xFF3A3A3A}, Case{7, 0xFFFFFFFF}, Case{1, 0xFFFFFFFF}}) {
         SCOPED_TRACE(c.stored);
         storeSetting(VRESettingsKeyAppearance, c.stored);
         start();
@@ -239,8 +211,7 @@ TEST_F(WindowTest, StoredAppearanceChoosesTheScheme)
     }
 }
 
-TEST_F(WindowTest, SwitchingAppearanceRedrawsTheWindowInTheNewMode)
-{
+TEST_F(WindowTest, SwitchingAppearanceRedrawsTheWindowInTheNewMode) {
     REQUIRE_DISPLAY();
     storeSetting(VRESettingsKeyAppearance, 1);
     start();
@@ -254,8 +225,7 @@ TEST_F(WindowTest, SwitchingAppearanceRedrawsTheWindowInTheNewMode)
     EXPECT_EQ(picture.getPixelAt(1200, 12).getARGB(), 0xFF000000u); // dark grey bar
 }
 
-TEST_F(WindowTest, AccentColourRebuildsTheLookAndFeelOnlyWhenItChanges)
-{
+TEST_F(WindowTest, AccentColourRebuildsTheLookAndFeelOnlyWhenItChanges) {
     REQUIRE_DISPLAY();
     start();
     EXPECT_EQ(app->getColourSchemeColor(), VREColourSchemeColorGrey);
@@ -268,8 +238,7 @@ TEST_F(WindowTest, AccentColourRebuildsTheLookAndFeelOnlyWhenItChanges)
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), app->getLookAndFeel());
 }
 
-TEST_F(WindowTest, SettingsFileIsWrittenOnlyWhenSomethingChanged)
-{
+TEST_F(WindowTest, SettingsFileIsWrittenOnlyWhenSomethingChanged) {
     REQUIRE_DISPLAY();
     start();
     app->shutdown();
@@ -285,8 +254,7 @@ TEST_F(WindowTest, SettingsFileIsWrittenOnlyWhenSomethingChanged)
     EXPECT_EQ(reread.getIntValue(VRESettingsKeyFeedbackSpeed), 1);
 }
 
-TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched)
-{
+TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched) {
     REQUIRE_DISPLAY();
     // Light chosen explicitly, so the desktop's own theme cannot change the picture.
     settingsFile().deleteFile();
@@ -294,12 +262,12 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched)
     const juce::String storedSettings = settingsFile().loadFileAsString();
     const juce::Time storedTime = settingsFile().getLastModificationTime();
 
-    const juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                               .getNonexistentChildFile("window", ".png");
+    const juce::File png =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("window", ".png");
     juce::ChildProcess editor;
-    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName(),
-                                                 // Ports that are not there: the window stays on the connection screen.
-                                                 "--midi-in", "/nonexistent/in", "--midi-out", "/nonexistent/out" }));
+    ASSERT_TRUE(editor.start(juce::StringArray{VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName(),
+                                               // Ports that are not there: the window stays on the connection screen.
+                                               "--midi-in", "/nonexistent/in", "--midi-out", "/nonexistent/out"}));
     ASSERT_TRUE(editor.waitForProcessToFinish(60000)) << "the editor did not quit after its screenshot";
     EXPECT_EQ(editor.getExitCode(), 0u);
 
@@ -317,11 +285,10 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched)
     settingsFile().deleteFile();
 }
 
-TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails)
-{
+TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails) {
     REQUIRE_DISPLAY();
     juce::ChildProcess editor;
-    ASSERT_TRUE(editor.start(juce::StringArray { VRE_EDITOR_BINARY, "--screenshot", "/nonexistent-folder/x.png" },
+    ASSERT_TRUE(editor.start(juce::StringArray{VRE_EDITOR_BINARY, "--screenshot", "/nonexistent-folder/x.png"},
                              juce::ChildProcess::wantStdErr));
     const juce::String output = editor.readAllProcessOutput();
     ASSERT_TRUE(editor.waitForProcessToFinish(60000));
@@ -329,10 +296,9 @@ TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails)
     EXPECT_TRUE(output.contains("could not write the screenshot")) << output;
 }
 
-TEST(EditorBinary, WithoutADisplayItSaysHowToUseXvfb)
-{
+TEST(EditorBinary, WithoutADisplayItSaysHowToUseXvfb) {
     juce::ChildProcess editor;
-    ASSERT_TRUE(editor.start(juce::StringArray { "/usr/bin/env", "-u", "DISPLAY", VRE_EDITOR_BINARY },
+    ASSERT_TRUE(editor.start(juce::StringArray{"/usr/bin/env", "-u", "DISPLAY", VRE_EDITOR_BINARY},
                              juce::ChildProcess::wantStdErr));
     const juce::String output = editor.readAllProcessOutput();
     ASSERT_TRUE(editor.waitForProcessToFinish(10000));

@@ -13,14 +13,12 @@ using bytes = std::vector<uint8_t>;
 
 namespace {
 
-std::vector<bytes> chop_all(const bytes& payload, unsigned capacity)
-{
+std::vector<bytes> chop_all(const bytes& payload, unsigned capacity) {
     chop_writer writer;
     writer.reset(payload.data(), unsigned(payload.size()));
     std::vector<bytes> chunks;
     bytes out(capacity + 1);
-    while (unsigned n = writer.process(out.data(), capacity))
-        chunks.emplace_back(out.begin(), out.begin() + n);
+    while (unsigned n = writer.process(out.data(), capacity)) chunks.emplace_back(out.begin(), out.begin() + n);
     EXPECT_TRUE(writer.is_done());
     return chunks;
 }
@@ -33,8 +31,7 @@ struct reader_fixture {
 
 } // namespace
 
-TEST(ChopWriter, CutsAtTheCapacityWithFirstAndLastFlags)
-{
+TEST(ChopWriter, CutsAtTheCapacityWithFirstAndLastFlags) {
     const auto one = chop_all(bytes(127, 7), 128);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0][0], 3);
@@ -52,8 +49,7 @@ TEST(ChopWriter, CutsAtTheCapacityWithFirstAndLastFlags)
     EXPECT_EQ(chop_all(bytes(1026, 1), 128).size(), 9u);
 }
 
-TEST(ChopWriter, HasNothingToWriteForEmptyPayloadsOrTinyCapacities)
-{
+TEST(ChopWriter, HasNothingToWriteForEmptyPayloadsOrTinyCapacities) {
     chop_writer writer;
     uint8_t out[4];
     EXPECT_TRUE(writer.is_done());
@@ -79,8 +75,7 @@ TEST(ChopWriter, HasNothingToWriteForEmptyPayloadsOrTinyCapacities)
     EXPECT_FALSE(buffered->is_done());
 }
 
-TEST(ChopReader, ReassemblesInOrder)
-{
+TEST(ChopReader, ReassemblesInOrder) {
     reader_fixture f;
     EXPECT_FALSE(f.feed({1, 'x'}));
     EXPECT_FALSE(f.feed({0, 'y'}));
@@ -101,8 +96,7 @@ TEST(ChopReader, ReassemblesInOrder)
     EXPECT_FALSE(f.feed({}));
 }
 
-TEST(ChopReader, DropsPayloadsWhoseFirstChunkWasLost)
-{
+TEST(ChopReader, DropsPayloadsWhoseFirstChunkWasLost) {
     reader_fixture f;
     // Before any first chunk.
     EXPECT_FALSE(f.feed({0, 'a'}));
@@ -116,8 +110,7 @@ TEST(ChopReader, DropsPayloadsWhoseFirstChunkWasLost)
     EXPECT_EQ(f.payload(), (bytes{'s'}));
 }
 
-TEST(ChopReader, DropsOversizedChunksAndNestedChunkPayloads)
-{
+TEST(ChopReader, DropsOversizedChunksAndNestedChunkPayloads) {
     uint8_t buffer[4];
     chop_reader reader;
     EXPECT_FALSE(reader.process(bytes{3, 1}.data(), 2)); // no buffer attached
@@ -137,25 +130,21 @@ TEST(ChopReader, DropsOversizedChunksAndNestedChunkPayloads)
     EXPECT_FALSE(reader.process(nested.data(), 4));
 }
 
-TEST(ChopRoundTrip, RandomPayloadsSurviveChunking)
-{
+TEST(ChopRoundTrip, RandomPayloadsSurviveChunking) {
     std::mt19937 rng(99);
     reader_fixture f;
     for (int round = 0; round < 300; ++round) {
         bytes payload(1 + rng() % 8192);
-        for (auto& b : payload)
-            b = uint8_t(rng());
+        for (auto& b : payload) b = uint8_t(rng());
         payload[0] &= 0x7F; // a payload never starts with the chunk code
         const unsigned capacity = 2 + rng() % 200;
         const auto chunks = chop_all(payload, capacity);
-        for (size_t i = 0; i < chunks.size(); ++i)
-            ASSERT_EQ(f.feed(chunks[i]), i + 1 == chunks.size());
+        for (size_t i = 0; i < chunks.size(); ++i) ASSERT_EQ(f.feed(chunks[i]), i + 1 == chunks.size());
         ASSERT_EQ(f.payload(), payload);
     }
 }
 
-TEST(Fifo, HoldsSixtyFourPackets)
-{
+TEST(Fifo, HoldsSixtyFourPackets) {
     auto queue = std::make_unique<fifo_buffered<remote_packet_t, 64>>();
     auto packet = std::make_unique<remote_packet_t>();
     for (uint32_t i = 0; i < 64; ++i) {
@@ -177,8 +166,7 @@ TEST(Fifo, HoldsSixtyFourPackets)
     EXPECT_TRUE(queue->empty());
 }
 
-TEST(Fifo, CarriesEveryElementInOrderBetweenTwoThreads)
-{
+TEST(Fifo, CarriesEveryElementInOrderBetweenTwoThreads) {
     struct item {
         uint32_t seq;
         uint32_t check;
@@ -187,8 +175,7 @@ TEST(Fifo, CarriesEveryElementInOrderBetweenTwoThreads)
     constexpr uint32_t count = 200000;
     std::thread producer([&] {
         for (uint32_t i = 0; i < count;)
-            if (queue->push(item{i, i * 2654435761u}))
-                ++i;
+            if (queue->push(item{i, i * 2654435761u})) ++i;
     });
     uint32_t expected = 0;
     bool in_order = true;

@@ -10,8 +10,7 @@ using bytes = std::vector<uint8_t>;
 
 namespace {
 
-bytes encode(const bytes& in)
-{
+bytes encode(const bytes& in) {
     bytes out(in.size() * 9 / 8 + 16);
     bool complete = false;
     out.resize(heatshrink_encode(in.data(), unsigned(in.size()), out.data(), unsigned(out.size()), &complete));
@@ -19,24 +18,20 @@ bytes encode(const bytes& in)
     return out;
 }
 
-bytes decode(const bytes& in, unsigned capacity)
-{
+bytes decode(const bytes& in, unsigned capacity) {
     bytes out(capacity);
     out.resize(heatshrink_decode(in.data(), unsigned(in.size()), out.data(), capacity));
     return out;
 }
 
-bytes repeat(const bytes& unit, int times)
-{
+bytes repeat(const bytes& unit, int times) {
     bytes out;
-    for (int i = 0; i < times; ++i)
-        out.insert(out.end(), unit.begin(), unit.end());
+    for (int i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
     return out;
 }
 
 // Bytes shaped like a packed patch: mostly small values, runs and the 0x80 marker.
-bytes patch_like(std::mt19937& rng, size_t size)
-{
+bytes patch_like(std::mt19937& rng, size_t size) {
     bytes out(size);
     for (size_t i = 0; i < size; ++i) {
         const unsigned r = rng() % 10;
@@ -46,8 +41,7 @@ bytes patch_like(std::mt19937& rng, size_t size)
 }
 
 // Drives the streaming interface with small, uneven pieces on both sides.
-bytes encode_in_pieces(const bytes& in, std::mt19937& rng)
-{
+bytes encode_in_pieces(const bytes& in, std::mt19937& rng) {
     auto hse = std::make_unique<heatshrink_encoder>();
     heatshrink_encoder_reset(hse.get());
     bytes out;
@@ -69,13 +63,11 @@ bytes encode_in_pieces(const bytes& in, std::mt19937& rng)
         pos += taken;
         drain();
     }
-    while (heatshrink_encoder_finish(hse.get()) == heatshrink_finish_more)
-        drain();
+    while (heatshrink_encoder_finish(hse.get()) == heatshrink_finish_more) drain();
     return out;
 }
 
-bytes decode_in_pieces(const bytes& in, std::mt19937& rng)
-{
+bytes decode_in_pieces(const bytes& in, std::mt19937& rng) {
     auto hsd = std::make_unique<heatshrink_decoder>();
     heatshrink_decoder_reset(hsd.get());
     bytes out;
@@ -100,8 +92,7 @@ bytes decode_in_pieces(const bytes& in, std::mt19937& rng)
 
 } // namespace
 
-TEST(Heatshrink, EncodesTheExampleStreams)
-{
+TEST(Heatshrink, EncodesTheExampleStreams) {
     struct example {
         bytes plain;
         bytes packed;
@@ -118,15 +109,13 @@ TEST(Heatshrink, EncodesTheExampleStreams)
     }
 }
 
-TEST(Heatshrink, RoundTripsRandomAndPatchLikeData)
-{
+TEST(Heatshrink, RoundTripsRandomAndPatchLikeData) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; ++round) {
         const size_t size = round < 40 ? size_t(round) : 1 + rng() % 3000;
         const bytes plain = (round % 2) ? patch_like(rng, size) : [&] {
             bytes b(size);
-            for (auto& x : b)
-                x = uint8_t(rng() % (round % 3 ? 256 : 4));
+            for (auto& x : b) x = uint8_t(rng() % (round % 3 ? 256 : 4));
             return b;
         }();
         const bytes packed = encode(plain);
@@ -134,28 +123,24 @@ TEST(Heatshrink, RoundTripsRandomAndPatchLikeData)
     }
 }
 
-TEST(Heatshrink, KeepsUnscannedBytesWhenTheInputAreaRollsOver)
-{
+TEST(Heatshrink, KeepsUnscannedBytesWhenTheInputAreaRollsOver) {
     // Sizes around multiples of the input area leave up to 15 staged bytes
     // unscanned when the backlog is saved.
     std::mt19937 rng(7);
     for (size_t size : {255, 256, 257, 271, 272, 1000, 1024, 4096}) {
         bytes plain(size);
-        for (auto& b : plain)
-            b = uint8_t(rng());
+        for (auto& b : plain) b = uint8_t(rng());
         EXPECT_EQ(decode(encode(plain), unsigned(size) + 1).size(), size);
         const bytes ramp = [&] {
             bytes r(size);
-            for (size_t i = 0; i < size; ++i)
-                r[i] = uint8_t(i * 7 / 3);
+            for (size_t i = 0; i < size; ++i) r[i] = uint8_t(i * 7 / 3);
             return r;
         }();
         EXPECT_EQ(decode(encode(ramp), unsigned(size) + 1), ramp);
     }
 }
 
-TEST(Heatshrink, StreamingInPiecesGivesTheSameBytes)
-{
+TEST(Heatshrink, StreamingInPiecesGivesTheSameBytes) {
     std::mt19937 rng(5);
     for (int round = 0; round < 60; ++round) {
         const bytes plain = patch_like(rng, rng() % 2000);
@@ -165,12 +150,10 @@ TEST(Heatshrink, StreamingInPiecesGivesTheSameBytes)
     }
 }
 
-TEST(Heatshrink, EncodeStopsAndReportsTruncationWhenTheOutputIsFull)
-{
+TEST(Heatshrink, EncodeStopsAndReportsTruncationWhenTheOutputIsFull) {
     std::mt19937 rng(11);
     bytes plain(1024);
-    for (auto& b : plain)
-        b = uint8_t(rng());
+    for (auto& b : plain) b = uint8_t(rng());
     const bytes packed = encode(plain);
     for (unsigned capacity : {0u, 1u, 100u, unsigned(packed.size()) - 1}) {
         bytes out(capacity + 1, 0xEE);
@@ -187,8 +170,7 @@ TEST(Heatshrink, EncodeStopsAndReportsTruncationWhenTheOutputIsFull)
     EXPECT_TRUE(complete);
 }
 
-TEST(Heatshrink, DecodeNeverWritesPastItsCapacity)
-{
+TEST(Heatshrink, DecodeNeverWritesPastItsCapacity) {
     const bytes plain = repeat({1, 2, 3, 4, 5, 6, 7, 8, 9}, 50);
     const bytes packed = encode(plain);
     bytes out(plain.size(), 0xEE);
@@ -198,8 +180,7 @@ TEST(Heatshrink, DecodeNeverWritesPastItsCapacity)
     EXPECT_EQ(heatshrink_decode(packed.data(), unsigned(packed.size()), out.data(), 0), 0u);
 }
 
-TEST(Heatshrink, TruncatedStreamsGiveTheBytesOfTheirCompleteTokens)
-{
+TEST(Heatshrink, TruncatedStreamsGiveTheBytesOfTheirCompleteTokens) {
     const bytes packed = {0xB0, 0xD8, 0xAC, 0x60, 0x2B}; // abc, then a 12-byte reference
     EXPECT_EQ(decode(packed, 100).size(), 15u);
     EXPECT_EQ(decode({0xB0, 0xD8, 0xAC, 0x60}, 100), (bytes{0x61, 0x62, 0x63}));
@@ -207,13 +188,11 @@ TEST(Heatshrink, TruncatedStreamsGiveTheBytesOfTheirCompleteTokens)
     EXPECT_EQ(decode({}, 100), bytes{});
 }
 
-TEST(Heatshrink, GarbageDecodesWithinBounds)
-{
+TEST(Heatshrink, GarbageDecodesWithinBounds) {
     std::mt19937 rng(3);
     for (int round = 0; round < 200; ++round) {
         bytes garbage(rng() % 600);
-        for (auto& b : garbage)
-            b = uint8_t(rng());
+        for (auto& b : garbage) b = uint8_t(rng());
         const unsigned capacity = 1 + rng() % 2000;
         bytes out(capacity + 8, 0xEE);
         const unsigned n = heatshrink_decode(garbage.data(), unsigned(garbage.size()), out.data(), capacity);
@@ -222,8 +201,7 @@ TEST(Heatshrink, GarbageDecodesWithinBounds)
     }
 }
 
-TEST(Heatshrink, StreamingCallsRejectMisuse)
-{
+TEST(Heatshrink, StreamingCallsRejectMisuse) {
     auto hse = std::make_unique<heatshrink_encoder>();
     auto hsd = std::make_unique<heatshrink_decoder>();
     heatshrink_encoder_reset(hse.get());

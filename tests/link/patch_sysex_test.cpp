@@ -15,15 +15,13 @@ using bytes = std::vector<uint8_t>;
 
 namespace {
 
-bytes write_file(const synth_patch_t& patch)
-{
+bytes write_file(const synth_patch_t& patch) {
     bytes out(synth_patch_sysex_file_capacity);
     out.resize(synth_patch_sysex_write_file(patch, out.data(), out.size()));
     return out;
 }
 
-std::vector<bytes> messages_of(const bytes& file)
-{
+std::vector<bytes> messages_of(const bytes& file) {
     auto splitter = std::make_unique<midi_sysex_buffer<4096>>();
     std::vector<bytes> out;
     for (uint8_t b : file)
@@ -31,15 +29,13 @@ std::vector<bytes> messages_of(const bytes& file)
     return out;
 }
 
-bool same_params(const synth_patch_t& a, const synth_patch_t& b)
-{
+bool same_params(const synth_patch_t& a, const synth_patch_t& b) {
     return std::memcmp(a.param, b.param, 960) == 0 && std::strncmp(a.name, b.name, 16) == 0;
 }
 
 } // namespace
 
-TEST(PatchSysex, MessagesCarryHeaderFlagsAndAtMost28Bytes)
-{
+TEST(PatchSysex, MessagesCarryHeaderFlagsAndAtMost28Bytes) {
     std::mt19937 rng(1);
     const synth_patch_t patch = random_valid_patch(rng);
     const bytes file = write_file(patch);
@@ -65,8 +61,7 @@ TEST(PatchSysex, MessagesCarryHeaderFlagsAndAtMost28Bytes)
     EXPECT_TRUE(same_params(patch, back));
 }
 
-TEST(PatchSysex, ShortStreamIsOneMessageWithBothFlags)
-{
+TEST(PatchSysex, ShortStreamIsOneMessageWithBothFlags) {
     auto writer = std::make_unique<synth_patch_sysex_writer>();
     const uint8_t stream[] = {0x01, 0x80, 0x61};
     std::memcpy(writer->data, stream, 3);
@@ -74,13 +69,12 @@ TEST(PatchSysex, ShortStreamIsOneMessageWithBothFlags)
     writer->position = 0;
     uint8_t out[64];
     const unsigned n = writer->process(out, 64);
-    EXPECT_EQ(bytes(out, out + n), (bytes{0xF0, VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2],
-                                          0x70, 0x10, 0x03, 0x01, 0x62, 0x00, 0x61, 0x61, 0xF7}));
+    EXPECT_EQ(bytes(out, out + n), (bytes{0xF0, VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x70,
+                                          0x10, 0x03, 0x01, 0x62, 0x00, 0x61, 0x61, 0xF7}));
     EXPECT_EQ(writer->process(out, 64), 0u);
 }
 
-TEST(PatchSysex, WriterRefusesCapacitiesTooSmallForOneByte)
-{
+TEST(PatchSysex, WriterRefusesCapacitiesTooSmallForOneByte) {
     std::mt19937 rng(2);
     auto writer = std::make_unique<synth_patch_sysex_writer>();
     ASSERT_TRUE(writer->reset(random_valid_patch(rng)));
@@ -92,8 +86,7 @@ TEST(PatchSysex, WriterRefusesCapacitiesTooSmallForOneByte)
     EXPECT_GE(writer->process(out, 10), 9u);
 }
 
-TEST(PatchSysex, MessagesNeverExceedTheCapacityEvenWhenEveryByteIsEscaped)
-{
+TEST(PatchSysex, MessagesNeverExceedTheCapacityEvenWhenEveryByteIsEscaped) {
     auto writer = std::make_unique<synth_patch_sysex_writer>();
     for (unsigned capacity = 10; capacity <= 80; ++capacity) {
         std::memset(writer->data, 0xE1, 100); // every byte takes two
@@ -111,8 +104,7 @@ TEST(PatchSysex, MessagesNeverExceedTheCapacityEvenWhenEveryByteIsEscaped)
     }
 }
 
-TEST(PatchSysex, RoundTripsRandomPatchesAndKeepsNormalisation)
-{
+TEST(PatchSysex, RoundTripsRandomPatchesAndKeepsNormalisation) {
     std::mt19937 rng(44);
     for (int round = 0; round < 150; ++round) {
         const synth_patch_t patch = round % 2 ? random_soup_patch(rng) : random_valid_patch(rng);
@@ -127,8 +119,7 @@ TEST(PatchSysex, RoundTripsRandomPatchesAndKeepsNormalisation)
     }
 }
 
-TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag)
-{
+TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag) {
     std::mt19937 rng(9);
     const synth_patch_t patch = random_valid_patch(rng);
     const bytes file = write_file(patch);
@@ -143,8 +134,7 @@ TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag)
     auto with_model = [&](uint8_t model) {
         bytes f = file;
         for (size_t i = 0; i + 4 < f.size(); ++i)
-            if (f[i] == 0xF0)
-                f[i + 4] = model;
+            if (f[i] == 0xF0) f[i + 4] = model;
         return f;
     };
     for (uint8_t model : {0x71, 0x72}) {
@@ -161,8 +151,7 @@ TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag)
     const size_t last_start = [&] {
         size_t p = 0;
         for (size_t i = 0; i < unflagged.size(); ++i)
-            if (unflagged[i] == 0xF0)
-                p = i;
+            if (unflagged[i] == 0xF0) p = i;
         return p;
     }();
     unflagged[last_start + 6] &= uint8_t(~2);
@@ -173,8 +162,7 @@ TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag)
     const auto messages = messages_of(file);
     bytes holed;
     for (size_t i = 0; i < messages.size(); ++i) {
-        if (i == 1)
-            continue;
+        if (i == 1) continue;
         holed.push_back(0xF0);
         holed.insert(holed.end(), messages[i].begin(), messages[i].end());
         holed.push_back(0xF7);
@@ -182,8 +170,7 @@ TEST(PatchSysex, ReadingToleratesOtherMessagesModelBytesAndAMissingLastFlag)
     EXPECT_FALSE(synth_patch_sysex_read_file(holed.data(), holed.size(), back));
 }
 
-TEST(PatchSysex, OverlongAndGarbageStreamsYieldNoPatch)
-{
+TEST(PatchSysex, OverlongAndGarbageStreamsYieldNoPatch) {
     auto reader = std::make_unique<synth_patch_sysex_reader>();
     synth_patch_t patch;
     // 2000 bytes of data in messages without the last flag, then a last one.
@@ -191,8 +178,7 @@ TEST(PatchSysex, OverlongAndGarbageStreamsYieldNoPatch)
     msg.insert(msg.end(), 50, 0x10);
     EXPECT_FALSE(reader->process(msg.data(), unsigned(msg.size()), patch));
     msg[0] = 0;
-    for (int i = 0; i < 40; ++i)
-        EXPECT_FALSE(reader->process(msg.data(), unsigned(msg.size()), patch));
+    for (int i = 0; i < 40; ++i) EXPECT_FALSE(reader->process(msg.data(), unsigned(msg.size()), patch));
     EXPECT_LE(reader->size, synth_patch_sysex_stream_capacity);
     msg[0] = 2;
     EXPECT_FALSE(reader->process(msg.data(), unsigned(msg.size()), patch));
@@ -202,8 +188,7 @@ TEST(PatchSysex, OverlongAndGarbageStreamsYieldNoPatch)
     std::mt19937 rng(13);
     for (int round = 0; round < 100; ++round) {
         bytes garbage(rng() % 3000);
-        for (auto& b : garbage)
-            b = uint8_t(rng());
+        for (auto& b : garbage) b = uint8_t(rng());
         if (round % 2 == 0 && garbage.size() > 8) {
             garbage[0] = 0xF0;
             std::memcpy(&garbage[1], VREManufacturerId, 3);
@@ -215,8 +200,7 @@ TEST(PatchSysex, OverlongAndGarbageStreamsYieldNoPatch)
     }
 }
 
-TEST(PatchFile, ReadsEitherForm)
-{
+TEST(PatchFile, ReadsEitherForm) {
     std::mt19937 rng(21);
     const synth_patch_t patch = random_valid_patch(rng);
     bytes record(1024);

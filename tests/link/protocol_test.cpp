@@ -17,8 +17,7 @@ constexpr uint8_t osc_module_index = 8; // first oscillator
 
 struct patch_fixture {
     std::unique_ptr<synth_patch_t> patch = std::make_unique<synth_patch_t>();
-    patch_fixture()
-    {
+    patch_fixture() {
         std::mt19937 rng(77);
         *patch = random_valid_patch(rng);
     }
@@ -27,8 +26,7 @@ struct patch_fixture {
 
 } // namespace
 
-TEST(ModuleUpdate, AppliesRunsAndMarksWholeOrFirstParameter)
-{
+TEST(ModuleUpdate, AppliesRunsAndMarksWholeOrFirstParameter) {
     patch_fixture f;
     struct example {
         bytes payload;
@@ -47,13 +45,11 @@ TEST(ModuleUpdate, AppliesRunsAndMarksWholeOrFirstParameter)
         if (!e.whole) {
             EXPECT_EQ(changes[0].state, 3);
         }
-        for (size_t i = 1; i < synth_patch_update_t::size; ++i)
-            EXPECT_FALSE(changes[i].has_update());
+        for (size_t i = 1; i < synth_patch_update_t::size; ++i) EXPECT_FALSE(changes[i].has_update());
     }
 }
 
-TEST(ModuleUpdate, RefusesRunsOutsideTheInstanceAndModulesThatAreNotThere)
-{
+TEST(ModuleUpdate, RefusesRunsOutsideTheInstanceAndModulesThatAreNotThere) {
     patch_fixture f;
     remote_module_update_t update;
     EXPECT_FALSE(remote_parse_module_update(bytes{0x00, 0x03}.data(), 2, update));
@@ -90,8 +86,7 @@ TEST(ModuleUpdate, RefusesRunsOutsideTheInstanceAndModulesThatAreNotThere)
     EXPECT_FALSE(remote_module_update_accept(f.data(), update));
 }
 
-TEST(ModuleUpdate, ChangeRecordsBecomeTheSmallestMessages)
-{
+TEST(ModuleUpdate, ChangeRecordsBecomeTheSmallestMessages) {
     patch_fixture f;
     struct sent {
         bytes payload;
@@ -137,8 +132,7 @@ TEST(ModuleUpdate, ChangeRecordsBecomeTheSmallestMessages)
     EXPECT_EQ(collect(some).size(), 1u);
 }
 
-TEST(Messages, PatchNamesAreSentTerminatedAndReadZeroFilled)
-{
+TEST(Messages, PatchNamesAreSentTerminatedAndReadZeroFilled) {
     uint8_t out[remote_patch_name_max_size];
     ASSERT_EQ(remote_build_patch_name("Bass", out), 6u);
     EXPECT_EQ(bytes(out, out + 6), (bytes{0x87, 'B', 'a', 's', 's', 0}));
@@ -167,8 +161,7 @@ TEST(Messages, PatchNamesAreSentTerminatedAndReadZeroFilled)
     EXPECT_STREQ(name, "Lead");
 }
 
-TEST(Messages, PatchDumpAndBankMetadataNeedTheirExactSize)
-{
+TEST(Messages, PatchDumpAndBankMetadataNeedTheirExactSize) {
     patch_fixture f;
     std::memcpy(f.patch->name, "Strings\0", 8);
     bytes dump(remote_patch_dump_size + 1);
@@ -202,8 +195,7 @@ TEST(Messages, PatchDumpAndBankMetadataNeedTheirExactSize)
     }
 }
 
-TEST(Messages, SmallMessagesCheckTheirRanges)
-{
+TEST(Messages, SmallMessagesCheckTheirRanges) {
     uint8_t out[8];
     uint8_t a = 0, b = 0;
     ASSERT_EQ(remote_build_select_patch(12, out), 2u);
@@ -245,8 +237,7 @@ TEST(Messages, SmallMessagesCheckTheirRanges)
     EXPECT_EQ(remote_build_bank_empty(9, 4, out), 0u);
 }
 
-TEST(Messages, SnapshotAndScreenPacketsCarryTheirData)
-{
+TEST(Messages, SnapshotAndScreenPacketsCarryTheirData) {
     uint8_t out[16];
     const uint8_t diff[] = {0, 2, 7, 9};
     ASSERT_EQ(remote_build_snapshot(diff, 4, out), 5u);
@@ -270,8 +261,7 @@ TEST(Messages, SnapshotAndScreenPacketsCarryTheirData)
     EXPECT_FALSE(remote_parse_patch_changed(bytes{0x84}.data(), 1));
 }
 
-TEST(Messages, BankPatchesCarryThePatchForm)
-{
+TEST(Messages, BankPatchesCarryThePatchForm) {
     patch_fixture f;
     std::memcpy(f.patch->name, "Keys\0", 5);
     bytes msg(remote_bank_patch_size);
@@ -294,8 +284,7 @@ TEST(Messages, BankPatchesCarryThePatchForm)
     EXPECT_EQ(remote_build_bank_patch(200, *f.patch, msg.data()), 0u);
 }
 
-TEST(Handshake, RequestAndAnswer)
-{
+TEST(Handshake, RequestAndAnswer) {
     uint8_t out[remote_handshake_answer_max_size + 1];
     ASSERT_EQ(remote_build_handshake_request(out), 7u);
     EXPECT_EQ(bytes(out, out + 7),

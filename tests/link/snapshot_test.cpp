@@ -40,8 +40,7 @@ TEST(Diffstream, NeverWritesPastTheImage) {
     const unsigned written = diffstream_parse(stream, sizeof stream, buffer.data(), 256);
     EXPECT_EQ(written, 1u); // only byte 255 lies inside
     EXPECT_EQ(buffer[255], 1);
-    for (unsigned i = 256; i < buffer.size(); ++i)
-        EXPECT_EQ(buffer[i], 0xEE) << i;
+    for (unsigned i = 256; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << i;
 }
 
 TEST(Diffstream, WriterReproducesTheNewImage) {
@@ -50,16 +49,15 @@ TEST(Diffstream, WriterReproducesTheNewImage) {
     for (unsigned size : sizes) {
         for (int round = 0; round < 200; ++round) {
             std::vector<uint8_t> previous(size), current(size);
-            for (auto& b : previous)
-                b = uint8_t(rng());
+            for (auto& b : previous) b = uint8_t(rng());
             current = previous;
             // Changes of every density: none, sparse, clustered, all.
             const unsigned density = round % 5 == 0 ? 0 : unsigned(rng() % 101);
             for (unsigned i = 0; i < size; ++i)
-                if (rng() % 100 < density)
-                    current[i] = uint8_t(current[i] + 1 + rng() % 255);
+                if (rng() % 100 < density) current[i] = uint8_t(current[i] + 1 + rng() % 255);
             std::vector<uint8_t> out(diffstream_bound(size));
-            const unsigned n = diffstream_write(previous.data(), current.data(), size, out.data(), unsigned(out.size()));
+            const unsigned n =
+                diffstream_write(previous.data(), current.data(), size, out.data(), unsigned(out.size()));
             ASSERT_LE(n, diffstream_bound(size));
             out.resize(n);
             EXPECT_EQ(apply_stream(previous, out), current) << "size " << size << " round " << round;
@@ -144,37 +142,29 @@ TEST(Snapshot, WriteThenReadRoundTrips) {
         s.param_offset[i] = uint16_t(i * 29);
         s.param_value[i] = uint8_t(i * 4);
     }
-    for (unsigned i = 0; i < 47; ++i)
-        s.level[i] = u7tof11(uint8_t(i * 2));
-    for (unsigned i = 0; i < 4; ++i)
-        s.unipolar[i] = u7tof01e(uint8_t(i * 30));
+    for (unsigned i = 0; i < 47; ++i) s.level[i] = u7tof11(uint8_t(i * 2));
+    for (unsigned i = 0; i < 4; ++i) s.unipolar[i] = u7tof01e(uint8_t(i * 30));
     const unsigned now = 100000;
-    for (unsigned i = 0; i < 26; ++i)
-        s.trigger_time[i] = now - i * 16;
-    s.trigger_time[25] = now + 500; // in the future: age 0
+    for (unsigned i = 0; i < 26; ++i) s.trigger_time[i] = now - i * 16;
+    s.trigger_time[25] = now + 500;    // in the future: age 0
     s.trigger_time[24] = now - 100000; // long ago: age 127
-    for (unsigned i = 0; i < 11; ++i)
-        s.gate[i] = i % 3 == 0;
+    for (unsigned i = 0; i < 11; ++i) s.gate[i] = i % 3 == 0;
     s.load = 42;
 
     uint8_t wire[synth_patch_snapshot_image_size] = {};
     EXPECT_EQ(synth_patch_snapshot_write(s, wire, now), 185u);
-    for (unsigned i = 0; i < 185; ++i)
-        EXPECT_LT(wire[i], 128) << "byte " << i << " must be 7-bit";
+    for (unsigned i = 0; i < 185; ++i) EXPECT_LT(wire[i], 128) << "byte " << i << " must be 7-bit";
     synth_patch_snapshot_t r;
     synth_patch_snapshot_read(r, wire, now);
     for (unsigned i = 0; i < 32; ++i) {
         EXPECT_EQ(r.param_offset[i], s.param_offset[i]);
         EXPECT_EQ(r.param_value[i], s.param_value[i]);
     }
-    for (unsigned i = 0; i < 47; ++i)
-        EXPECT_FLOAT_EQ(r.level[i], s.level[i]);
-    for (unsigned i = 0; i < 24; ++i)
-        EXPECT_EQ(r.trigger_time[i], s.trigger_time[i]);
+    for (unsigned i = 0; i < 47; ++i) EXPECT_FLOAT_EQ(r.level[i], s.level[i]);
+    for (unsigned i = 0; i < 24; ++i) EXPECT_EQ(r.trigger_time[i], s.trigger_time[i]);
     EXPECT_EQ(r.trigger_time[25], now);
     EXPECT_EQ(r.trigger_time[24], now - 127 * 16);
-    for (unsigned i = 0; i < 11; ++i)
-        EXPECT_EQ(r.gate[i], s.gate[i]);
+    for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(r.gate[i], s.gate[i]);
     EXPECT_EQ(r.load, 42);
 }
 

@@ -12,15 +12,13 @@ using bytes = std::vector<uint8_t>;
 
 namespace {
 
-bytes assemble(const bytes& payload)
-{
+bytes assemble(const bytes& payload) {
     bytes out(2 * payload.size() + 1);
     out.resize(sysex8_assemble(payload.data(), unsigned(payload.size()), out.data()));
     return out;
 }
 
-bytes parse(const bytes& escaped)
-{
+bytes parse(const bytes& escaped) {
     bytes out(escaped.size() + 1);
     const unsigned n = sysex8_parse(escaped.data(), unsigned(escaped.size()), out.data(), unsigned(out.size()));
     EXPECT_NE(n, sysex8_overflow);
@@ -35,8 +33,7 @@ struct split_result {
 };
 
 template <unsigned N>
-std::vector<split_result> split(const bytes& stream)
-{
+std::vector<split_result> split(const bytes& stream) {
     auto buffer = std::make_unique<midi_sysex_buffer<N>>();
     std::vector<split_result> messages;
     for (uint8_t b : stream)
@@ -48,8 +45,7 @@ std::vector<split_result> split(const bytes& stream)
 
 } // namespace
 
-TEST(Sysex8, EscapesTheExampleBytes)
-{
+TEST(Sysex8, EscapesTheExampleBytes) {
     struct example {
         bytes payload;
         bytes escaped;
@@ -69,8 +65,7 @@ TEST(Sysex8, EscapesTheExampleBytes)
     }
 }
 
-TEST(Sysex8, ReadsEscapeOperandsLiterallyAndDropsATrailingEscape)
-{
+TEST(Sysex8, ReadsEscapeOperandsLiterallyAndDropsATrailingEscape) {
     EXPECT_EQ(parse({0x05, 0x62}), (bytes{0x05}));
     EXPECT_EQ(parse({0x05, 0x61}), (bytes{0x05}));
     EXPECT_EQ(parse({0x61, 0x61}), (bytes{0x61}));
@@ -78,23 +73,19 @@ TEST(Sysex8, ReadsEscapeOperandsLiterallyAndDropsATrailingEscape)
     EXPECT_EQ(parse({0x61, 0x05}), (bytes{0x05}));
 }
 
-TEST(Sysex8, RoundTripsRandomPayloads)
-{
+TEST(Sysex8, RoundTripsRandomPayloads) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 500; ++round) {
         bytes payload(rng() % 300);
-        for (auto& b : payload)
-            b = uint8_t(rng());
+        for (auto& b : payload) b = uint8_t(rng());
         const bytes escaped = assemble(payload);
         ASSERT_LE(escaped.size(), 2 * payload.size());
-        for (uint8_t b : escaped)
-            ASSERT_LT(b, 0x80);
+        for (uint8_t b : escaped) ASSERT_LT(b, 0x80);
         ASSERT_EQ(parse(escaped), payload);
     }
 }
 
-TEST(Sysex8, ParseNeverWritesPastItsCapacity)
-{
+TEST(Sysex8, ParseNeverWritesPastItsCapacity) {
     const bytes escaped = {0x01, 0x62, 0x02, 0x03, 0x04}; // four payload bytes
     uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_EQ(sysex8_parse(escaped.data(), unsigned(escaped.size()), out, 3), sysex8_overflow);
@@ -107,8 +98,7 @@ TEST(Sysex8, ParseNeverWritesPastItsCapacity)
     EXPECT_EQ(sysex8_parse(escaped.data(), 0, out, 0), 0u);
 }
 
-TEST(LiveFrame, WritesTheFrame)
-{
+TEST(LiveFrame, WritesTheFrame) {
     uint8_t out[16];
     ASSERT_EQ(remote_frame_write(nullptr, 0, out, sizeof out), 3u);
     EXPECT_EQ(bytes(out, out + 3), (bytes{0xF0, 0x71, 0xF7}));
@@ -120,8 +110,7 @@ TEST(LiveFrame, WritesTheFrame)
     EXPECT_EQ(remote_frame_write(chunk, 3, out, 7), 0u);
 }
 
-TEST(LiveFrame, ReadsOnlyOurMessagesAndDropsOversizedOnes)
-{
+TEST(LiveFrame, ReadsOnlyOurMessagesAndDropsOversizedOnes) {
     auto packet = std::make_unique<remote_packet_t>();
     const bytes lone = {0x71};
     EXPECT_FALSE(remote_frame_read(lone.data(), 1, *packet));
@@ -150,8 +139,7 @@ TEST(LiveFrame, ReadsOnlyOurMessagesAndDropsOversizedOnes)
     EXPECT_EQ(packet->data[4095], 0x80);
 }
 
-TEST(MidiSysexParser, SplitsStreams)
-{
+TEST(MidiSysexParser, SplitsStreams) {
     struct example {
         bytes stream;
         std::vector<split_result> messages;
@@ -163,12 +151,10 @@ TEST(MidiSysexParser, SplitsStreams)
         {{0x05, 0x06, 0xF7, 0xF0, 0xF7}, {{{0x05, 0x06}, false}, {{}, false}}},
         {{0xF0, 0x01, 0x02}, {}},
     };
-    for (const auto& e : examples)
-        EXPECT_EQ(split<4096>(e.stream), e.messages);
+    for (const auto& e : examples) EXPECT_EQ(split<4096>(e.stream), e.messages);
 }
 
-TEST(MidiSysexParser, OverflowReportsOnceAndSkipsTheRestOfThatMessage)
-{
+TEST(MidiSysexParser, OverflowReportsOnceAndSkipsTheRestOfThatMessage) {
     bytes stream = {0xF0};
     stream.insert(stream.end(), 4097, 0x11);
     stream.insert(stream.end(), {0x22, 0x23, 0xF7, 0xF0, 0x33, 0xF7});

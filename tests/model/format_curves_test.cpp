@@ -32,9 +32,12 @@ TEST(FormatConvert, ByteToControlAndBack) {
 }
 
 TEST(FormatCurves, EnvelopeSecondsAtTheNamedBytes) {
-    struct point { int byte; double seconds; };
-    const point points[] = {{0, 0.002},     {8, 0.00583},   {16, 0.01435},  {32, 0.06197},  {48, 0.19842},
-                            {64, 0.52152},  {80, 1.19148},  {96, 2.45209},  {112, 4.65382}, {127, 8.0}};
+    struct point {
+        int byte;
+        double seconds;
+    };
+    const point points[] = {{0, 0.002},    {8, 0.00583},  {16, 0.01435}, {32, 0.06197},  {48, 0.19842},
+                            {64, 0.52152}, {80, 1.19148}, {96, 2.45209}, {112, 4.65382}, {127, 8.0}};
     for (const point& p : points)
         EXPECT_NEAR(synth_format_envelope_seconds(float(p.byte) / 127.0f), p.seconds, 5.1e-6) // given to five decimals
             << "byte " << p.byte;
@@ -44,9 +47,12 @@ TEST(FormatCurves, EnvelopeSecondsAtTheNamedBytes) {
 }
 
 TEST(FormatCurves, GlideSecondsAtTheNamedBytes) {
-    struct point { int byte; double seconds; };
-    const point points[] = {{0, 0.0},       {31, 0.09764}, {32, 0.10118}, {64, 0.25394},
-                            {95, 0.49803},  {96, 0.6063},  {127, 5.0}};
+    struct point {
+        int byte;
+        double seconds;
+    };
+    const point points[] = {{0, 0.0},      {31, 0.09764}, {32, 0.10118}, {64, 0.25394},
+                            {95, 0.49803}, {96, 0.6063},  {127, 5.0}};
     for (const point& p : points) {
         EXPECT_NEAR(synth_format_glide_seconds(float(p.byte) / 127.0f), p.seconds, 6e-6) << "byte " << p.byte;
         EXPECT_NEAR(dsp_smoother_table_seconds()[p.byte], p.seconds, 6e-6) << "byte " << p.byte;
@@ -55,11 +61,11 @@ TEST(FormatCurves, GlideSecondsAtTheNamedBytes) {
 
 TEST(FormatCurves, RateTablesHoldTheDeviceEntries) {
     // 2^32 x f / 1000, rounded for the LFO, truncated for the slow LFO.
-    EXPECT_EQ(dsp_lfo_rate_table()[0], 286331u);      // 1/15 Hz
-    EXPECT_EQ(dsp_lfo_rate_table()[128], 13581879u);  // sqrt(10) Hz
-    EXPECT_EQ(dsp_lfo_rate_table()[256], 644245094u); // 150 Hz
-    EXPECT_EQ(dsp_slow_lfo_rate_table()[0], 49u);          // one cycle a day
-    EXPECT_EQ(dsp_slow_lfo_rate_table()[256], 4294967u);   // one cycle a second
+    EXPECT_EQ(dsp_lfo_rate_table()[0], 286331u);         // 1/15 Hz
+    EXPECT_EQ(dsp_lfo_rate_table()[128], 13581879u);     // sqrt(10) Hz
+    EXPECT_EQ(dsp_lfo_rate_table()[256], 644245094u);    // 150 Hz
+    EXPECT_EQ(dsp_slow_lfo_rate_table()[0], 49u);        // one cycle a day
+    EXPECT_EQ(dsp_slow_lfo_rate_table()[256], 4294967u); // one cycle a second
     for (size_t k = 1; k < dsp_lfo_rate_table_size; ++k) {
         EXPECT_GT(dsp_lfo_rate_table()[k], dsp_lfo_rate_table()[k - 1]);
         EXPECT_GE(dsp_slow_lfo_rate_table()[k], dsp_slow_lfo_rate_table()[k - 1]);

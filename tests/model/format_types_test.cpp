@@ -18,28 +18,18 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 // Reads a display text back into a number on the type's scale, so that consecutive
 // bytes can be compared. Units are brought to one base (seconds, hertz).
 double scale_of(const std::string& t) {
-    if (t == "Center")
-        return 0.0;
+    if (t == "Center") return 0.0;
     if (t == "Current") // bouncing ball: keep the current height, below every percentage
         return -1.0;
-    if (t == "Every second")
-        return 1.0;
-    if (t == "Every day")
-        return 86400.0;
-    if (t == "inf:1")
-        return INFINITY;
-    if (t == "-inf dB")
-        return -INFINITY;
-    if (starts_with(t, "Fade-out "))
-        return -scale_of(t.substr(9));
-    if (starts_with(t, "Fade-in "))
-        return scale_of(t.substr(8));
-    if (starts_with(t, "L "))
-        return -scale_of(t.substr(2));
-    if (starts_with(t, "R "))
-        return scale_of(t.substr(2));
-    if (starts_with(t, "0x"))
-        return double(std::strtol(t.c_str() + 2, nullptr, 16));
+    if (t == "Every second") return 1.0;
+    if (t == "Every day") return 86400.0;
+    if (t == "inf:1") return INFINITY;
+    if (t == "-inf dB") return -INFINITY;
+    if (starts_with(t, "Fade-out ")) return -scale_of(t.substr(9));
+    if (starts_with(t, "Fade-in ")) return scale_of(t.substr(8));
+    if (starts_with(t, "L ")) return -scale_of(t.substr(2));
+    if (starts_with(t, "R ")) return scale_of(t.substr(2));
+    if (starts_with(t, "0x")) return double(std::strtol(t.c_str() + 2, nullptr, 16));
     if (starts_with(t, "Main ")) { // "Main m / a Aux": the balance leans by a - m
         char* end = nullptr;
         const double main = std::strtod(t.c_str() + 5, &end);
@@ -60,10 +50,8 @@ double scale_of(const std::string& t) {
     char* end = nullptr;
     const double n = std::strtod(t.c_str(), &end);
     const std::string unit = end;
-    if (unit == " ms")
-        return n / 1000.0;
-    if (unit == " kHz")
-        return n * 1000.0;
+    if (unit == " ms") return n / 1000.0;
+    if (unit == " kHz") return n * 1000.0;
     return n;
 }
 
@@ -85,8 +73,7 @@ TEST(FormatTypes, EveryContinuousTypeShowsEveryByte) {
     int continuous = 0;
     for (uint32_t k = 0; k < synth_metapatch_type_count; ++k) {
         const synth_metapatch_type_t& type = synth_metapatch_types[k];
-        if (type.kind != synth_metapatch_type_kind_continuous)
-            continue;
+        if (type.kind != synth_metapatch_type_kind_continuous) continue;
         ++continuous;
         SCOPED_TRACE(type.identifier);
         ASSERT_NE(type.format, nullptr);
@@ -113,8 +100,7 @@ TEST(FormatTypes, EveryContinuousTypeShowsEveryByte) {
 TEST(FormatTypes, TinyBuffersGetATerminatedPrefixAndNothingMore) {
     for (uint32_t k = 0; k < synth_metapatch_type_count; ++k) {
         const synth_metapatch_type_t& type = synth_metapatch_types[k];
-        if (!type.format)
-            continue;
+        if (!type.format) continue;
         SCOPED_TRACE(type.identifier);
         for (uint8_t v : {0, 1, 63, 64, 126, 127}) {
             const std::string full = shown(type.format, v);
@@ -156,8 +142,7 @@ struct FormatParamTest : ::testing::Test {
     synth_metapatch_module_coords_t put_module(uint8_t s, uint8_t j, const char* identifier) {
         const synth_metapatch_section_t& section = synth_metapatch.sections[s];
         for (uint8_t m = 0; m < section.module_count; ++m) {
-            if (std::strcmp(section.modules[m].identifier, identifier) != 0)
-                continue;
+            if (std::strcmp(section.modules[m].identifier, identifier) != 0) continue;
             uint8_t* instance = synth_metapatch_module_param(data, {s, j});
             for (uint8_t p = 0; p < section.modules[m].param_count; ++p)
                 instance[p] = section.modules[m].params[p].default_value;
@@ -171,8 +156,7 @@ struct FormatParamTest : ::testing::Test {
     uint8_t param_index(synth_metapatch_module_coords_t c, const char* identifier) {
         const synth_metapatch_module_t* module = synth_metapatch_module(data, c);
         for (uint8_t p = 0; module && p < module->param_count; ++p)
-            if (std::strcmp(module->params[p].identifier, identifier) == 0)
-                return p;
+            if (std::strcmp(module->params[p].identifier, identifier) == 0) return p;
         ADD_FAILURE() << "no parameter " << identifier;
         return 0;
     }

@@ -109,22 +109,22 @@ TEST(MetapatchTypes, RangesAndKinds) {
         SCOPED_TRACE(t.identifier);
         EXPECT_EQ(synth_metapatch_type_find(t.identifier), &t);
         switch (t.kind) {
-        case synth_metapatch_type_kind_continuous:
-            EXPECT_EQ(t.min, 0);
-            EXPECT_EQ(t.max, 127);
-            EXPECT_NE(t.format, nullptr);
-            break;
-        case synth_metapatch_type_kind_integer:
-            EXPECT_LE(t.min, t.max);
-            EXPECT_FALSE(t.mappable);
-            break;
-        case synth_metapatch_type_kind_ordinal:
-            ASSERT_GT(t.value_count, 0u);
-            EXPECT_EQ(t.max, t.value_count - 1);
-            EXPECT_FALSE(t.mappable);
-            break;
-        default:
-            ADD_FAILURE() << "unknown kind";
+            case synth_metapatch_type_kind_continuous:
+                EXPECT_EQ(t.min, 0);
+                EXPECT_EQ(t.max, 127);
+                EXPECT_NE(t.format, nullptr);
+                break;
+            case synth_metapatch_type_kind_integer:
+                EXPECT_LE(t.min, t.max);
+                EXPECT_FALSE(t.mappable);
+                break;
+            case synth_metapatch_type_kind_ordinal:
+                ASSERT_GT(t.value_count, 0u);
+                EXPECT_EQ(t.max, t.value_count - 1);
+                EXPECT_FALSE(t.mappable);
+                break;
+            default:
+                ADD_FAILURE() << "unknown kind";
         }
         if (t.kind != synth_metapatch_type_kind_ordinal) {
             EXPECT_EQ(t.value_count, 0u);
@@ -255,13 +255,11 @@ TEST(MetapatchModules, ParameterRecordsAndDefaults) {
             EXPECT_EQ(m.uid, 255);
         }
         EXPECT_TRUE(m.cpu_load_function != nullptr || m.cpu_load >= 0.0f);
-        EXPECT_EQ(m.lfo_or_envelope != 0, s == synth_metapatch_section_id_mod &&
-                                               (m.order == synth_metapatch_mod_lfo_simple_order ||
-                                                m.order == synth_metapatch_mod_lfo_order ||
-                                                m.order == synth_metapatch_mod_slow_lfo_order ||
-                                                m.order == synth_metapatch_mod_lfo_sync_order ||
-                                                m.order == synth_metapatch_mod_env_simple_order ||
-                                                m.order == synth_metapatch_mod_env_order));
+        EXPECT_EQ(m.lfo_or_envelope != 0,
+                  s == synth_metapatch_section_id_mod &&
+                      (m.order == synth_metapatch_mod_lfo_simple_order || m.order == synth_metapatch_mod_lfo_order ||
+                       m.order == synth_metapatch_mod_slow_lfo_order || m.order == synth_metapatch_mod_lfo_sync_order ||
+                       m.order == synth_metapatch_mod_env_simple_order || m.order == synth_metapatch_mod_env_order));
         for (uint8_t p = 0; p < m.param_count; ++p) {
             const auto& param = m.params[p];
             SCOPED_TRACE(param.identifier);

@@ -139,8 +139,8 @@ TEST(OpsCompact, EffectsCloseUpWithTheirMappings) {
     const uint8_t delay = 30, chorus = 25;
     e.at(FX, 1)[0] = delay;
     e.at(FX, 3)[0] = chorus;
-    e.mapping(3, 2, 12, 1);  // into the delay (fx 1)
-    e.mapping(4, 2, 14, 1);  // into the chorus (fx 3)
+    e.mapping(3, 2, 12, 1); // into the delay (fx 1)
+    e.mapping(4, 2, 14, 1); // into the chorus (fx 3)
     synth_patch_operation_compact_section(e.data(), FX, e.callback());
     const uint8_t types[5] = {delay, chorus, 0, 0, 0};
     for (uint8_t j = 0; j < 5; ++j) EXPECT_EQ(e.at(FX, j)[0], types[j]) << int(j);
@@ -153,10 +153,10 @@ TEST(OpsCompact, EffectsCloseUpWithTheirMappings) {
 TEST(OpsCompact, ModulatorsCloseUpWithTheirValueSourcesAndStopOnRefusal) {
     editor e;
     e.at(MOD, 0)[0] = 0;
-    e.at(MOD, 2)[0] = 1;   // MOD3
-    e.at(MOD, 5)[0] = 5;   // MOD6
-    e.mapping(3, 14, 0, 0);        // from MOD3
-    e.mapping(4, 2, 0, 0, 17);     // sidechain MOD6
+    e.at(MOD, 2)[0] = 1;       // MOD3
+    e.at(MOD, 5)[0] = 5;       // MOD6
+    e.mapping(3, 14, 0, 0);    // from MOD3
+    e.mapping(4, 2, 0, 0, 17); // sidechain MOD6
     editor copy = e;
     synth_patch_operation_compact_section(e.data(), MOD, e.callback());
     EXPECT_EQ(e.at(MOD, 0)[0], 1);
@@ -174,17 +174,19 @@ TEST(OpsCompact, ModulatorsCloseUpWithTheirValueSourcesAndStopOnRefusal) {
 
     // Sections that cannot move are left alone.
     calls = 0;
-    synth_patch_operation_compact_section(copy.data(), GEN, [&](const synth_patch_transaction_t&) { return ++calls, true; });
-    synth_patch_operation_compact_section(copy.data(), 9, [&](const synth_patch_transaction_t&) { return ++calls, true; });
+    synth_patch_operation_compact_section(copy.data(), GEN,
+                                          [&](const synth_patch_transaction_t&) { return ++calls, true; });
+    synth_patch_operation_compact_section(copy.data(), 9,
+                                          [&](const synth_patch_transaction_t&) { return ++calls, true; });
     EXPECT_EQ(calls, 0);
 }
 
 TEST(OpsMatrixMappings, RemoveReleasesMacroMappingsOnly) {
     editor e;
-    e.mapping(3, 28, 0, 0);       // Timbre
-    e.mapping(4, 2, 0, 0, 41);    // sidechain FX 2
-    e.mapping(5, 42, 0, 0);       // chord velocity: not a macro
-    e.mapping(6, 27, 0, 0, 42);   // MOD16: not a macro
+    e.mapping(3, 28, 0, 0);     // Timbre
+    e.mapping(4, 2, 0, 0, 41);  // sidechain FX 2
+    e.mapping(5, 42, 0, 0);     // chord velocity: not a macro
+    e.mapping(6, 27, 0, 0, 42); // MOD16: not a macro
     synth_patch_operation_remove_matrix_mappings(e.data(), e.callback());
     EXPECT_EQ(e.at(MAP, 3)[0], 0);
     EXPECT_EQ(e.at(MAP, 4)[0], 0);
@@ -199,7 +201,7 @@ TEST(OpsMappingQueries, SourcesAndParameters) {
     EXPECT_EQ(synth_metapatch_mappings_using_source(e.data(), 0, out), 33);
     EXPECT_EQ(synth_metapatch_mappings_using_source(e.data(), 47, out), 33);
 
-    e.mapping(5, 12, 0, 0, 12);  // MOD1 as both source and sidechain: listed twice
+    e.mapping(5, 12, 0, 0, 12); // MOD1 as both source and sidechain: listed twice
     EXPECT_EQ(synth_metapatch_mappings_using_source(e.data(), 12, out), 3);
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(out[1], 2);
@@ -219,7 +221,7 @@ TEST(OpsMappingQueries, SourcesAndParameters) {
     // general fine pitch (param 3) is destination position 3 of module Patch.
     EXPECT_EQ(synth_metapatch_mappings_to_param(f.data(), {GEN, 0, 3}, to), 1);
     EXPECT_EQ(to[0], 2);
-    f.mapping(9, 0, 0, 3);  // unassigned: not listed
+    f.mapping(9, 0, 0, 3); // unassigned: not listed
     f.mapping(10, 7, 0, 3);
     EXPECT_EQ(synth_metapatch_mappings_to_param(f.data(), {GEN, 0, 3}, to), 2);
     EXPECT_EQ(to[1], 10);
@@ -228,4 +230,4 @@ TEST(OpsMappingQueries, SourcesAndParameters) {
     EXPECT_EQ(synth_metapatch_mappings_to_param(f.data(), {OSC, 1, 0}, to), 33);
 }
 
-}  // namespace
+} // namespace

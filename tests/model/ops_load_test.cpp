@@ -16,10 +16,10 @@ TEST(OpsLoad, DefaultPatchAndReverbBypass) {
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), 26.35f, 0.01f);
     EXPECT_EQ(synth_metapatch_cpu_load_percent(p.param), 26);
 
-    at(p.param, GEN, 4)[0] = 1;  // reverb bypass
+    at(p.param, GEN, 4)[0] = 1; // reverb bypass
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), expected - 13.0f * headroom, 1e-4);
 
-    at(p.param, MAP, 0)[0] = 0;  // an unassigned slot costs nothing
+    at(p.param, MAP, 0)[0] = 0; // an unassigned slot costs nothing
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), expected - (13.0f + 0.4167f) * headroom, 1e-4);
 
     EXPECT_EQ(synth_metapatch_cpu_load(nullptr), 100.0f);
@@ -28,13 +28,13 @@ TEST(OpsLoad, DefaultPatchAndReverbBypass) {
 
 TEST(OpsLoad, ReplicantCopiesThePreviousOscillator) {
     synth_patch_t p = synth_patch_default();
-    const float base = synth_metapatch_cpu_load(p.param) - 2.67f * headroom;  // without the sine
+    const float base = synth_metapatch_cpu_load(p.param) - 2.67f * headroom; // without the sine
     uint8_t* osc0 = at(p.param, OSC, 0);
-    osc0[0] = 38;  // artin_x3
-    osc0[6] = 4;   // ring-modulated sine: 4
+    osc0[0] = 38; // artin_x3
+    osc0[6] = 4;  // ring-modulated sine: 4
     at(p.param, OSC, 1)[0] = 53;
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base + 8.0f * headroom, 1e-4);
-    at(p.param, OSC, 2)[0] = 53;  // a replicant of the replicant
+    at(p.param, OSC, 2)[0] = 53; // a replicant of the replicant
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base + 12.0f * headroom, 1e-4);
 
     // Behind a slot without a module a replicant copies nothing.
@@ -103,7 +103,7 @@ TEST(OpsLoad, ModuleRecordsUseTheirLoadFunctions) {
     synth_patch_t p = synth_patch_default();
     const float base = synth_metapatch_cpu_load(p.param);
     uint8_t* fx0 = at(p.param, FX, 0);
-    fx0[0] = 35;  // granular processor
+    fx0[0] = 35; // granular processor
     fx0[6] = 64;
     EXPECT_NEAR(synth_metapatch_cpu_load(p.param), base + 18.5664f * headroom, 1e-3);
 }
@@ -111,8 +111,8 @@ TEST(OpsLoad, ModuleRecordsUseTheirLoadFunctions) {
 TEST(OpsLoad, PercentSaturatesInsteadOfWrapping) {
     synth_patch_t p = synth_patch_default();
     for (uint8_t j = 0; j < 5; ++j) {
-        at(p.param, FX, j)[0] = 29;  // FM operator
-        at(p.param, FX, j)[11] = 2;  // 4x: 52 each
+        at(p.param, FX, j)[0] = 29; // FM operator
+        at(p.param, FX, j)[11] = 2; // 4x: 52 each
     }
     EXPECT_GT(synth_metapatch_cpu_load(p.param), 256.0f);
     EXPECT_EQ(synth_metapatch_cpu_load_percent(p.param), 255);
@@ -123,4 +123,4 @@ TEST(OpsLoad, PercentSaturatesInsteadOfWrapping) {
     EXPECT_EQ(synth_metapatch_cpu_load_percent(p.param), static_cast<uint8_t>(load));
 }
 
-}  // namespace
+} // namespace

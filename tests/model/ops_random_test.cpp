@@ -50,9 +50,12 @@ void for_each_param(const uint8_t* d, F f) {
 
 bool valid(uint8_t v, const synth_metapatch_type_t* t) {
     switch (t->kind) {
-    case synth_metapatch_type_kind_integer: return v >= t->min && v <= t->max;
-    case synth_metapatch_type_kind_ordinal: return v < t->value_count;
-    default: return v <= 127;
+        case synth_metapatch_type_kind_integer:
+            return v >= t->min && v <= t->max;
+        case synth_metapatch_type_kind_ordinal:
+            return v < t->value_count;
+        default:
+            return v <= 127;
     }
 }
 
@@ -110,7 +113,8 @@ TEST(OpsRandomPatch, EveryRedrawLoopEndsWithAStuckSource) {
         synth_metapatch_init_random(p.param, stuck);
         for_each_param(p.param, [&](uint8_t s, uint8_t j, uint8_t i, uint8_t b, const synth_metapatch_param_t& prm) {
             const bool resonator_voices = s == FX && j == 0 && std::strcmp(prm.identifier, "voices") == 0 && b == 0;
-            EXPECT_TRUE(resonator_voices || valid(b, prm.type)) << value << " at " << int(s) << "." << int(j) << "." << int(i);
+            EXPECT_TRUE(resonator_voices || valid(b, prm.type))
+                << value << " at " << int(s) << "." << int(j) << "." << int(i);
         });
         if (value == 53) {
             const uint8_t t = synth_metapatch_module_param(p.param, {OSC, 0})[0];
@@ -139,8 +143,7 @@ TEST(OpsRandomPatch, EveryByteIsAValidValueOfItsType) {
         const uint8_t fx0 = synth_metapatch_module_param(d, {FX, 0})[0];
         for_each_param(d, [&](uint8_t s, uint8_t j, uint8_t i, uint8_t b, const synth_metapatch_param_t& prm) {
             // The exciter branch writes 0 voices into its resonator effect on purpose.
-            if (s == FX && j == 0 && (fx0 == 1 || fx0 == 2) && std::strcmp(prm.identifier, "voices") == 0 &&
-                b == 0) {
+            if (s == FX && j == 0 && (fx0 == 1 || fx0 == 2) && std::strcmp(prm.identifier, "voices") == 0 && b == 0) {
                 ++resonator_voices_zero;
                 return;
             }
@@ -149,7 +152,8 @@ TEST(OpsRandomPatch, EveryByteIsAValidValueOfItsType) {
         });
         for (uint8_t s = 0; s < synth_metapatch_section_size; ++s)
             for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j)
-                ASSERT_NE(synth_metapatch_module(d, {s, j}), nullptr) << "seed " << seed << " at " << int(s) << "." << int(j);
+                ASSERT_NE(synth_metapatch_module(d, {s, j}), nullptr)
+                    << "seed " << seed << " at " << int(s) << "." << int(j);
         const uint8_t osc0 = synth_metapatch_module_param(d, {OSC, 0})[0];
         if (osc0 >= 1 && osc0 <= 3) ++exciters;
     }
@@ -200,7 +204,8 @@ TEST(OpsRandomPatch, ShapeOfTheBranches) {
                 const uint8_t v = at(d, FX, j)[i];
                 if (!prm.randomizable || prm.type->kind != synth_metapatch_type_kind_continuous) continue;
                 if (prm.type->bipolar) {
-                    EXPECT_TRUE(v >= 32 && v <= 94) << seed << " fx " << int(j) << " " << prm.identifier << " " << int(v);
+                    EXPECT_TRUE(v >= 32 && v <= 94)
+                        << seed << " fx " << int(j) << " " << prm.identifier << " " << int(v);
                     ++(v < 64 ? bipolar_below : bipolar_above);
                 } else if (prm.type->style == synth_metapatch_type_style_dry_wet) {
                     EXPECT_TRUE(v <= 126) << seed << " " << prm.identifier;
@@ -239,7 +244,7 @@ TEST(OpsRandomPatch, CompactIsIdempotentAndKeepsOrder) {
     synth_random_t pick(5);
     for (uint64_t seed = 0; seed < seed_count; ++seed) {
         synth_patch_t p = random_patch(seed);
-        const uint8_t s = static_cast<uint8_t>(2 + pick.rnd(3));  // fx, mod, mappings
+        const uint8_t s = static_cast<uint8_t>(2 + pick.rnd(3)); // fx, mod, mappings
         const uint8_t n = synth_metapatch.sections[s].instance_count;
         // Open some holes first.
         for (int i = 0; i < 4; ++i) {
@@ -249,13 +254,13 @@ TEST(OpsRandomPatch, CompactIsIdempotentAndKeepsOrder) {
         const auto order = [&](const uint8_t* d) {
             std::vector<uint8_t> v;
             for (uint8_t j = 0; j < n; ++j)
-                if (synth_metapatch_module_param(d, {s, j})[0] != 0) v.push_back(synth_metapatch_module_param(d, {s, j})[0]);
+                if (synth_metapatch_module_param(d, {s, j})[0] != 0)
+                    v.push_back(synth_metapatch_module_param(d, {s, j})[0]);
             return v;
         };
         const std::vector<uint8_t> before = order(p.param);
-        synth_patch_operation_compact_section(p.param, s, [&](const synth_patch_transaction_t& t) {
-            return apply_all(p.param, t);
-        });
+        synth_patch_operation_compact_section(
+            p.param, s, [&](const synth_patch_transaction_t& t) { return apply_all(p.param, t); });
         ASSERT_EQ(order(p.param), before) << "seed " << seed;
         for (uint8_t j = 0; j < n; ++j)
             ASSERT_EQ(synth_metapatch_module_param(p.param, {s, j})[0] != 0, j < before.size()) << "seed " << seed;
@@ -340,32 +345,32 @@ TEST(OpsAutofill, DefaultPatchFallsBackToTheReverb) {
 
 TEST(OpsAutofill, FullPatchWithTimbreAlreadyUsed) {
     editor e;
-    synth_ops::place_module(e.data(), OSC, 0, 2);   // wind: timbre, color, flow
-    synth_ops::place_module(e.data(), OSC, 1, 27);  // second oscillator
-    synth_ops::place_module(e.data(), FX, 0, 1);    // modal resonator
-    synth_ops::place_module(e.data(), FX, 1, 8);    // ladder filter
-    synth_ops::place_module(e.data(), FX, 2, 18);   // amplifier, dry
+    synth_ops::place_module(e.data(), OSC, 0, 2);  // wind: timbre, color, flow
+    synth_ops::place_module(e.data(), OSC, 1, 27); // second oscillator
+    synth_ops::place_module(e.data(), FX, 0, 1);   // modal resonator
+    synth_ops::place_module(e.data(), FX, 1, 8);   // ladder filter
+    synth_ops::place_module(e.data(), FX, 2, 18);  // amplifier, dry
     e.at(FX, 2)[2] = 0;
-    synth_ops::place_module(e.data(), FX, 3, 25);   // chorus
-    synth_ops::place_module(e.data(), FX, 4, 30);   // delay
-    e.mapping(3, 28, 8, 2);  // Timbre already drives the wind's color
+    synth_ops::place_module(e.data(), FX, 3, 25); // chorus
+    synth_ops::place_module(e.data(), FX, 4, 30); // delay
+    e.mapping(3, 28, 8, 2);                       // Timbre already drives the wind's color
     synth_patch_operation_autofill_matrix(e.data(), e.callback());
     expect_mappings(e.data(), 4,
                     {
-                        {30, OSC, 0, 1, 64, 46},   // Chaos on the first candidate
-                        {29, OSC, 0, 2, 127, 0},   // Color on the next
-                        {30, OSC, 0, 2, 64, 46},   // Chaos again
-                        {31, FX, 0, 7, 127, 0},    // Position: the resonator effect's
-                        {32, FX, 0, 4, 127, 0},    // Geometry: structure
-                        {33, FX, 0, 5, 127, 0},    // Material: brightness
-                        {34, FX, 0, 6, 0, 0},      // Decay: damping, inverted
-                        {35, FX, 1, 5, 127, 0},    // Resonate: filter resonance
-                        {36, FX, 2, 2, 127, 0},    // Drive: the dry amplifier's dry/wet
-                        {37, FX, 1, 2, 0, 0},      // Body: filter dry/wet
-                        {38, GEN, 4, 1, 96, 0},    // Space: reverb send
-                        {39, GEN, 2, 1, 127, 0},   // Source 2: main mixer osc2
-                        {40, FX, 3, 3, 127, 0},    // FX 1: chorus dry/wet
-                        {41, FX, 4, 3, 127, 0},    // FX 2: delay dry/wet
+                        {30, OSC, 0, 1, 64, 46}, // Chaos on the first candidate
+                        {29, OSC, 0, 2, 127, 0}, // Color on the next
+                        {30, OSC, 0, 2, 64, 46}, // Chaos again
+                        {31, FX, 0, 7, 127, 0},  // Position: the resonator effect's
+                        {32, FX, 0, 4, 127, 0},  // Geometry: structure
+                        {33, FX, 0, 5, 127, 0},  // Material: brightness
+                        {34, FX, 0, 6, 0, 0},    // Decay: damping, inverted
+                        {35, FX, 1, 5, 127, 0},  // Resonate: filter resonance
+                        {36, FX, 2, 2, 127, 0},  // Drive: the dry amplifier's dry/wet
+                        {37, FX, 1, 2, 0, 0},    // Body: filter dry/wet
+                        {38, GEN, 4, 1, 96, 0},  // Space: reverb send
+                        {39, GEN, 2, 1, 127, 0}, // Source 2: main mixer osc2
+                        {40, FX, 3, 3, 127, 0},  // FX 1: chorus dry/wet
+                        {41, FX, 4, 3, 127, 0},  // FX 2: delay dry/wet
                     });
     uint8_t out[synth_metapatch_mappings_using_source_max];
     EXPECT_EQ(synth_metapatch_mappings_using_source(e.data(), 28, out), 1) << "no second Timbre mapping";
@@ -379,4 +384,4 @@ TEST(OpsAutofill, StopsWhenTheMatrixIsFull) {
     EXPECT_EQ(e.log.size(), 11u) << "one mapping added, then the first failing add ends it";
 }
 
-}  // namespace
+} // namespace

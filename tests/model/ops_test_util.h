@@ -49,4 +49,4 @@ struct editor {
     }
 };
 
-}  // namespace ops_test
+} // namespace ops_test

@@ -12,12 +12,11 @@ TEST(OpsUpdateRecord, ParamUpdatedFollowsTheStateRules) {
     struct Case {
         uint8_t state, p, expected;
     } cases[] = {
-        {32, 5, 5},    // first change: that index
-        {5, 5, 5},     // same index again
-        {5, 6, 33},    // a second index: whole module
-        {33, 6, 33},   // whole stays whole
-        {32, 0, 0},
-        {31, 0, 33},
+        {32, 5, 5},  // first change: that index
+        {5, 5, 5},   // same index again
+        {5, 6, 33},  // a second index: whole module
+        {33, 6, 33}, // whole stays whole
+        {32, 0, 0},  {31, 0, 33},
     };
     for (const Case& c : cases) {
         synth_patch_update_module_t m{c.state};
@@ -90,17 +89,17 @@ TEST(OpsTransaction, WholePatchCopiesAndUnknownKindsAreIgnored) {
 
 TEST(OpsSetParam, ClampsByKindAndIgnoresTheCurrentValue) {
     editor e;
-    e.set(FX, 0, 0, 1);  // modal resonator: voices is an integer 1..3, quality an ordinal of 5
+    e.set(FX, 0, 0, 1); // modal resonator: voices is an integer 1..3, quality an ordinal of 5
     e.clear_update();
     struct Case {
         uint8_t s, j, p, value, expected;
     } cases[] = {
-        {FX, 0, 12, 200, 4},     // ordinal at or above the count: count - 1
-        {FX, 0, 8, 0, 1},        // integer below the minimum
-        {FX, 0, 8, 9, 3},        // integer above the maximum
-        {FX, 0, 4, 200, 127},    // continuous: 127
-        {GEN, 0, 1, 20, 8},      // colour has 9 values
-        {MAP, 5, 0, 47, 46},     // value source has 47 values
+        {FX, 0, 12, 200, 4},  // ordinal at or above the count: count - 1
+        {FX, 0, 8, 0, 1},     // integer below the minimum
+        {FX, 0, 8, 9, 3},     // integer above the maximum
+        {FX, 0, 4, 200, 127}, // continuous: 127
+        {GEN, 0, 1, 20, 8},   // colour has 9 values
+        {MAP, 5, 0, 47, 46},  // value source has 47 values
     };
     for (const Case& c : cases) {
         e.set(c.s, c.j, c.p, c.value);
@@ -108,7 +107,7 @@ TEST(OpsSetParam, ClampsByKindAndIgnoresTheCurrentValue) {
     }
 
     // Setting the current value records nothing, even if clamping would change it.
-    e.at(FX, 0)[8] = 9;  // out of range byte, as a device could send
+    e.at(FX, 0)[8] = 9; // out of range byte, as a device could send
     e.clear_update();
     e.set(FX, 0, 8, 9);
     EXPECT_TRUE(e.update.empty());
@@ -121,12 +120,12 @@ TEST(OpsSetParam, ClampsByKindAndIgnoresTheCurrentValue) {
 
 TEST(OpsSetParam, OutOfRangeCoordinatesAndMissingModulesDoNothing) {
     editor e;
-    e.at(OSC, 1)[0] = 0x80;  // unrecognised module type: no module
+    e.at(OSC, 1)[0] = 0x80; // unrecognised module type: no module
     const synth_patch_t before = e.patch;
     e.set(OSC, 1, 0, 3);
-    e.set(OSC, 0, 4, 3);  // sine has 4 parameters
-    e.set(OSC, 3, 0, 3);  // no fourth oscillator
-    e.set(7, 0, 0, 3);    // no such section
+    e.set(OSC, 0, 4, 3); // sine has 4 parameters
+    e.set(OSC, 3, 0, 3); // no fourth oscillator
+    e.set(7, 0, 0, 3);   // no such section
     e.apply(synth_patch_transaction_t::reset_param({OSC, 1, 0}));
     EXPECT_EQ(std::memcmp(&before, &e.patch, sizeof before), 0);
     EXPECT_TRUE(e.update.empty());
@@ -158,7 +157,7 @@ TEST(OpsSetParam, TypeChangeResetsParametersAndRetargetsMappings) {
         editor e;
         e.set(c.section, 0, 0, c.from);
         e.mapping(5, 2, synth_metapatch_module_list_value({c.section, 0}), c.d_before);
-        e.mapping(6, 0, synth_metapatch_module_list_value({c.section, 0}), c.d_before);  // unassigned
+        e.mapping(6, 0, synth_metapatch_module_list_value({c.section, 0}), c.d_before); // unassigned
         e.clear_update();
         e.set(c.section, 0, 0, c.to);
         EXPECT_EQ(e.at(MAP, 5)[2], c.d_after) << c.name;
@@ -171,13 +170,13 @@ TEST(OpsSetParam, TypeChangeResetsParametersAndRetargetsMappings) {
 
 TEST(OpsSetParam, BowToWindKeepsEqualTypesAndResetsTheRest) {
     editor e;
-    e.set(OSC, 0, 0, 1);  // bow
+    e.set(OSC, 0, 0, 1); // bow
     uint8_t* osc = e.at(OSC, 0);
-    osc[1] = 10;  // timbre
-    osc[2] = 20;  // pressure
-    osc[3] = 99;  // beyond bow's parameters
-    osc[5] = 77;  // beyond wind's parameters too
-    e.set(OSC, 0, 0, 2);  // wind
+    osc[1] = 10;         // timbre
+    osc[2] = 20;         // pressure
+    osc[3] = 99;         // beyond bow's parameters
+    osc[5] = 77;         // beyond wind's parameters too
+    e.set(OSC, 0, 0, 2); // wind
     EXPECT_EQ(osc[1], 10) << "timbre: same type, kept";
     EXPECT_EQ(osc[2], 20) << "pressure and color are both plain: kept";
     EXPECT_EQ(osc[3], 64) << "flow is new: its default";
@@ -217,7 +216,7 @@ TEST(OpsSetParam, MappingDestinationIsKeptInsideTheDestinationModule) {
     }
 
     editor e;
-    e.at(OSC, 2)[0] = 0x90;  // osc 3 holds no module
+    e.at(OSC, 2)[0] = 0x90; // osc 3 holds no module
     e.mapping(7, 2, 1, 9);
     e.set(MAP, 7, 1, 10);
     EXPECT_EQ(e.at(MAP, 7)[1], 0);
@@ -230,14 +229,14 @@ TEST(OpsMoveModule, MovingMod1ToPosition3RewritesEveryReference) {
     editor e;
     uint8_t* mod = e.at(MOD, 0);
     (void)mod;
-    e.at(MOD, 1)[0] = 5;       // MOD2: envelope
-    e.at(MOD, 3)[0] = 13;      // MOD4: xform reading MOD2
+    e.at(MOD, 1)[0] = 5;  // MOD2: envelope
+    e.at(MOD, 3)[0] = 13; // MOD4: xform reading MOD2
     e.at(MOD, 3)[1] = 13;
-    e.mapping(3, 12, 0, 0);            // source MOD1
-    e.mapping(4, 15, 0, 0);            // source MOD4
-    e.mapping(5, 13, 0, 0, 15);        // source MOD2, sidechain MOD4
-    e.mapping(6, 0, 16, 0);            // unassigned, into MOD1
-    e.mapping(7, 2, 19, 0);            // into MOD4
+    e.mapping(3, 12, 0, 0);     // source MOD1
+    e.mapping(4, 15, 0, 0);     // source MOD4
+    e.mapping(5, 13, 0, 0, 15); // source MOD2, sidechain MOD4
+    e.mapping(6, 0, 16, 0);     // unassigned, into MOD1
+    e.mapping(7, 2, 19, 0);     // into MOD4
     e.clear_update();
 
     e.apply(synth_patch_transaction_t::move_module(MOD, 0, 3));
@@ -261,11 +260,11 @@ TEST(OpsMoveModule, MovingMod1ToPosition3RewritesEveryReference) {
 
 TEST(OpsMoveModule, SwapExchangesInstancesAndReferences) {
     editor e;
-    e.at(FX, 1)[0] = 30;  // delay
-    e.at(FX, 3)[0] = 25;  // chorus
-    e.mapping(3, 2, 12, 1);  // into fx 1
-    e.mapping(4, 2, 14, 1);  // into fx 3
-    e.mapping(5, 2, 13, 1);  // into fx 2: untouched
+    e.at(FX, 1)[0] = 30;    // delay
+    e.at(FX, 3)[0] = 25;    // chorus
+    e.mapping(3, 2, 12, 1); // into fx 1
+    e.mapping(4, 2, 14, 1); // into fx 3
+    e.mapping(5, 2, 13, 1); // into fx 2: untouched
     e.clear_update();
     e.apply(synth_patch_transaction_t::swap_module(FX, 1, 3));
     EXPECT_EQ(e.at(FX, 1)[0], 25);
@@ -277,7 +276,7 @@ TEST(OpsMoveModule, SwapExchangesInstancesAndReferences) {
 
     // Modulator swaps rewrite value sources both ways.
     e.at(MOD, 2)[0] = 13;
-    e.at(MOD, 2)[1] = 12;  // xform reading MOD1
+    e.at(MOD, 2)[1] = 12; // xform reading MOD1
     e.mapping(6, 14, 0, 0, 12);
     e.apply(synth_patch_transaction_t::swap_module(MOD, 0, 2));
     EXPECT_EQ(e.at(MOD, 0)[0], 13);
@@ -290,13 +289,13 @@ TEST(OpsMoveModule, RefusedMovesChangeNothing) {
     struct Case {
         uint8_t kind, section, a, b;
     } cases[] = {
-        {synth_patch_transaction_kind_move_module, GEN, 0, 3},  // general is not movable
+        {synth_patch_transaction_kind_move_module, GEN, 0, 3}, // general is not movable
         {synth_patch_transaction_kind_swap_module, GEN, 0, 3},
         {synth_patch_transaction_kind_move_module, FX, 2, 2},
         {synth_patch_transaction_kind_swap_module, MOD, 4, 4},
-        {synth_patch_transaction_kind_move_module, OSC, 0, 3},  // past the instance count
+        {synth_patch_transaction_kind_move_module, OSC, 0, 3}, // past the instance count
         {synth_patch_transaction_kind_swap_module, MAP, 32, 0},
-        {synth_patch_transaction_kind_move_module, 5, 0, 1},    // no such section
+        {synth_patch_transaction_kind_move_module, 5, 0, 1}, // no such section
     };
     for (const Case& c : cases) {
         editor e;
@@ -311,4 +310,4 @@ TEST(OpsMoveModule, RefusedMovesChangeNothing) {
     }
 }
 
-}  // namespace
+} // namespace

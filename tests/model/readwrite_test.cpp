@@ -11,16 +11,14 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-bytes write_patch(const synth_patch_t& patch)
-{
+bytes write_patch(const synth_patch_t& patch) {
     bytes out(synth_patch_write_size, 0xEE);
     EXPECT_EQ(synth_patch_write(patch, out.data()), synth_patch_write_size);
     return out;
 }
 
 // What a patch reads back as: the stored-form rules applied to arbitrary bytes.
-synth_patch_t normalised(const synth_patch_t& in)
-{
+synth_patch_t normalised(const synth_patch_t& in) {
     synth_patch_t out = in;
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
         const synth_metapatch_section_t& section = synth_metapatch.sections[s];
@@ -47,10 +45,8 @@ synth_patch_t normalised(const synth_patch_t& in)
     return out;
 }
 
-void expect_same_patch(const synth_patch_t& a, const synth_patch_t& b)
-{
-    for (uint32_t i = 0; i < synth_patch_param_size; ++i)
-        ASSERT_EQ(a.param[i], b.param[i]) << "byte " << i;
+void expect_same_patch(const synth_patch_t& a, const synth_patch_t& b) {
+    for (uint32_t i = 0; i < synth_patch_param_size; ++i) ASSERT_EQ(a.param[i], b.param[i]) << "byte " << i;
     ASSERT_EQ(std::string(a.name, strnlen(a.name, 16)), std::string(b.name, strnlen(b.name, 16)));
     ASSERT_EQ(b.name_end, 0);
 }
@@ -59,8 +55,7 @@ constexpr uint32_t osc_offset(uint8_t j) { return 128 + j * 20; }
 
 } // namespace
 
-TEST(PatchForm, ValidPatchesRoundTripExactly)
-{
+TEST(PatchForm, ValidPatchesRoundTripExactly) {
     std::mt19937 rng(17);
     for (int round = 0; round < 300; ++round) {
         const synth_patch_t patch = random_valid_patch(rng);
@@ -74,8 +69,7 @@ TEST(PatchForm, ValidPatchesRoundTripExactly)
     }
 }
 
-TEST(PatchForm, ArbitraryBytesReadBackNormalised)
-{
+TEST(PatchForm, ArbitraryBytesReadBackNormalised) {
     std::mt19937 rng(23);
     for (int round = 0; round < 300; ++round) {
         const synth_patch_t patch = random_soup_patch(rng);
@@ -89,41 +83,34 @@ TEST(PatchForm, ArbitraryBytesReadBackNormalised)
     }
 }
 
-TEST(PatchForm, EmptyOscillatorIsStoredAsNoneAndNoValueMarkers)
-{
+TEST(PatchForm, EmptyOscillatorIsStoredAsNoneAndNoValueMarkers) {
     synth_patch_t patch = random_valid_patch(*std::make_unique<std::mt19937>(5));
     std::memset(patch.param + osc_offset(1), 0x33, 20);
     patch.param[osc_offset(1)] = 0; // none
     const bytes form = write_patch(patch);
     const uint8_t* stored = form.data() + 2 + 17 + osc_offset(1);
     EXPECT_EQ(stored[0], synth_metapatch.sections[1].modules[0].uid);
-    for (int i = 1; i < 20; ++i)
-        EXPECT_EQ(stored[i], 0x80) << i;
+    for (int i = 1; i < 20; ++i) EXPECT_EQ(stored[i], 0x80) << i;
     synth_patch_t back;
     ASSERT_TRUE(synth_patch_read(back, form.data()));
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(back.param[osc_offset(1) + i], 0) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(back.param[osc_offset(1) + i], 0) << i;
 }
 
-TEST(PatchForm, UnknownModuleUidLeavesNoModule)
-{
+TEST(PatchForm, UnknownModuleUidLeavesNoModule) {
     std::mt19937 rng(8);
     bytes form = write_patch(random_valid_patch(rng));
     // Find a uid no oscillator type uses.
     const synth_metapatch_type_t* type = synth_metapatch.sections[1].modules[0].params[0].type;
     uint8_t unknown = 0;
-    while (type->uid_to_order[unknown] != 128)
-        ++unknown;
+    while (type->uid_to_order[unknown] != 128) ++unknown;
     form[2 + 17 + osc_offset(0)] = unknown;
     synth_patch_t back;
     ASSERT_TRUE(synth_patch_read(back, form.data()));
     EXPECT_EQ(back.param[osc_offset(0)], 128);
-    for (int i = 1; i < 20; ++i)
-        EXPECT_EQ(back.param[osc_offset(0) + i], 0);
+    for (int i = 1; i < 20; ++i) EXPECT_EQ(back.param[osc_offset(0) + i], 0);
 }
 
-TEST(PatchForm, HeaderAndVersionChecks)
-{
+TEST(PatchForm, HeaderAndVersionChecks) {
     std::mt19937 rng(3);
     const synth_patch_t patch = random_valid_patch(rng);
     bytes form = write_patch(patch);
@@ -146,8 +133,7 @@ TEST(PatchForm, HeaderAndVersionChecks)
     EXPECT_FALSE(synth_patch_read_metadata(form.data(), metadata));
 }
 
-TEST(PatchForm, NamesAreZeroFilledAfterTheirEnd)
-{
+TEST(PatchForm, NamesAreZeroFilledAfterTheirEnd) {
     synth_patch_t patch;
     std::memset(&patch, 0, sizeof patch);
     std::memcpy(patch.name, "ABCDEFGHIJKLMNOP", 16); // exactly 16 characters
@@ -172,11 +158,11 @@ TEST(PatchForm, NamesAreZeroFilledAfterTheirEnd)
     // The stored name bytes after the end are zero too.
     std::memcpy(patch.name, "XY\0ZZZZZZZZZZZZZ", 16);
     form = write_patch(patch);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.data() + 2), 17), std::string("XY") + std::string(15, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.data() + 2), 17),
+              std::string("XY") + std::string(15, '\0'));
 }
 
-TEST(PatchForm, MetadataTakesNameAndStoredColour)
-{
+TEST(PatchForm, MetadataTakesNameAndStoredColour) {
     std::mt19937 rng(12);
     synth_patch_t patch = random_valid_patch(rng);
     std::memcpy(patch.name, "Pad\0", 4);
@@ -189,12 +175,10 @@ TEST(PatchForm, MetadataTakesNameAndStoredColour)
     EXPECT_EQ(metadata.color, 5);
 }
 
-TEST(BankForm, RoundTripsAndReadsSingleRecords)
-{
+TEST(BankForm, RoundTripsAndReadsSingleRecords) {
     std::mt19937 rng(31);
     auto patches = std::make_unique<synth_patch_t[]>(synth_patch_bank_size);
-    for (uint32_t i = 0; i < synth_patch_bank_size; ++i)
-        patches[i] = random_valid_patch(rng);
+    for (uint32_t i = 0; i < synth_patch_bank_size; ++i) patches[i] = random_valid_patch(rng);
     bytes form(synth_patch_bank_write_size, 0xEE);
     ASSERT_EQ(synth_patch_bank_write(patches.get(), form.data()), synth_patch_bank_write_size);
     EXPECT_EQ(form[0], 'B');
@@ -205,8 +189,7 @@ TEST(BankForm, RoundTripsAndReadsSingleRecords)
     // Only the records are read: a buffer of exactly 195402 bytes is enough.
     const bytes exact(form.begin(), form.begin() + synth_patch_bank_read_size);
     ASSERT_TRUE(synth_patch_bank_read(back.get(), exact.data()));
-    for (uint32_t i = 0; i < synth_patch_bank_size; ++i)
-        expect_same_patch(patches[i], back[i]);
+    for (uint32_t i = 0; i < synth_patch_bank_size; ++i) expect_same_patch(patches[i], back[i]);
 
     for (uint32_t i : {0u, 1u, 117u, 199u}) {
         synth_patch_t one;

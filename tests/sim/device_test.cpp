@@ -19,8 +19,7 @@ using Bytes = SimHarness::Bytes;
 
 std::string name16(const uint8_t* p) {
     std::string s;
-    for (unsigned i = 0; i < 16 && p[i]; ++i)
-        s += char(p[i]);
+    for (unsigned i = 0; i < 16 && p[i]; ++i) s += char(p[i]);
     return s;
 }
 
@@ -46,13 +45,12 @@ TEST(SimHandshake, AnswersWithItsVersion) {
 TEST(SimHandshake, IgnoresOtherRequests) {
     SimHarness sim;
     const Bytes requests[] = {
-        {0xF0, 0x00, 0x7F, 0x7F, 0x71, 0x00, 0xF7},                                             // other maker
+        {0xF0, 0x00, 0x7F, 0x7F, 0x71, 0x00, 0xF7},                                                 // other maker
         {0xF0, VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x70, 0x00, 0xF7}, // other model
         {0xF0, VREManufacturerId[0], VREManufacturerId[1], VREManufacturerId[2], 0x71, 0x01, 0xF7}, // other code
-        {0x90, 0x40, 0x7F},                                                                      // a note
+        {0x90, 0x40, 0x7F},                                                                         // a note
     };
-    for (const Bytes& r : requests)
-        sim.sendBytes(r);
+    for (const Bytes& r : requests) sim.sendBytes(r);
     sim.advance();
     EXPECT_TRUE(sim.foreign.empty());
     EXPECT_TRUE(sim.payloads.empty());
@@ -77,8 +75,7 @@ TEST(SimBank, MetadataIsChunkedAndDescribesEveryPatch) {
     EXPECT_EQ(bank[0], VRERemoteCommandBank);
     // 3401 bytes in chunks of 127.
     EXPECT_EQ(sim.messages.size(), 27u);
-    for (const Bytes& m : sim.messages)
-        EXPECT_EQ(m[0], VRERemoteCommandChunk);
+    for (const Bytes& m : sim.messages) EXPECT_EQ(m[0], VRERemoteCommandChunk);
     std::set<std::string> names;
     unsigned empty = 0;
     for (unsigned i = 0; i < 200; ++i) {
@@ -86,8 +83,7 @@ TEST(SimBank, MetadataIsChunkedAndDescribesEveryPatch) {
         const synth_patch_t& patch = sim.device.bankPatch(i);
         EXPECT_EQ(entry[0], patch.param[1]) << "colour of slot " << i;
         EXPECT_EQ(name16(entry + 1), std::string(patch.name)) << "name of slot " << i;
-        if (synth_patch_is_empty(patch))
-            ++empty;
+        if (synth_patch_is_empty(patch)) ++empty;
         names.insert(name16(entry + 1));
     }
     // A few dozen named random patches, the rest defaults.
@@ -134,7 +130,8 @@ TEST(SimBank, RenameAndSaveStoreTheCurrentPatch) {
     EXPECT_EQ(std::string(sim.device.bankPatch(3).name), "New");
     EXPECT_FALSE(sim.device.modified());
     // A 16-character name keeps all 16.
-    sim.ask({VRERemoteCommandPatchName, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0});
+    sim.ask(
+        {VRERemoteCommandPatchName, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0});
     EXPECT_EQ(std::string(sim.device.currentPatch().name), "ABCDEFGHIJKLMNOP");
 }
 
@@ -196,16 +193,14 @@ TEST(SimEdits, ModuleUpdatesApplyAndAreNotEchoed) {
     for (unsigned p = 0; p < sine->param_count; ++p)
         whole.push_back(p == 0 ? sim.device.currentPatch().param[base] : uint8_t(10 + p));
     EXPECT_TRUE(sim.ask(whole).empty());
-    for (unsigned p = 1; p < sine->param_count; ++p)
-        EXPECT_EQ(sim.device.currentPatch().param[base + p], 10 + p);
+    for (unsigned p = 1; p < sine->param_count; ++p) EXPECT_EQ(sim.device.currentPatch().param[base + p], 10 + p);
 
     // Refused: a run one byte past the instance, a parameter past the module, a bad index.
     const synth_patch_t before = sim.device.currentPatch();
     Bytes past = {osc0, 0};
     past.resize(2 + synth_metapatch.sections[1].size + 1, 0x11);
     const Bytes refused[] = {past, {osc0, uint8_t(sine->param_count), 1}, {64, 0, 1}, {osc0, 1}};
-    for (const Bytes& r : refused)
-        EXPECT_TRUE(sim.ask(r).empty());
+    for (const Bytes& r : refused) EXPECT_TRUE(sim.ask(r).empty());
     EXPECT_EQ(std::memcmp(&before, &sim.device.currentPatch(), sizeof before), 0);
 }
 
@@ -335,15 +330,12 @@ TEST(SimSnapshot, ReportsMappingDestinationsAndLoad) {
     unsigned expected = 0;
     for (uint8_t m = 0; m < 32; ++m) {
         const uint8_t* mapping = data + param_offset({4, m, 0});
-        if (mapping[0] == 0)
-            continue;
+        if (mapping[0] == 0) continue;
         const synth_metapatch_module_coords_t dest = synth_metapatch_module_list_coords(mapping[1]);
         const synth_metapatch_module_t* module = synth_metapatch_module(data, dest);
-        if (!module || mapping[2] >= module->mapping_destination_count)
-            continue;
+        if (!module || mapping[2] >= module->mapping_destination_count) continue;
         const uint8_t p = module->mapping_destinations[mapping[2]];
-        if (p >= module->param_count)
-            continue;
+        if (p >= module->param_count) continue;
         ++expected;
         EXPECT_TRUE(offsets.count(param_offset({dest.section, dest.module, p}))) << "mapping " << int(m);
     }
@@ -380,8 +372,7 @@ std::vector<ScreenFrame> collect_frames(const std::vector<Bytes>& payloads) {
     Bytes compressed;
     bool full = false;
     for (const Bytes& p : payloads) {
-        if (p.size() < 3 || p[0] != VRERemoteCommandScreenContents)
-            continue;
+        if (p.size() < 3 || p[0] != VRERemoteCommandScreenContents) continue;
         if (p[1] & 1) {
             compressed.clear();
             full = (p[1] & 4) != 0;
@@ -403,10 +394,8 @@ TEST(SimScreen, FramesRebuildTheDisplay) {
     uint8_t screen[vre_sim_screen_size] = {};
     const uint8_t osc0 = synth_metapatch_module_index({1, 0});
     for (int poll = 0; poll < 8; ++poll) {
-        if (poll == 3)
-            sim.ask({osc0, 2, 0x10}); // an edit changes what the display shows
-        if (poll == 5)
-            sim.ask({osc0, 2, 0x70});
+        if (poll == 3) sim.ask({osc0, 2, 0x10}); // an edit changes what the display shows
+        if (poll == 5) sim.ask({osc0, 2, 0x70});
         const std::vector<ScreenFrame> frames = collect_frames(sim.ask({VRERemoteCommandScreenContents}));
         ASSERT_EQ(frames.size(), 1u);
         const ScreenFrame& f = frames[0];
@@ -425,8 +414,7 @@ TEST(SimScreen, FramesRebuildTheDisplay) {
     }
     // Something is drawn.
     unsigned lit = 0;
-    for (uint8_t b : screen)
-        lit += __builtin_popcount(b);
+    for (uint8_t b : screen) lit += __builtin_popcount(b);
     EXPECT_GT(lit, 100u);
 }
 
@@ -436,8 +424,7 @@ TEST(SimScreen, LongFramesSpanSeveralPackets) {
     ASSERT_GE(packets.size(), 1u);
     EXPECT_EQ(packets.front()[1] & 5, 5);
     EXPECT_EQ(packets.back()[1] & 2, 2);
-    for (size_t i = 1; i + 1 < packets.size(); ++i)
-        EXPECT_EQ(packets[i][1], 0);
+    for (size_t i = 1; i + 1 < packets.size(); ++i) EXPECT_EQ(packets[i][1], 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,8 +451,7 @@ TEST(SimBankOperation, ImportWritesAndEmptiesWithAcknowledgements) {
     // A run of empty slots, and a single one.
     EXPECT_EQ(sim.askOne({VRERemoteCommandBankEmptyPatches, 0, 3}), (Bytes{VRERemoteCommandBankWritePatch, 0, 3}));
     EXPECT_EQ(sim.askOne({VRERemoteCommandBankEmptyPatches, 5}), (Bytes{VRERemoteCommandBankWritePatch, 5}));
-    for (unsigned i : {0u, 1u, 2u, 3u, 5u})
-        EXPECT_TRUE(synth_patch_is_empty(sim.device.bankPatch(i))) << i;
+    for (unsigned i : {0u, 1u, 2u, 3u, 5u}) EXPECT_TRUE(synth_patch_is_empty(sim.device.bankPatch(i))) << i;
     // Malformed runs are refused.
     EXPECT_TRUE(sim.ask({VRERemoteCommandBankEmptyPatches, 9, 8}).empty());
     EXPECT_TRUE(sim.ask({VRERemoteCommandBankEmptyPatches, 199, 200}).empty());

@@ -40,8 +40,7 @@ struct Inbox {
         std::lock_guard<std::mutex> guard(mutex);
         for (unsigned i = 0; i < size; ++i)
             splitter.process(bytes[i], [this](const uint8_t* data, unsigned n, bool error) {
-                if (error)
-                    return;
+                if (error) return;
                 remote_packet_t packet;
                 if (!remote_frame_read(data, n, packet)) {
                     foreign.emplace_back(data, data + n);
@@ -94,8 +93,7 @@ protected:
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
+            for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             freopen("/dev/null", "w", stdout);
             execv(argv[0], argv.data());
@@ -186,8 +184,7 @@ TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
     pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!editor.vanished() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    while (!editor.vanished() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(editor.vanished());
     EXPECT_FALSE(VRERawMidiStream::outputAvailable(to_device));
 }

@@ -42,8 +42,7 @@ struct SimHarness {
         writer.reset(payload.data(), unsigned(payload.size()));
         uint8_t chunk[128];
         chunk[0] = VRERemoteCommandChunk;
-        while (unsigned c = writer.process(chunk + 1, 127))
-            send(Bytes(chunk, chunk + 1 + c));
+        while (unsigned c = writer.process(chunk + 1, 127)) send(Bytes(chunk, chunk + 1 + c));
     }
 
     void handshake() {
@@ -58,8 +57,7 @@ struct SimHarness {
         device.process(now);
         for (uint8_t b : raw)
             splitter.process(b, [this](const uint8_t* data, unsigned size, bool error) {
-                if (!error)
-                    take(data, size);
+                if (!error) take(data, size);
             });
         raw.clear();
     }
