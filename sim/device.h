@@ -10,6 +10,7 @@
 // Plain C++17; all buffers on the traffic path have fixed sizes.
 #pragma once
 
+#include "bank_store.h"
 #include "chop.h"
 #include "metapatch.h"
 #include "midi_sysex.h"
@@ -46,7 +47,7 @@ class VRESimDevice {
 public:
     using Output = std::function<void(const uint8_t* message, unsigned size)>;
 
-    static constexpr unsigned bank_size = 200;
+    static constexpr unsigned bank_size = VRESimBankStore::size;
     // Compressed screen bytes carried by one 0x88 packet.
     static constexpr unsigned screen_packet_data = 120;
     // Every so many answers the whole snapshot image or screen goes out again, so a lost
@@ -102,35 +103,41 @@ public:
 private:
     struct Slot;
 
+    // Dispatch of what the editor sends (device.cpp).
     void handleMessage(const uint8_t* data, unsigned size, uint32_t now);
     void handlePayload(const uint8_t* p, unsigned n, uint32_t now, bool reassembled);
     void handleModuleUpdate(const uint8_t* p, unsigned n);
-
-    void sendPayload(const uint8_t* payload, unsigned size, uint32_t now);
-    void sendRaw(const uint8_t* message, unsigned size, uint32_t now);
-    void enqueue(const uint8_t* message, unsigned size, uint32_t due);
-
     void sendBank(uint32_t now);
     void sendDump(uint32_t now);
     void sendSaved(uint32_t now);
-    void sendSnapshot(uint32_t now);
-    void sendScreen(uint32_t now);
+    void select(unsigned index);
+    void setName(const char* name, unsigned max_len);
+    void storeCurrent();
+
+    // The editor's bank operation: patches written, emptied and read one by one
+    // (device_bank_operation.cpp).
     void handleBankWrite(const uint8_t* p, unsigned n, uint32_t now);
     void handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now);
     void handleBankRead(const uint8_t* p, unsigned n, uint32_t now);
 
-    void select(unsigned index);
-    void setName(const char* name, unsigned max_len);
-    void fillBank();
-    bool loadBank();
-    void saveBank() const;
+    // Feedback signals: value-source levels, triggers, gates and modulated parameters
+    // (device_feedback.cpp).
+    void sendSnapshot(uint32_t now);
+
+    // The display's contents as difference frames (device_screen.cpp).
+    void sendScreen(uint32_t now);
+
+    // Everything outgoing passes the fault queue (device_output.cpp).
+    void sendPayload(const uint8_t* payload, unsigned size, uint32_t now);
+    void sendRaw(const uint8_t* message, unsigned size, uint32_t now);
+    void enqueue(const uint8_t* message, unsigned size, uint32_t due);
     bool chance(double p);
 
     VRESimOptions options_;
     Output output_;
     synth_random_t rng_;
 
-    synth_patch_t bank_[bank_size];
+    VRESimBankStore bank_;
     synth_patch_t current_;
     unsigned current_number_ = 0;
     bool modified_ = false;
