@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "autofill.h"
 #include "cpu_load.h"
 #include "metapatch.h"
 #include "patch_input.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Byte positions of the mapping module and small helpers shared by the patch
-// operations (transactions, construction, load, random patch).
+// operations (transactions, construction, load, random patch, Matrix autofill).
 
 #include <cstdint>
 
@@ -34,6 +34,10 @@ inline uint8_t* mapping(uint8_t* data, uint8_t j) { return instance(data, synth_
 inline const uint8_t* mapping(const uint8_t* data, uint8_t j) {
     return instance(data, synth_metapatch_section_id_mappings, j);
 }
+
+// The Matrix macros are the value sources macro1 to macro14.
+constexpr uint8_t macro_count =
+    synth_metapatch_type_value_source_macro14 - synth_metapatch_type_value_source_macro1 + 1;
 
 inline bool is_macro_source(uint8_t s) {
     return s >= synth_metapatch_type_value_source_macro1 && s <= synth_metapatch_type_value_source_macro14;

@@ -1,8 +1,12 @@
+// The random patch: a playable patch drawn from a seed (an exciter or a filtered pair
+// of oscillators, effects while the load allows, a few modulations, then the Matrix
+// filled in).
 #include "random.h"
 
 #include <chrono>
 #include <random>
 
+#include "autofill.h"
 #include "cpu_load.h"
 #include "ops_internal.h"
 #include "transaction.h"
@@ -20,7 +24,6 @@ constexpr uint8_t mod = synth_metapatch_section_id_mod;
 constexpr uint8_t general_patch = synth_metapatch_general_general_order;
 constexpr uint8_t general_velocity_envelope = synth_metapatch_general_velocity_envelope_order;
 constexpr uint8_t general_mix_main = synth_metapatch_general_mix_main_order;
-constexpr uint8_t general_reverb = synth_metapatch_general_reverb_order;
 constexpr uint8_t general_arp = synth_metapatch_general_arp_order;
 constexpr uint8_t general_macros = synth_metapatch_general_macros_order;
 constexpr uint8_t general_macros2 = synth_metapatch_general_macros2_order;
@@ -28,8 +31,6 @@ constexpr uint8_t general_macros2 = synth_metapatch_general_macros2_order;
 // Module types by section order.
 constexpr uint8_t osc_bow = synth_metapatch_osc_bow_order, osc_wind = synth_metapatch_osc_wind_order;
 constexpr uint8_t osc_strike = synth_metapatch_osc_strike_order, osc_white_noise = synth_metapatch_osc_noise_order;
-constexpr uint8_t osc_modal_resonator = synth_metapatch_osc_modal_resonator_order;
-constexpr uint8_t osc_string_resonator = synth_metapatch_osc_string_resonator_order;
 constexpr uint8_t osc_artin_cymb = synth_metapatch_osc_artin_cymb_order;
 constexpr uint8_t osc_replicant = synth_metapatch_osc_replicant_order;
 constexpr uint8_t osc_sine = synth_metapatch_osc_sine_order;
@@ -38,26 +39,15 @@ constexpr uint8_t fx_string_resonator = synth_metapatch_fx_string_resonator_orde
 constexpr uint8_t fx_snare_drum = synth_metapatch_fx_snare_drum_order;
 constexpr uint8_t fx_filter_svf = synth_metapatch_fx_filter_svf_order;
 constexpr uint8_t fx_filter_ladder = synth_metapatch_fx_filter_ladder_order;
-constexpr uint8_t fx_simple_eq = synth_metapatch_fx_simple_eq_order;
 constexpr uint8_t fx_booster = synth_metapatch_fx_booster_order;
-constexpr uint8_t fx_crossfader_drive = synth_metapatch_fx_crossfader_drive_order;
 constexpr uint8_t fx_saturating_amplifier = synth_metapatch_fx_saturating_amplifier_order;
-constexpr uint8_t fx_drive = synth_metapatch_fx_drive_order;
-constexpr uint8_t fx_crossfolder = synth_metapatch_fx_crossfolder_order;
 constexpr uint8_t fx_pitch_shifter = synth_metapatch_fx_pitch_shifter_order;
 constexpr uint8_t fx_delay = synth_metapatch_fx_delay_order;
 constexpr uint8_t fx_granular_processor = synth_metapatch_fx_granular_processor_order;
 constexpr uint8_t mod_lfo_simple = synth_metapatch_mod_lfo_simple_order;
 constexpr uint8_t mod_env_simple = synth_metapatch_mod_env_simple_order;
 
-// Value sources.
 constexpr uint8_t vs_mod1 = synth_metapatch_type_value_source_mod1;
-constexpr uint8_t vs_random = synth_metapatch_type_value_source_random;
-constexpr uint8_t macro_timbre = 28, macro_color = 29, macro_chaos = 30, macro_position = 31;
-constexpr uint8_t macro_geometry = 32, macro_material = 33, macro_decay = 34, macro_resonate = 35;
-constexpr uint8_t macro_drive = 36, macro_body = 37, macro_space = 38, macro_source2 = 39;
-constexpr uint8_t macro_fx1 = 40, macro_fx2 = 41;
-constexpr uint8_t macro_count = 14;
 
 constexpr float load_limit = 85.0f;
 // Rejection draws give up after this many tries; the odds of reaching it are nil.
@@ -66,9 +56,6 @@ constexpr int max_draws = 100;
 uint8_t byte_of(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
 uint8_t random_integer(const synth_metapatch_type_t* t, synth_random_t& r) { return synth_random_integer(t, r); }
-
-// ---------------------------------------------------------------------------
-// Random patch
 
 struct generator {
     uint8_t* data;
@@ -424,107 +411,13 @@ struct generator {
 
         acc<synth_metapatch_access_general_macros_t>(general, general_macros).morph(0);
         for (uint8_t n = 1; n <= macro_count; ++n) {
-            if (!synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(27 + n)))
+            if (!synth_patch_operation_has_mapping_with_source_or_sidechain(
+                    data, static_cast<uint8_t>(synth_metapatch_type_value_source_macro1 + n - 1)))
                 continue;
             instance(data, general, general_macros2)[n - 1] = byte_of(rnd(127));
         }
     }
 };
-
-// ---------------------------------------------------------------------------
-// Matrix autofill
-
-constexpr uint8_t none_index = 0xFF;
-
-struct survey {
-    // Main oscillator and its candidate parameters.
-    bool has_main = false;
-    uint8_t main = 0;
-    uint8_t main_position = none_index;
-    uint8_t candidates[4] = {};
-    uint8_t candidate_count = 0;
-    uint8_t consumed = 0; // candidates are consumed in order
-    bool has_second = false;
-
-    // Effects by role: resonator (structure, brightness, damping, position), filter
-    // (resonance, dry/wet), drive, EQ dry/wet, and two further effects' dry/wet.
-    synth_metapatch_param_coords_t resonator[4] = {};
-    bool has_resonator = false;
-    synth_metapatch_param_coords_t filter_resonance{}, filter_dry_wet{};
-    bool has_filter = false;
-    synth_metapatch_param_coords_t drive{};
-    bool has_drive = false;
-    synth_metapatch_param_coords_t eq_dry_wet{};
-    bool has_eq = false;
-    synth_metapatch_param_coords_t effect[2] = {};
-    uint8_t effect_count = 0;
-
-    bool candidate_left() const { return consumed < candidate_count; }
-    synth_metapatch_param_coords_t next_candidate() const { return {osc, main, candidates[consumed]}; }
-};
-
-synth_metapatch_param_coords_t fx_param(const uint8_t* data, uint8_t j, const char* id) {
-    return {fx, j, param_index(synth_metapatch_module(data, {fx, j}), id)};
-}
-
-survey take_survey(const uint8_t* data) {
-    survey s;
-    for (uint8_t j = 0; j < synth_metapatch_section_osc_instance_size; ++j) {
-        const synth_metapatch_module_t* m = synth_metapatch_module(data, {osc, j});
-        if (!m || instance(data, osc, j)[0] == 0) continue;
-        if (s.has_main) {
-            s.has_second = true;
-            break;
-        }
-        s.has_main = true;
-        s.main = j;
-        const uint8_t type = instance(data, osc, j)[0];
-        if (type == osc_modal_resonator || type == osc_string_resonator) s.main_position = param_index(m, "position");
-        for (uint8_t i = 0; i < m->param_count && s.candidate_count < 4; ++i) {
-            const synth_metapatch_param_t& p = m->params[i];
-            if (p.randomizable && p.type->kind == synth_metapatch_type_kind_continuous && p.type->mappable)
-                s.candidates[s.candidate_count++] = i;
-        }
-    }
-
-    for (uint8_t j = 0; j < synth_metapatch_section_fx_instance_size; ++j) {
-        const synth_metapatch_module_t* m = synth_metapatch_module(data, {fx, j});
-        if (!m) continue;
-        const uint8_t type = instance(data, fx, j)[0];
-        if (type == fx_modal_resonator || type == fx_string_resonator || type == fx_snare_drum) {
-            if (s.has_resonator) continue;
-            s.has_resonator = true;
-            const bool snare = type == fx_snare_drum;
-            s.resonator[0] = fx_param(data, j, snare ? "tuning" : "structure");
-            s.resonator[1] = fx_param(data, j, snare ? "buzz" : "brightness");
-            s.resonator[2] = fx_param(data, j, "damping");
-            s.resonator[3] = fx_param(data, j, snare ? "distance" : "position");
-        } else if (type == fx_filter_svf || type == fx_filter_ladder) {
-            if (s.has_filter) continue;
-            s.has_filter = true;
-            s.filter_resonance = fx_param(data, j, "resonance");
-            s.filter_dry_wet = fx_param(data, j, "dry_wet");
-        } else if (type == fx_saturating_amplifier || type == fx_drive || type == fx_crossfader_drive ||
-                   type == fx_crossfolder) {
-            if (s.has_drive) continue;
-            s.has_drive = true;
-            const synth_metapatch_param_coords_t dry_wet = fx_param(data, j, "dry_wet");
-            const bool wet = dry_wet.param < m->param_count && instance(data, fx, j)[dry_wet.param] != 0;
-            s.drive = wet ? fx_param(data, j, type == fx_drive ? "drive" : "gain") : dry_wet;
-        } else if (type == fx_simple_eq) {
-            if (s.has_eq) continue;
-            s.has_eq = true;
-            s.eq_dry_wet = fx_param(data, j, "dry_wet");
-        } else if (s.effect_count < 2) {
-            for (uint8_t i = 1; i < m->param_count; ++i) {
-                if (m->params[i].type->style != synth_metapatch_type_style_dry_wet) continue;
-                s.effect[s.effect_count++] = {fx, j, i};
-                break;
-            }
-        }
-    }
-    return s;
-}
 
 } // namespace
 
@@ -547,98 +440,4 @@ uint64_t synth_random_system_seed() {
 void synth_metapatch_init_random(uint8_t* data, synth_random_t& random) {
     generator g{data, random};
     g.run();
-}
-
-void synth_patch_operation_autofill_matrix(const uint8_t* data, synth_patch_transaction_callback_t callback) {
-    bool unused[macro_count];
-    for (uint8_t n = 0; n < macro_count; ++n)
-        unused[n] =
-            !synth_patch_operation_has_mapping_with_source_or_sidechain(data, static_cast<uint8_t>(macro_timbre + n));
-    const auto free_macro = [&](uint8_t macro) { return unused[macro - macro_timbre]; };
-
-    survey s = take_survey(data);
-    const auto add = [&](uint8_t macro, synth_metapatch_param_coords_t to, uint8_t amount, uint8_t sidechain = 0,
-                         uint8_t sidechain_amount = 64) {
-        return synth_patch_operation_add_mapping(data, macro, to, amount, callback, sidechain, sidechain_amount);
-    };
-    const auto reverb = [&](const char* id) {
-        return synth_metapatch_param_coords_t{general, general_reverb,
-                                              param_index(synth_metapatch_module(data, {general, general_reverb}), id)};
-    };
-
-    // 1. Timbre and Chaos on the main oscillator's first candidate.
-    bool chaos_handled = false;
-    if (s.has_main && s.candidate_left()) {
-        const synth_metapatch_param_coords_t c = s.next_candidate();
-        bool used = false;
-        if (free_macro(macro_timbre)) {
-            used = true;
-            if (!add(macro_timbre, c, 127)) return;
-        }
-        if (free_macro(macro_chaos)) {
-            used = chaos_handled = true;
-            if (!add(macro_chaos, c, 64, vs_random, 96)) return;
-        }
-        if (used) ++s.consumed;
-    }
-    // 2. Color, and Chaos again, on the next one.
-    if (s.candidate_left()) {
-        const synth_metapatch_param_coords_t c = s.next_candidate();
-        bool used = false;
-        if (free_macro(macro_color)) {
-            used = true;
-            if (!add(macro_color, c, 127)) return;
-        }
-        if (chaos_handled) {
-            used = true;
-            if (!add(macro_chaos, c, 64, vs_random, 96)) return;
-        }
-        if (used) ++s.consumed;
-    }
-    // 3. Position: the resonating oscillator's, else the resonator effect's.
-    if (free_macro(macro_position)) {
-        if (s.main_position != none_index) {
-            if (!add(macro_position, {osc, s.main, s.main_position}, 127)) return;
-        } else if (s.has_resonator) {
-            if (!add(macro_position, s.resonator[3], 127)) return;
-        }
-    }
-    // 4, 5. Geometry and Material: the resonator effect, else a candidate, else the reverb.
-    const uint8_t shape_macros[2] = {macro_geometry, macro_material};
-    const char* reverb_fallback[2] = {"time", "diffusion"};
-    for (int i = 0; i < 2; ++i) {
-        if (!free_macro(shape_macros[i])) continue;
-        synth_metapatch_param_coords_t to;
-        if (s.has_resonator) {
-            to = s.resonator[i];
-        } else if (s.candidate_left()) {
-            to = s.next_candidate();
-            ++s.consumed;
-        } else {
-            to = reverb(reverb_fallback[i]);
-        }
-        if (!add(shape_macros[i], to, 127)) return;
-    }
-    // 6. Decay, inverted.
-    if (free_macro(macro_decay) && !add(macro_decay, s.has_resonator ? s.resonator[2] : reverb("damping"), 0)) return;
-    // 7. Resonate.
-    if (free_macro(macro_resonate) && s.has_filter && !add(macro_resonate, s.filter_resonance, 127)) return;
-    // 8. Drive.
-    if (free_macro(macro_drive) && s.has_drive && !add(macro_drive, s.drive, 127)) return;
-    // 9. Body, inverted.
-    if (free_macro(macro_body) && (s.has_eq || s.has_filter) &&
-        !add(macro_body, s.has_eq ? s.eq_dry_wet : s.filter_dry_wet, 0))
-        return;
-    // 10. Space.
-    if (free_macro(macro_space) && !add(macro_space, reverb("send"), 96)) return;
-    // 11. Source 2: the second oscillator's level.
-    if (free_macro(macro_source2) && s.has_second) {
-        const synth_metapatch_param_coords_t level{
-            general, general_mix_main, param_index(synth_metapatch_module(data, {general, general_mix_main}), "osc2")};
-        if (!add(macro_source2, level, 127)) return;
-    }
-    // 12. FX 1 and FX 2.
-    const uint8_t fx_macros[2] = {macro_fx1, macro_fx2};
-    for (uint8_t i = 0; i < s.effect_count; ++i)
-        if (free_macro(fx_macros[i]) && !add(fx_macros[i], s.effect[i], 127)) return;
 }

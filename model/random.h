@@ -1,10 +1,9 @@
 #pragma once
-// Random patch generator and automatic filling of the Matrix macros.
+// The random patch, and the seedable random source it draws from.
 
 #include <cstdint>
 
 #include "metapatch.h"
-#include "ops.h"
 
 // A small seedable random source (splitmix64). The same seed gives the same values
 // on every platform, so a seed reproduces a patch. A caller may also supply its own
@@ -44,7 +43,3 @@ uint64_t synth_random_system_seed();
 
 // Replaces the parameter bytes at data by a random playable patch.
 void synth_metapatch_init_random(uint8_t* data, synth_random_t& random);
-
-// Gives every Matrix macro that drives no mapping yet one mapping (Chaos two) to a
-// parameter chosen from what the patch holds. Stops at the first add that fails.
-void synth_patch_operation_autofill_matrix(const uint8_t* data, synth_patch_transaction_callback_t callback);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "autofill.h"
 #include "metapatch.h"
 #include "ops.h"
 #include "patch_sysex.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "autofill.h"
 #include "cpu_load.h"
 #include "ops_internal.h"
 #include "ops_test_util.h"
