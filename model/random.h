@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "metapatch.h"
+#include "ops.h"
 
 // A small seedable random source (splitmix64). The same seed gives the same values
 // on every platform, so a seed reproduces a patch. A caller may also supply its own
