@@ -1,9 +1,8 @@
 // velorin-tool metapatch: the compiled-in metapatch tables as JSON.
-#include <cstring>
-
 #include "json_writer.h"
 #include "metapatch.h"
 #include "tool.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -181,21 +180,16 @@ void write_metapatch(FILE* out) {
 }
 
 int run(int argc, char** argv, FILE* out, FILE* err) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fprintf(out,
-                         "usage: velorin-tool metapatch\n"
-                         "Prints the compiled-in metapatch (parameter types and the sections with\n"
-                         "their modules and parameters) as JSON on standard output.\n");
-            return 0;
-        }
-        std::fprintf(err, "velorin-tool metapatch: unknown argument \"%s\"\n", argv[i]);
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("metapatch", argc, argv, {}, {}, 0, 0, args, err)) return 2;
     write_metapatch(out);
-    return std::ferror(out) ? 1 : 0;
+    return 0;
 }
 
-const velorin_tool_registration registration{{"metapatch", "", "print the compiled-in metapatch tables as JSON", run}};
+const velorin_tool_registration registration{
+    {"metapatch", "",
+     "print the compiled-in metapatch (parameter types and the sections with their modules and parameters) as JSON "
+     "on standard output",
+     run}};
 
 } // namespace

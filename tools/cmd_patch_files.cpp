@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cpu_load.h"
+#include "file_io.h"
 #include "metapatch.h"
 #include "patch_sysex.h"
 #include "readwrite.h"
 #include "tool.h"
+#include "tool_args.h"
 #include "tool_files.h"
+#include "tool_text.h"
 
 namespace {
 
@@ -26,44 +25,25 @@ const char* colour_name(uint8_t colour) {
     return colour < type->value_count ? type->values[colour].name : "none";
 }
 
-std::string name_of(const char* field) { return std::string(field, strnlen(field, synth_patch_name_size)); }
+// The stored name, up to its terminating 0, as it may be printed.
+std::string name_of(const char* field) { return velorin_tool_printable(field, strnlen(field, synth_patch_name_size)); }
 
 bool read_bank_file(const char* path, std::vector<uint8_t>& data, FILE* err) {
     if (!velorin_tool_read_file(path, data, err)) return false;
     if (data.size() < synth_patch_bank_read_size || data[0] != synth_patch_header_bank ||
         data[1] > synth_metapatch.version) {
-        std::fprintf(err, "%s: %s\n", path, velorin_tool_msg_not_bank);
+        std::fprintf(err, "%s: %s\n", velorin_tool_path_text(path).c_str(), velorin_tool_msg_not_bank);
         return false;
     }
     return true;
 }
 
-// Splits off the --record flag; the remaining arguments stay in order.
-std::vector<const char*> positional(int argc, char** argv, bool& record, bool& unknown_flag, FILE* err) {
-    std::vector<const char*> args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--record") == 0) {
-            record = true;
-        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-            std::fprintf(err, "velorin-tool: unknown option \"%s\"\n", argv[i]);
-            unknown_flag = true;
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    return args;
-}
-
 int run_patch_info(int argc, char** argv, FILE* out, FILE* err) {
-    bool record = false, unknown = false;
-    const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
-    if (unknown || record || args.size() != 1) {
-        std::fprintf(err, "usage: velorin-tool patch info FILE\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("patch info", argc, argv, {}, {}, 1, 1, args, err)) return 2;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args[0], *patch, form, err)) return 1;
+    if (!velorin_tool_read_patch_file(args.positional[0], *patch, form, err)) return 1;
     const uint8_t colour = patch->param[1];
     std::fprintf(out, "name: %s\ncolour: %s (%u)\nform: %s\nload: %.1f%%\n", name_of(patch->name).c_str(),
                  colour_name(colour), unsigned(colour),
@@ -73,27 +53,19 @@ int run_patch_info(int argc, char** argv, FILE* out, FILE* err) {
 }
 
 int run_patch_convert(int argc, char** argv, FILE*, FILE* err) {
-    bool record = false, unknown = false;
-    const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
-    if (unknown || args.size() != 2) {
-        std::fprintf(err, "usage: velorin-tool patch convert IN OUT [--record]\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("patch convert", argc, argv, {"--record"}, {}, 2, 2, args, err)) return 2;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args[0], *patch, form, err)) return 1;
-    return velorin_tool_write_patch_file(args[1], *patch, record, err) ? 0 : 1;
+    if (!velorin_tool_read_patch_file(args.positional[0], *patch, form, err)) return 1;
+    return velorin_tool_write_patch_file(args.positional[1], *patch, args.has("--record"), err) ? 0 : 1;
 }
 
 int run_bank_list(int argc, char** argv, FILE* out, FILE* err) {
-    bool record = false, unknown = false;
-    const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
-    if (unknown || record || args.size() != 1) {
-        std::fprintf(err, "usage: velorin-tool bank list FILE\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("bank list", argc, argv, {}, {}, 1, 1, args, err)) return 2;
     std::vector<uint8_t> data;
-    if (!read_bank_file(args[0], data, err)) return 1;
+    if (!read_bank_file(args.positional[0], data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     for (uint32_t i = 0; i < synth_patch_bank_size; ++i) {
         synth_patch_bank_read_patch(*patch, i, data.data());
@@ -105,23 +77,29 @@ int run_bank_list(int argc, char** argv, FILE* out, FILE* err) {
 }
 
 int run_bank_extract(int argc, char** argv, FILE*, FILE* err) {
-    bool record = false, unknown = false;
-    const std::vector<const char*> args = positional(argc, argv, record, unknown, err);
-    if (unknown || args.size() != 3) {
-        std::fprintf(err, "usage: velorin-tool bank extract FILE SLOT OUT [--record]\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("bank extract", argc, argv, {"--record"}, {}, 3, 3, args, err)) return 2;
+    const char* bank = args.positional[0];
+    const char* slot_text = args.positional[1];
+    const char* out_path = args.positional[2];
     char* end = nullptr;
-    const long slot = std::strtol(args[1], &end, 10);
-    if (*args[1] == 0 || *end != 0 || slot < 1 || slot > long(synth_patch_bank_size)) {
-        std::fprintf(err, "velorin-tool: SLOT must be a number from 1 to %u\n", unsigned(synth_patch_bank_size));
-        return 2;
+    const long slot = std::strtol(slot_text, &end, 10);
+    if (*slot_text == 0 || *end != 0 || slot < 1 || slot > long(synth_patch_bank_size)) {
+        const std::string why = "SLOT must be a number from 1 to " + std::to_string(synth_patch_bank_size) +
+                                ", not \"" + velorin_tool_printable(slot_text) + "\"";
+        return velorin_tool_usage_error("bank extract", why.c_str(), err);
+    }
+    // A patch written over the bank it comes from would destroy the other 199 entries.
+    if (vre_file_same(bank, out_path)) {
+        std::fprintf(err, "%s: %s (it is the bank file being read; a patch written there would replace the bank)\n",
+                     velorin_tool_path_text(out_path).c_str(), velorin_tool_msg_unwritable);
+        return 1;
     }
     std::vector<uint8_t> data;
-    if (!read_bank_file(args[0], data, err)) return 1;
+    if (!read_bank_file(bank, data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_bank_read_patch(*patch, uint32_t(slot - 1), data.data());
-    return velorin_tool_write_patch_file(args[2], *patch, record, err) ? 0 : 1;
+    return velorin_tool_write_patch_file(out_path, *patch, args.has("--record"), err) ? 0 : 1;
 }
 
 const velorin_tool_registration info_registration{

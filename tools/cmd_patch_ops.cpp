@@ -16,7 +16,9 @@
 #include "random.h"
 #include "readwrite.h"
 #include "tool.h"
+#include "tool_args.h"
 #include "tool_files.h"
+#include "tool_text.h"
 #include "transaction.h"
 
 namespace {
@@ -35,55 +37,47 @@ struct new_options {
     uint64_t seed = 0;
 };
 
-bool parse_new(int argc, char** argv, new_options& o, FILE* err) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--random") == 0) {
-            o.random = true;
-        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            errno = 0;
-            o.seed = std::strtoull(argv[++i], &end, 10);
-            if (errno != 0 || !end || *end != 0 || argv[i][0] == '-' || argv[i][0] == 0) {
-                std::fprintf(err, "velorin-tool: --seed takes a whole number, not \"%s\"\n", argv[i]);
-                return false;
-            }
-            o.seeded = true;
-        } else if (argv[i][0] != '-' && !o.out) {
-            o.out = argv[i];
-        } else {
+bool parse_new(const char* command, int argc, char** argv, new_options& o, FILE* err) {
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args(command, argc, argv, {"--random"}, {"--seed"}, 1, 1, args, err)) return false;
+    o.out = args.positional[0];
+    o.random = args.has("--random");
+    if (const char* seed = args.value("--seed")) {
+        char* end = nullptr;
+        errno = 0;
+        o.seed = std::strtoull(seed, &end, 10);
+        if (errno != 0 || !end || *end != 0 || seed[0] < '0' || seed[0] > '9') {
+            const std::string why = "--seed takes a whole number, not \"" + velorin_tool_printable(seed) + "\"";
+            velorin_tool_usage_error(command, why.c_str(), err);
             return false;
         }
+        o.seeded = true;
     }
     if (o.seeded && !o.random) {
-        std::fprintf(err, "velorin-tool: --seed goes with --random\n");
+        velorin_tool_usage_error(command, "--seed goes with --random", err);
         return false;
     }
-    return o.out != nullptr;
+    return true;
 }
 
 int patch_new(int argc, char** argv, FILE* out, FILE* err) {
     new_options o;
-    if (!parse_new(argc, argv, o, err)) {
-        std::fprintf(err, "usage: velorin-tool patch new OUT [--random] [--seed N]\n");
-        return 2;
-    }
+    if (!parse_new("patch new", argc, argv, o, err)) return 2;
     synth_patch_t patch = synth_patch_default();
+    const uint64_t seed = o.seeded ? o.seed : synth_random_system_seed();
     if (o.random) {
-        const uint64_t seed = o.seeded ? o.seed : synth_random_system_seed();
         synth_random_t random(seed);
         synth_metapatch_init_random(patch.param, random);
         set_name(patch, "Random");
-        std::fprintf(out, "seed %" PRIu64 "\n", seed);
     }
-    return velorin_tool_write_patch_file(o.out, patch, true, err) ? 0 : 1;
+    if (!velorin_tool_write_patch_file(o.out, patch, true, err)) return 1;
+    if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
+    return 0;
 }
 
 int bank_new(int argc, char** argv, FILE* out, FILE* err) {
     new_options o;
-    if (!parse_new(argc, argv, o, err)) {
-        std::fprintf(err, "usage: velorin-tool bank new OUT [--random] [--seed N]\n");
-        return 2;
-    }
+    if (!parse_new("bank new", argc, argv, o, err)) return 2;
     std::unique_ptr<synth_patch_t[]> bank(new synth_patch_t[synth_patch_bank_size]);
     const uint64_t seed = o.seeded ? o.seed : synth_random_system_seed();
     synth_random_t random(seed);
@@ -95,22 +89,21 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
         std::snprintf(name, sizeof name, "Random %03u", static_cast<unsigned>(i + 1));
         set_name(bank[i], name);
     }
-    if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     std::unique_ptr<uint8_t[]> form(new uint8_t[synth_patch_bank_write_size]);
     const uint32_t size = synth_patch_bank_write(bank.get(), form.get());
-    return velorin_tool_write_file(o.out, form.get(), size, err) ? 0 : 1;
+    if (!velorin_tool_write_file(o.out, form.get(), size, err)) return 1;
+    if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
+    return 0;
 }
 
 // Reads IN, runs one whole-patch operation with every transaction applied as the
 // editor applies it, and writes OUT in the patch form.
-int transform(int argc, char** argv, FILE* out, FILE* err, const char* usage,
+int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
               void (*operation)(uint8_t* data, synth_patch_transaction_callback_t callback)) {
-    if (argc != 3) {
-        std::fprintf(err, "usage: velorin-tool patch %s IN OUT\n", usage);
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args(command, argc, argv, {}, {}, 2, 2, args, err)) return 2;
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(argv[1], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
     size_t count = 0;
     synth_patch_update_t update;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -120,8 +113,9 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* usage,
     });
     uint8_t changed = 0;
     for (const auto& m : update.modules) changed = static_cast<uint8_t>(changed + (m.has_update() ? 1 : 0));
+    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
     std::fprintf(out, "%zu edits, %u modules changed\n", count, static_cast<unsigned>(changed));
-    return velorin_tool_write_patch_file(argv[2], patch, true, err) ? 0 : 1;
+    return 0;
 }
 
 void autofill(uint8_t* data, synth_patch_transaction_callback_t callback) {
@@ -140,12 +134,14 @@ void unmap(uint8_t* data, synth_patch_transaction_callback_t callback) {
 }
 
 int patch_autofill(int argc, char** argv, FILE* out, FILE* err) {
-    return transform(argc, argv, out, err, "autofill", autofill);
+    return transform(argc, argv, out, err, "patch autofill", autofill);
 }
 int patch_compact(int argc, char** argv, FILE* out, FILE* err) {
-    return transform(argc, argv, out, err, "compact", compact);
+    return transform(argc, argv, out, err, "patch compact", compact);
 }
-int patch_unmap(int argc, char** argv, FILE* out, FILE* err) { return transform(argc, argv, out, err, "unmap", unmap); }
+int patch_unmap(int argc, char** argv, FILE* out, FILE* err) {
+    return transform(argc, argv, out, err, "patch unmap", unmap);
+}
 
 const velorin_tool_registration new_registration{
     {"patch new", "OUT [--random] [--seed N]",

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "cpu_load.h"
@@ -10,16 +11,17 @@
 #include "metapatch.h"
 #include "patch_sysex.h"
 #include "tool.h"
+#include "tool_args.h"
 #include "tool_files.h"
+#include "tool_text.h"
 
 namespace {
 
 constexpr size_t text_size = 256;
 
-// The name as stored: up to 16 characters.
-void name_of(const synth_patch_t& patch, char (&name)[synth_patch_name_size + 1]) {
-    std::memcpy(name, patch.name, synth_patch_name_size);
-    name[synth_patch_name_size] = 0;
+// The name as stored (up to 16 characters), as it may be printed.
+std::string name_of(const synth_patch_t& patch) {
+    return velorin_tool_printable(patch.name, strnlen(patch.name, synth_patch_name_size));
 }
 
 // Parameter indices of a module in display order, then any the display order leaves
@@ -58,30 +60,17 @@ const synth_metapatch_module_t* held_module(const uint8_t* data, synth_metapatch
 }
 
 int run_show(int argc, char** argv, FILE* out, FILE* err) {
-    const char* path = nullptr;
-    bool tsv = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tsv") == 0)
-            tsv = true;
-        else if (!path)
-            path = argv[i];
-        else
-            path = "";
-    }
-    if (!path || !*path) {
-        std::fprintf(err, "usage: velorin-tool patch show FILE [--tsv]\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("patch show", argc, argv, {"--tsv"}, {}, 1, 1, args, err)) return 2;
+    const bool tsv = args.has("--tsv");
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(path, patch, err)) return 2;
+    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
     const uint8_t* data = patch.param;
     char text[text_size];
 
     if (!tsv) {
-        char name[synth_patch_name_size + 1];
-        name_of(patch, name);
         synth_metapatch_param_format(text, sizeof text, data[1], {0, 0, 1}, data);
-        std::fprintf(out, "Name: %s\nColour: %s\nEstimated load: %.1f%%\n", name, text,
+        std::fprintf(out, "Name: %s\nColour: %s\nEstimated load: %.1f%%\n", name_of(patch).c_str(), text,
                      double(synth_metapatch_cpu_load(data)));
     }
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
@@ -151,34 +140,22 @@ void print_difference(FILE* out, bool tsv, synth_metapatch_param_coords_t c, con
 }
 
 int run_diff(int argc, char** argv, FILE* out, FILE* err) {
-    const char* paths[2] = {nullptr, nullptr};
-    int path_count = 0;
-    bool tsv = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tsv") == 0)
-            tsv = true;
-        else if (path_count++ < 2)
-            paths[path_count - 1] = argv[i];
-    }
-    if (path_count != 2) {
-        std::fprintf(err, "usage: velorin-tool patch diff A B [--tsv]\n");
-        return 2;
-    }
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args("patch diff", argc, argv, {"--tsv"}, {}, 2, 2, args, err)) return 2;
+    const bool tsv = args.has("--tsv");
     synth_patch_t patches[2];
-    if (!velorin_tool_read_patch_file(paths[0], patches[0], err) ||
-        !velorin_tool_read_patch_file(paths[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(args.positional[0], patches[0], err) ||
+        !velorin_tool_read_patch_file(args.positional[1], patches[1], err))
         return 2;
 
     bool differ = false;
-    char names[2][synth_patch_name_size + 1];
-    name_of(patches[0], names[0]);
-    name_of(patches[1], names[1]);
-    if (std::strcmp(names[0], names[1]) != 0) {
+    const std::string names[2] = {name_of(patches[0]), name_of(patches[1])};
+    if (names[0] != names[1]) {
         differ = true;
         if (tsv) // the name has no coordinates: its texts stand in the text columns
-            std::fprintf(out, "name\t\t\t\t\t%s\t\t%s\n", names[0], names[1]);
+            std::fprintf(out, "name\t\t\t\t\t%s\t\t%s\n", names[0].c_str(), names[1].c_str());
         else
-            std::fprintf(out, "Name: %s -> %s\n", names[0], names[1]);
+            std::fprintf(out, "Name: %s -> %s\n", names[0].c_str(), names[1].c_str());
     }
 
     side a, b;
@@ -225,6 +202,6 @@ const velorin_tool_registration diff_registration{
     {"patch diff", "A B [--tsv]",
      "the parameters (and the name) that differ between two patch files; exit 0 when identical, 1 when they "
      "differ, 2 on error; --tsv adds the second file's byte and text as two more columns",
-     run_diff}};
+     run_diff, 2, "exit status: 0 identical; 1 different; 2 error (usage, a file, or the output).\n"}};
 
 } // namespace

@@ -1,10 +1,12 @@
-// File access shared by velorin-tool's commands: whole-file reads with a size limit
-// checked before reading, and writes that replace the target only when complete.
+// File access shared by velorin-tool's commands, through the project's file module:
+// only regular files of at most a bank file's size are read, and writes replace the
+// target only when complete (see file_io.h). Every message names the file and says why.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "patch_sysex.h"
@@ -15,11 +17,9 @@ extern const char* const velorin_tool_msg_not_patch;
 extern const char* const velorin_tool_msg_not_bank;
 extern const char* const velorin_tool_msg_unwritable;
 
-// Reads a whole regular file; anything larger than a bank file is refused before reading.
+// Reads a whole regular file of at most a bank file's size.
 bool velorin_tool_read_file(const char* path, std::vector<uint8_t>& data, FILE* err);
 
-// Writes to a temporary file in the target's folder and renames it over the target, so an
-// interrupted write never leaves a damaged file where a good one was.
 bool velorin_tool_write_file(const char* path, const uint8_t* data, size_t size, FILE* err);
 
 // Reads a patch file as the editor's import does (patch record or SysEx form).
@@ -28,3 +28,6 @@ bool velorin_tool_read_patch_file(const char* path, synth_patch_t& patch, FILE* 
 
 // Writes a patch in the exported SysEx form, or as the 1024-byte record.
 bool velorin_tool_write_patch_file(const char* path, const synth_patch_t& patch, bool record, FILE* err);
+
+// A file name as it may be printed (control bytes escaped).
+std::string velorin_tool_path_text(const char* path);

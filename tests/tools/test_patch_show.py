@@ -157,10 +157,11 @@ class PatchFiles(unittest.TestCase):
         junk = os.path.join(self.tmp.name, 'junk.velorin-patch')
         with open(junk, 'wb') as f:
             f.write(b'not a patch at all' * 10)
+        # A file that cannot be read is a failure (1); only patch diff reports errors as 2.
         r = run('patch', 'show', junk)
-        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.returncode, 1)
         self.assertIn('The file is not a valid patch file.', r.stderr)
-        self.assertEqual(run('patch', 'show', os.path.join(self.tmp.name, 'missing')).returncode, 2)
+        self.assertEqual(run('patch', 'show', os.path.join(self.tmp.name, 'missing')).returncode, 1)
         self.assertEqual(run('patch', 'show').returncode, 2)
         self.assertEqual(run('patch', 'diff', good).returncode, 2)
         self.assertEqual(run('patch', 'diff', good, junk).returncode, 2)
