@@ -1,0 +1,122 @@
+#pragma once
+// A VREEditor that records what views ask of it and applies transactions to its own
+// patch, so widgets can be driven by hand; plus helpers that make mouse events and pick
+// menu items without showing anything.
+
+#include "editor_interface.h"
+#include "menus/menu_show.h"
+#include "ops.h"
+#include "transaction.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class FakeEditor : public VREEditor {
+public:
+    // One call as the editor saw it: a transaction, or a switch of coalescence.
+    struct Event {
+        enum Kind { transaction, coalesceOn, coalesceOff } kind;
+        synth_patch_transaction_t t;
+    };
+
+    FakeEditor() : patch(synth_patch_default()) {}
+
+    void showHelp(const juce::String& title, const juce::String& text) override {
+        helpTitle = title;
+        helpText = text;
+        helpShown = true;
+    }
+    void hideHelp() override { helpShown = false; }
+    synth_patch_t* currentPatch() override { return &patch; }
+    int currentPatchNumber() const override { return 0; }
+    void focusOnModule(synth_metapatch_module_coords_t coords) override { focused.push_back(coords); }
+    void pushTransaction(synth_patch_transaction_t t) override {
+        events.push_back({Event::transaction, t});
+        if (coalescing && !transactionsSinceCheckpoint.empty())
+            transactionsSinceCheckpoint.back().push_back(t);
+        else
+            transactionsSinceCheckpoint.push_back({t});
+        synth_patch_update_t update;
+        synth_patch_transaction_process(patch.param, &t, 1, update);
+    }
+    void setTransactionCoalescence(bool on) override {
+        coalescing = on;
+        events.push_back({on ? Event::coalesceOn : Event::coalesceOff, {}});
+    }
+    void copyModule(synth_metapatch_module_coords_t) override {}
+    bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
+    bool canCopyModule(synth_metapatch_module_coords_t) override { return false; }
+    bool canPasteToModule(synth_metapatch_module_coords_t) override { return false; }
+
+    std::vector<synth_patch_transaction_t> transactions() const {
+        std::vector<synth_patch_transaction_t> out;
+        for (const auto& e : events)
+            if (e.kind == Event::transaction) out.push_back(e.t);
+        return out;
+    }
+    // Undo steps: each holds the transactions that one undo would revert.
+    size_t undoSteps() const { return transactionsSinceCheckpoint.size(); }
+    void clear() {
+        events.clear();
+        transactionsSinceCheckpoint.clear();
+        focused.clear();
+    }
+
+    synth_patch_t patch;
+    std::vector<Event> events;
+    std::vector<std::vector<synth_patch_transaction_t>> transactionsSinceCheckpoint;
+    std::vector<synth_metapatch_module_coords_t> focused;
+    bool coalescing = false;
+    bool helpShown = false;
+    juce::String helpTitle, helpText;
+};
+
+// Mouse events made by hand (the widgets' handlers are called directly).
+struct MouseMaker {
+    juce::Component& c;
+    juce::Point<float> down{20.0f, 20.0f};
+
+    juce::MouseEvent make(juce::Point<float> at, juce::ModifierKeys mods, int clicks = 1, bool dragged = false) const {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Time now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                                &c, now, down, now, clicks, dragged);
+    }
+    static juce::ModifierKeys left(bool shift = false) {
+        return juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                  (shift ? juce::ModifierKeys::shiftModifier : 0));
+    }
+    static juce::ModifierKeys right() { return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier); }
+    static juce::ModifierKeys none() { return juce::ModifierKeys(); }
+};
+
+// Puts a presenter in place of the modal menu for the lifetime of the object; the
+// presenter sees the menu and returns the id it "chooses".
+class ScopedMenuPresenter {
+public:
+    explicit ScopedMenuPresenter(VREPopupMenuPresenter p) : previous(VREPopupMenuSetPresenter(std::move(p))) {}
+    ~ScopedMenuPresenter() { VREPopupMenuSetPresenter(std::move(previous)); }
+
+private:
+    VREPopupMenuPresenter previous;
+};
+
+// One menu item with the path of submenu titles that leads to it.
+struct MenuEntry {
+    std::vector<std::string> path; // titles of the enclosing submenus, outermost first
+    std::string title;
+    int id = 0;
+    bool ticked = false;
+    bool separator = false;
+    bool hasSubMenu = false;
+    juce::String shortTitle, description;
+    int colour = 9;
+};
+
+// Every item of a menu, depth first, without showing it.
+std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std::string> path = {});
+// The id of the first item whose title matches, under a submenu path; 0 when none.
+int MenuIdOf(const juce::PopupMenu& menu, const std::vector<std::string>& path, const std::string& title);

@@ -1,0 +1,666 @@
+// Parameter widgets against a fake editor: the transactions and undo steps of every
+// gesture, the gestures that end without a mouse-up, keys, screen-reader texts, bytes
+// from outside the ranges, and the widgets' menus (picked by a presenter, never shown).
+#include "fake_editor.h"
+#include "format.h"
+#include "lookandfeel.h"
+#include "menus/popup_menus.h"
+#include "widgets/checkbox.h"
+#include "widgets/destination_selector.h"
+#include "widgets/knob.h"
+#include "widgets/selector.h"
+#include "widgets/spinner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+const synth_metapatch_param_t& paramAt(const synth_patch_t& patch, synth_metapatch_param_coords_t c) {
+    const synth_metapatch_param_t* p = synth_metapatch_param(patch.param, c);
+    EXPECT_NE(p, nullptr);
+    return *p;
+}
+
+// A parameter of the given type somewhere in a typed section's modules, with the
+// coordinates it has once instance j holds that module.
+struct Found {
+    const synth_metapatch_module_t* module = nullptr;
+    uint8_t param = 0;
+};
+Found findParamOfType(uint8_t section, const char* typeId) {
+    const auto& s = synth_metapatch.sections[section];
+    for (uint8_t m = 0; m < s.module_count; ++m)
+        for (uint8_t p = 0; p < s.modules[m].param_count; ++p)
+            if (s.modules[m].params[p].type == synth_metapatch_type_find(typeId)) return {&s.modules[m], p};
+    return {};
+}
+
+void setModuleType(synth_patch_t& patch, uint8_t section, uint8_t instance, uint8_t order) {
+    synth_metapatch_module_param(patch.param, {section, instance})[0] = order;
+}
+
+// A widget inside a parent, with the program's look and feel.
+template <typename W>
+struct Mounted {
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
+    juce::Component parent;
+    std::unique_ptr<W> widget;
+
+    Mounted(FakeEditor& editor, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p, int w = 46,
+            int h = 56) {
+        parent.setLookAndFeel(&lookAndFeel);
+        parent.setBounds(0, 0, 300, 300);
+        widget = std::make_unique<W>(editor, c, p);
+        widget->setBounds(10, 10, w, h);
+        parent.addAndMakeVisible(*widget);
+    }
+    ~Mounted() {
+        widget.reset();
+        parent.setLookAndFeel(nullptr);
+    }
+};
+
+constexpr synth_metapatch_param_coords_t patchVolume{0, 0, 0}; // continuous, default 127
+constexpr synth_metapatch_param_coords_t patchFine{0, 0, 3};   // bipolar pitch_fine
+constexpr synth_metapatch_param_coords_t macroTimbre{0, 6, 0}; // macro knob, source 28
+
+size_t countKind(const FakeEditor& e, FakeEditor::Event::Kind k) {
+    size_t n = 0;
+    for (const auto& ev : e.events) n += ev.kind == k;
+    return n;
+}
+} // namespace
+
+TEST(ParamKnob, DragIsOneCheckpointThenCoalescedTransactions) {
+    FakeEditor editor;
+    editor.patch.param[0] = 10;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    knob.update(10, 0);
+    MouseMaker mouse{knob};
+
+    knob.mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(knob.isBubbleShown());                                       // a press shows the bubble at once
+    knob.mouseDrag(mouse.make({20.0f, 10.0f}, MouseMaker::left(), 1, true)); // 10 px up: +31
+    EXPECT_EQ(knob.getValue(), 41);
+    knob.update(3, 0); // an update from the editor during the drag does not move it
+    EXPECT_EQ(knob.getValue(), 41);
+    knob.mouseDrag(mouse.make({20.0f, 9.0f}, MouseMaker::left(), 1, true)); // 1 px more: +1
+    EXPECT_EQ(knob.getValue(), 42);
+    knob.mouseDrag(mouse.make({20.0f, 9.0f}, MouseMaker::left(), 1, true)); // no movement
+    knob.mouseUp(mouse.make({20.0f, 9.0f}, MouseMaker::left(), 1, true));
+
+    ASSERT_EQ(editor.events.size(), 4u);
+    EXPECT_EQ(editor.events[0].kind, FakeEditor::Event::transaction);
+    EXPECT_EQ(editor.events[0].t.kind, synth_patch_transaction_kind_set_param);
+    EXPECT_EQ(editor.events[0].t.op.value, 41);
+    EXPECT_EQ(editor.events[1].kind, FakeEditor::Event::coalesceOn);
+    EXPECT_EQ(editor.events[2].t.op.value, 42);
+    EXPECT_EQ(editor.events[3].kind, FakeEditor::Event::coalesceOff);
+    EXPECT_EQ(editor.undoSteps(), 1u);
+    EXPECT_FALSE(knob.isDragging());
+    knob.update(3, 0);
+    EXPECT_EQ(knob.getValue(), 3);
+    EXPECT_TRUE(knob.getBubble().getText().isNotEmpty());
+}
+
+TEST(ParamKnob, ShiftStepsByOneAndTheTopStaysPut) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    MouseMaker mouse{knob};
+
+    knob.update(127, 0);
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    knob.mouseDrag(mouse.make({20.0f, 0.0f}, MouseMaker::left(), 1, true));
+    knob.mouseUp(mouse.make({20.0f, 0.0f}, MouseMaker::left(), 1, true));
+    EXPECT_TRUE(editor.transactions().empty()); // at 127 an upward drag pushes nothing
+
+    editor.clear();
+    knob.update(50, 0);
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(true)));
+    knob.mouseDrag(mouse.make({20.0f, 0.0f}, MouseMaker::left(true), 1, true));  // 20 px up
+    knob.mouseDrag(mouse.make({20.0f, 30.0f}, MouseMaker::left(true), 1, true)); // 30 px down
+    knob.mouseUp(mouse.make({20.0f, 30.0f}, MouseMaker::left(true), 1, true));
+    const auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_EQ(ts[0].op.value, 51);
+    EXPECT_EQ(ts[1].op.value, 50);
+}
+
+TEST(ParamKnob, DoubleClickResetsOnceAndEndsCoalescenceEvenWhenItDragged) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    MouseMaker mouse{knob};
+    knob.update(30, 0);
+
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
+    knob.mouseUp(mouse.make(mouse.down, MouseMaker::left(), 2));
+    auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 1u);
+    EXPECT_EQ(ts[0].kind, synth_patch_transaction_kind_reset_param);
+    EXPECT_EQ(ts[0].param_coords(), patchVolume);
+    EXPECT_EQ(knob.getValue(), paramAt(editor.patch, patchVolume).default_value); // shown at once
+
+    editor.clear();
+    knob.update(30, 0);
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
+    knob.mouseDrag(mouse.make({20.0f, 15.0f}, MouseMaker::left(), 2, true));
+    EXPECT_TRUE(editor.coalescing);
+    knob.mouseUp(mouse.make({20.0f, 15.0f}, MouseMaker::left(), 2, true));
+    EXPECT_FALSE(editor.coalescing);
+    ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_EQ(ts[1].kind, synth_patch_transaction_kind_reset_param);
+}
+
+// The gesture must end when the mouse-up never arrives.
+TEST(ParamKnob, GestureEndsWhenDisabledHiddenOrDestroyedMidDrag) {
+    enum class Interruption { disable, disableParent, hideParent, removeFromParent, destroy };
+    for (const auto how : {Interruption::disable, Interruption::disableParent, Interruption::hideParent,
+                           Interruption::removeFromParent, Interruption::destroy}) {
+        FakeEditor editor;
+        Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+        juce::Component window;
+        window.setBounds(0, 0, 400, 400);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        window.addAndMakeVisible(m.parent);
+        ASSERT_TRUE(m.widget->isShowing());
+        MouseMaker mouse{*m.widget};
+        m.widget->update(10, 0);
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+        m.widget->mouseDrag(mouse.make({20.0f, 10.0f}, MouseMaker::left(), 1, true));
+        ASSERT_TRUE(editor.coalescing);
+
+        switch (how) {
+            case Interruption::disable:
+                m.widget->setEnabled(false);
+                break;
+            case Interruption::disableParent:
+                m.parent.setEnabled(false);
+                break;
+            case Interruption::hideParent:
+                m.parent.setVisible(false);
+                break;
+            case Interruption::removeFromParent:
+                m.parent.removeChildComponent(m.widget.get());
+                break;
+            case Interruption::destroy:
+                m.widget.reset();
+                break;
+        }
+        EXPECT_FALSE(editor.coalescing) << int(how);
+        EXPECT_EQ(countKind(editor, FakeEditor::Event::coalesceOff), 1u) << int(how);
+        if (m.widget != nullptr) {
+            EXPECT_FALSE(m.widget->isDragging()) << int(how);
+            // A late drag event of the dead gesture pushes nothing.
+            const size_t before = editor.events.size();
+            m.widget->mouseDrag(mouse.make({20.0f, 0.0f}, MouseMaker::left(), 1, true));
+            EXPECT_EQ(editor.events.size(), before) << int(how);
+        }
+        window.removeChildComponent(&m.parent);
+    }
+}
+
+TEST(ParamKnob, FeedbackFromSnapshotsAndMacroLighting) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> fine(editor, patchFine, paramAt(editor.patch, patchFine));
+    synth_patch_snapshot_t s{};
+    for (auto& o : s.param_offset) o = synth_patch_snapshot_no_param;
+    fine.widget->updateFeedbackWithSnapshot(s);
+    EXPECT_FALSE(fine.widget->isFeedbackActive());
+    const uint8_t* byte = synth_patch_param(editor.patch.param, patchFine);
+    s.param_offset[7] = uint16_t(byte - editor.patch.param);
+    s.param_value[7] = 99;
+    fine.widget->updateFeedbackWithSnapshot(s);
+    EXPECT_TRUE(fine.widget->isFeedbackActive());
+    EXPECT_EQ(fine.widget->getFeedbackValue(), 99);
+    EXPECT_TRUE(fine.widget->isTimerRunning()); // repaint scheduled through the throttle
+    fine.widget->clearFeedback();
+    EXPECT_FALSE(fine.widget->isFeedbackActive());
+
+    Mounted<VREParamKnob> macro(editor, macroTimbre, paramAt(editor.patch, macroTimbre));
+    ASSERT_TRUE(macro.widget->isMacro());
+    EXPECT_EQ(macro.widget->getMacroSource(), 28);
+    macro.widget->updateFeedbackWithSnapshot(s);
+    EXPECT_FALSE(macro.widget->isSourceInUse());
+    synth_metapatch_access_t(editor.patch.param).mappings().mapping(9).source(28);
+    macro.widget->updateFeedbackWithSnapshot(s);
+    EXPECT_TRUE(macro.widget->isSourceInUse());
+}
+
+TEST(ParamKnob, KeysPushTheSameTransactionsAsTheMouse) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    EXPECT_TRUE(knob.getWantsKeyboardFocus());
+    knob.update(10, 0);
+    struct Case {
+        int key;
+        int expected;
+    };
+    const Case cases[] = {{juce::KeyPress::upKey, 11},   {juce::KeyPress::pageUpKey, 24},
+                          {juce::KeyPress::downKey, 23}, {juce::KeyPress::pageDownKey, 10},
+                          {juce::KeyPress::endKey, 127}, {juce::KeyPress::upKey, 127},
+                          {juce::KeyPress::homeKey, 0}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(knob.keyPressed(juce::KeyPress(c.key)));
+        EXPECT_EQ(knob.getValue(), c.expected) << c.key;
+    }
+    // Up at 127 pushes nothing: six pushes for seven keys, each its own undo step.
+    EXPECT_EQ(editor.transactions().size(), 6u);
+    EXPECT_EQ(editor.undoSteps(), 6u);
+    EXPECT_FALSE(editor.coalescing);
+
+    editor.clear();
+    EXPECT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].kind, synth_patch_transaction_kind_reset_param);
+    EXPECT_EQ(knob.getValue(), 127);
+}
+
+TEST(ParamKnob, ScreenReadersHearTitleAndDeviceValue) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    m.widget->update(200, 0); // a byte past the range, from a file
+    const auto handler = m.widget->createAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::slider);
+    EXPECT_EQ(handler->getTitle(), "Patch Volume");
+    auto* value = handler->getValueInterface();
+    ASSERT_NE(value, nullptr);
+    char text[64];
+    synth_metapatch_param_format(text, sizeof text, 127, patchVolume, editor.patch.param);
+    EXPECT_EQ(value->getCurrentValueAsString(), juce::String(text)); // drawn and told clamped
+    EXPECT_EQ(value->getCurrentValue(), 127.0);
+    value->setValue(64.0);
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].op.value, 64);
+}
+
+TEST(ParamKnob, MacroMenuOffersMappingsOnlyWhileASlotIsFree) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, macroTimbre, paramAt(editor.patch, macroTimbre));
+    MouseMaker mouse{*m.widget};
+    synth_metapatch_access_t(editor.patch.param).mappings().mapping(5).source(28);
+
+    std::vector<MenuEntry> seen;
+    {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            seen = MenuEntries(menu);
+            return 0;
+        });
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    }
+    auto has = [&](const std::string& title) {
+        for (const auto& e : seen)
+            if (e.path.empty() && e.title == title) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Reset"));
+    EXPECT_TRUE(has("Add mapping to..."));
+    EXPECT_TRUE(has("Go to..."));
+    EXPECT_FALSE(has("Add mapping from...")); // a macro is not mappable
+
+    for (uint8_t i = 0; i < 32; ++i) synth_metapatch_access_t(editor.patch.param).mappings().mapping(i).source(2);
+    {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            seen = MenuEntries(menu);
+            return 0;
+        });
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    }
+    EXPECT_TRUE(has("Reset"));
+    EXPECT_FALSE(has("Add mapping to..."));
+    EXPECT_FALSE(has("Go to..."));
+}
+
+TEST(ParamKnob, AddMappingToCreatesElevenTransactionsInOneUndoStep) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, macroTimbre, paramAt(editor.patch, macroTimbre));
+    MouseMaker mouse{*m.widget};
+    const uint8_t osc1 = synth_metapatch_module_list_value({1, 0});
+    {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            const std::string osc =
+                "OSC1 (" + std::string(synth_metapatch_module(editor.patch.param, {1, 0})->name) + ")";
+            return MenuIdOf(menu, {"Add mapping to...", "Oscillators", osc}, "Pitch (fine)");
+        });
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    }
+    const auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 11u);
+    for (uint8_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(ts[i].op.section, synth_metapatch_section_id_mappings);
+        EXPECT_EQ(ts[i].op.module, 3); // the first free slot of the default patch
+        EXPECT_EQ(ts[i].op.param, i);
+    }
+    EXPECT_EQ(editor.undoSteps(), 1u);
+    EXPECT_FALSE(editor.coalescing);
+    const auto mapping = synth_metapatch_access_t(editor.patch.param).mappings().mapping(3);
+    EXPECT_EQ(mapping.source(), 28);
+    EXPECT_EQ(mapping.destination_module(), osc1);
+    EXPECT_EQ(mapping.destination_param(), 2);
+    EXPECT_EQ(mapping.amount(), 127);
+    EXPECT_TRUE(editor.focused.empty()); // the focus does not move
+}
+
+// The nested loop of a synchronous menu can let other events fill the free slot.
+TEST(ParamKnob, FreeSlotIsLookedUpAgainAfterTheMenuReturns) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    MouseMaker mouse{*m.widget};
+    for (uint8_t i = 3; i < 31; ++i) synth_metapatch_access_t(editor.patch.param).mappings().mapping(i).source(2);
+    {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            // While the menu is open, the device fills the last slot.
+            synth_metapatch_access_t(editor.patch.param).mappings().mapping(31).source(3);
+            return MenuIdOf(menu, {"Add mapping from...", "Controller"}, "Control A");
+        });
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    }
+    EXPECT_TRUE(editor.transactions().empty());
+    EXPECT_TRUE(editor.focused.empty());
+
+    // With the slot still free the same choice creates the mapping there and focuses it.
+    synth_metapatch_access_t(editor.patch.param).mappings().mapping(31).source(0);
+    {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            return MenuIdOf(menu, {"Add mapping from...", "Controller"}, "Control A");
+        });
+        m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    }
+    ASSERT_EQ(editor.transactions().size(), 11u);
+    EXPECT_EQ(editor.transactions()[0].op.module, 31);
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (synth_metapatch_module_coords_t{4, 31}));
+    const auto mapping = synth_metapatch_access_t(editor.patch.param).mappings().mapping(31);
+    EXPECT_EQ(mapping.source(), 2);
+    EXPECT_EQ(mapping.destination_module(), synth_metapatch_module_list_value({0, 0}));
+}
+
+TEST(ParamSpinner, HeldArrowAtTheMaximumKeepsPushingTheClampedValue) {
+    FakeEditor editor;
+    const auto found = findParamOfType(synth_metapatch_section_id_osc, "modal_resonator_voice_count");
+    ASSERT_NE(found.module, nullptr);
+    setModuleType(editor.patch, 1, 1, found.module->order);
+    const synth_metapatch_param_coords_t c{1, 1, found.param};
+    Mounted<VREParamSpinner> m(editor, c, found.module->params[found.param], 60, 24);
+    auto& spinner = *m.widget;
+    spinner.update(3, 0); // the maximum
+    MouseMaker mouse{spinner};
+    const auto box = spinner.getBox();
+    mouse.down = {box.getRight() - 4.0f, box.getY() + 3.0f}; // the up arrow
+    spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(spinner.isTimerRunning());
+    for (int tick = 0; tick < 4; ++tick) spinner.timerCallback(); // 400 ms tick changes pace, then steps
+    const auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 4u);
+    for (const auto& t : ts) EXPECT_EQ(t.op.value, 3);
+    EXPECT_TRUE(editor.coalescing);
+    spinner.mouseUp(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(spinner.isTimerRunning());
+    EXPECT_EQ(editor.undoSteps(), 1u);
+}
+
+TEST(ParamSpinner, DragCoalescesAndAHiddenSpinnerStopsRepeating) {
+    FakeEditor editor;
+    const synth_metapatch_type_t* steps = synth_metapatch_type_find("sequencer_steps");
+    ASSERT_NE(steps, nullptr);
+    synth_metapatch_param_t record = paramAt(editor.patch, patchVolume);
+    record.type = steps; // 1..16
+    const synth_metapatch_param_coords_t c{0, 0, 0};
+    Mounted<VREParamSpinner> m(editor, c, record, 60, 24);
+    auto& spinner = *m.widget;
+    spinner.update(4, 0);
+    MouseMaker mouse{spinner};
+    mouse.down = {10.0f, 12.0f}; // on the text, not the arrows
+    spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(editor.transactions().empty());
+    spinner.mouseDrag(mouse.make({10.0f, 3.0f}, MouseMaker::left(), 1, true)); // 9 px up: one step
+    spinner.mouseDrag(mouse.make({10.0f, -6.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(spinner.getValue(), 6);
+    EXPECT_EQ(spinner.getDirection(), 1);
+    spinner.mouseUp(mouse.make({10.0f, -6.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(editor.undoSteps(), 1u);
+    EXPECT_FALSE(editor.coalescing);
+
+    // An arrow held while the editor hides the view: the repeat stops, coalescence ends.
+    juce::Component window;
+    window.setBounds(0, 0, 400, 400);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.addAndMakeVisible(m.parent);
+    const auto box = spinner.getBox();
+    mouse.down = {box.getRight() - 4.0f, box.getBottom() - 3.0f}; // the down arrow
+    spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    ASSERT_TRUE(spinner.isTimerRunning());
+    ASSERT_TRUE(editor.coalescing);
+    window.setVisible(false);
+    EXPECT_FALSE(spinner.isTimerRunning());
+    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(spinner.isPressed());
+    window.removeChildComponent(&m.parent);
+}
+
+TEST(ParamSpinner, OutOfRangeBytesAreShownClampedAndKeysStep) {
+    FakeEditor editor;
+    synth_metapatch_param_t record = paramAt(editor.patch, patchVolume);
+    record.type = synth_metapatch_type_find("arpeggiator_repeats"); // 1..8
+    Mounted<VREParamSpinner> m(editor, {0, 0, 0}, record, 60, 24);
+    auto& spinner = *m.widget;
+    spinner.update(200, 0);
+    EXPECT_EQ(spinner.getText(), "8");
+    spinner.update(0, 0);
+    EXPECT_EQ(spinner.getText(), "1");
+    EXPECT_TRUE(spinner.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_TRUE(spinner.keyPressed(juce::KeyPress(juce::KeyPress::endKey)));
+    const auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_EQ(ts[0].op.value, 2);
+    EXPECT_EQ(ts[1].op.value, 8);
+    EXPECT_EQ(spinner.createAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "8");
+}
+
+TEST(ParamSelector, ChoosingPushesOnlyANewValue) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    Mounted<VREParamSelector> m(editor, source, paramAt(editor.patch, source), 120, 24);
+    auto& selector = *m.widget;
+    selector.update(1, 0);
+    EXPECT_EQ(selector.getText(), "Expression/VelEnv"); // a mapping source uses long names
+    MouseMaker mouse{selector};
+    int choice = 0;
+    ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return choice; });
+
+    choice = VREMenuIdOrdinal | 1; // the value it already has
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(editor.transactions().empty());
+    choice = 0; // dismissed
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(editor.transactions().empty());
+    choice = VREMenuIdOrdinal | 200; // outside the values
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(editor.transactions().empty());
+    choice = VREMenuIdOrdinal | 3;
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].op.value, 3);
+    EXPECT_EQ(selector.getText(), "Control B");
+    EXPECT_FALSE(selector.isHovered()); // neither pressed nor hovered after the menu
+
+    // Return opens the same menu from the keyboard.
+    choice = VREMenuIdOrdinal | 4;
+    EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(editor.transactions().size(), 2u);
+    EXPECT_EQ(selector.getValue(), 4);
+}
+
+TEST(ParamSelector, LongAndShortNamesAndNoValue) {
+    FakeEditor editor;
+    const auto xform = findParamOfType(synth_metapatch_section_id_mod, "value_source");
+    ASSERT_NE(xform.module, nullptr);
+    Mounted<VREParamSelector> input(editor, {3, 1, xform.param}, xform.module->params[xform.param], 120, 24);
+    input.widget->update(1, 0);
+    EXPECT_FALSE(input.widget->usesLongNames());
+    EXPECT_EQ(input.widget->getText(), "Exp/VE");
+    input.widget->update(128, 0); // the unset marker
+    EXPECT_FALSE(input.widget->isValueValid());
+    EXPECT_EQ(input.widget->getText(), "(no value)");
+    input.widget->update(255, 0);
+    EXPECT_EQ(input.widget->createAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "(no value)");
+    // A key from no value steps from an end, never through the byte.
+    EXPECT_TRUE(input.widget->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].op.value, 0);
+}
+
+TEST(ParamSelector, TriggerAgeOutlinesAndGoToProducer) {
+    FakeEditor editor;
+    const auto found = findParamOfType(synth_metapatch_section_id_osc, "trigger_source");
+    ASSERT_NE(found.module, nullptr);
+    Mounted<VREParamSelector> m(editor, {1, 0, found.param}, found.module->params[found.param], 120, 24);
+    auto& selector = *m.widget;
+    uint32_t now = 10000;
+    selector.setClock([&] { return now; });
+    selector.update(3, 0);
+    synth_patch_snapshot_t s{};
+    s.trigger_time[3] = now - 250;
+    selector.updateFeedbackWithSnapshot(s);
+    EXPECT_TRUE(selector.isFeedbackActive());
+    EXPECT_FLOAT_EQ(selector.getFeedbackLevel(), 0.5f);
+    now += 300; // 550 ms after the firing: plain again
+    selector.updateFeedbackWithSnapshot(s);
+    EXPECT_FLOAT_EQ(selector.getFeedbackLevel(), 0.0f);
+
+    // The context menu of a value-source selector naming MOD3 goes to that modulator.
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    Mounted<VREParamSelector> vs(editor, source, paramAt(editor.patch, source), 120, 24);
+    vs.widget->update(14, 0);
+    MouseMaker mouse{*vs.widget};
+    std::vector<MenuEntry> seen;
+    ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        seen = MenuEntries(menu);
+        return 2;
+    });
+    vs.widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].title, "Go to MOD3");
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (synth_metapatch_module_coords_t{3, 2}));
+}
+
+TEST(ParamDestinationSelector, BothBytesChangeInOneUndoStep) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t dest{4, 0, 1};
+    Mounted<VREParamDestinationSelector> m(editor, dest, paramAt(editor.patch, dest), 160, 24);
+    auto& selector = *m.widget;
+    const auto mapping = synth_metapatch_access_t(editor.patch.param).mappings().mapping(0);
+    selector.update(mapping.destination_module(), 1);
+    selector.update(mapping.destination_param(), 2);
+    ASSERT_TRUE(selector.isValid());
+    MouseMaker mouse{selector};
+    int choice = 0;
+    ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return choice; });
+
+    // Another destination of the same module: one transaction, on the index byte.
+    const uint8_t module = mapping.destination_module();
+    const uint8_t other = mapping.destination_param() == 0 ? 1 : 0;
+    choice = VREMenuIdDestination | (module << 8) | other;
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    auto ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 1u);
+    EXPECT_EQ(ts[0].op.param, 2);
+    EXPECT_EQ(ts[0].op.value, other);
+
+    // A destination of another module: two transactions joined into one undo step.
+    editor.clear();
+    const uint8_t patchModule = synth_metapatch_module_list_value({0, 0});
+    const uint8_t otherModule = module == patchModule ? synth_metapatch_module_list_value({1, 0}) : patchModule;
+    const uint8_t otherIndex = other == 0 ? 2 : 0;
+    choice = VREMenuIdDestination | (otherModule << 8) | otherIndex;
+    selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    ts = editor.transactions();
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_EQ(ts[0].op.param, 1);
+    EXPECT_EQ(ts[0].op.value, otherModule);
+    EXPECT_EQ(ts[1].op.param, 2);
+    EXPECT_EQ(ts[1].op.value, otherIndex);
+    EXPECT_EQ(editor.undoSteps(), 1u);
+    EXPECT_FALSE(editor.coalescing);
+    EXPECT_TRUE(selector.isValid());
+    EXPECT_TRUE(
+        selector.getCombinedText().startsWith(juce::String(VREModuleListName(otherModule, false).c_str()) + " > "));
+
+    // Bytes that name nothing draw the old texts faintly and never index a table.
+    selector.update(200, 1);
+    EXPECT_FALSE(selector.isValid());
+    EXPECT_EQ(selector.createAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "(no value)");
+    selector.update(otherModule, 1);
+    selector.update(250, 2);
+    EXPECT_FALSE(selector.isValid());
+}
+
+TEST(ParamTwoValued, CheckboxAndSwitchToggleOnReleaseInside) {
+    FakeEditor editor;
+    const auto boolean = findParamOfType(synth_metapatch_section_id_fx, "boolean");
+    ASSERT_NE(boolean.module, nullptr);
+    Mounted<VREParamCheckbox> box(editor, {2, 0, boolean.param}, boolean.module->params[boolean.param], 40, 40);
+    MouseMaker mouse{*box.widget};
+    box.widget->update(0, 0);
+    box.widget->mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    box.widget->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    box.widget->mouseUp(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_TRUE(box.widget->isOn());
+    // Released outside: no toggle.
+    box.widget->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    box.widget->mouseDrag(mouse.make({200.0f, 200.0f}, MouseMaker::left(), 1, true));
+    box.widget->mouseUp(mouse.make({200.0f, 200.0f}, MouseMaker::left(), 1, true));
+    EXPECT_TRUE(box.widget->isOn());
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].op.value, 1);
+    box.widget->update(7, 0); // no such value
+    EXPECT_FALSE(box.widget->isValueValid());
+    EXPECT_FALSE(box.widget->isOn());
+
+    const synth_metapatch_param_coords_t glide{0, 0, 5};
+    Mounted<VREParamSwitchbox> sw(editor, glide, paramAt(editor.patch, glide), 60, 30);
+    MouseMaker swMouse{*sw.widget};
+    sw.widget->update(0, 0);
+    EXPECT_EQ(sw.widget->shownLabel(), "Rate");
+    sw.widget->mouseEnter(swMouse.make(swMouse.down, MouseMaker::none()));
+    sw.widget->mouseDown(swMouse.make(swMouse.down, MouseMaker::left()));
+    EXPECT_EQ(sw.widget->shownLabel(), "Time"); // a preview of the toggle
+    sw.widget->mouseUp(swMouse.make(swMouse.down, MouseMaker::left()));
+    EXPECT_TRUE(sw.widget->getValue());
+    EXPECT_EQ(sw.widget->shownLabel(), "Time");
+    EXPECT_EQ(editor.transactions().back().op.value, 1);
+    EXPECT_TRUE(sw.widget->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_FALSE(sw.widget->getValue());
+    EXPECT_EQ(sw.widget->createAccessibilityHandler()->getRole(), juce::AccessibilityRole::toggleButton);
+    sw.widget->update(9, 0);
+    EXPECT_EQ(sw.widget->shownLabel(), "(no value)");
+}
+
+TEST(ParamComponent, DisabledWidgetsIgnoreTheMouseAndHelpFollowsHover) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    MouseMaker mouse{*m.widget};
+    m.widget->mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    EXPECT_TRUE(editor.helpShown);
+    EXPECT_EQ(editor.helpTitle, "Volume");
+    m.widget->mouseExit(mouse.make(mouse.down, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+    m.widget->setEnabled(false);
+    m.widget->mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    m.widget->mouseDrag(mouse.make({20.0f, 0.0f}, MouseMaker::left(), 1, true));
+    EXPECT_FALSE(editor.helpShown);
+    EXPECT_TRUE(editor.events.empty());
+    EXPECT_FALSE(m.widget->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+}

@@ -1,0 +1,342 @@
+#include "widgets/knob.h"
+
+#include "lookandfeel.h"
+#include "menus/mapping_creation.h"
+#include "menus/menu_show.h"
+#include "menus/popup_menus.h"
+#include "ops.h"
+#include "widgets/knob_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int hoverDelayMs = 350;
+constexpr int repaintIntervalMs = 30;
+
+juce::Point<float> onCircle(const VREKnobGeometry& g, float radius, float angle) {
+    return {g.centreX + radius * std::sin(angle), g.centreY - radius * std::cos(angle)};
+}
+} // namespace
+
+VREParamKnob::PopupDisplay::PopupDisplay(VREParamKnob& o)
+    : owner(o), font(juce::Font(14.0f, juce::Font::bold).withExtraKerningFactor(-0.003f)) {
+    setAllowedPlacement(juce::BubbleComponent::left | juce::BubbleComponent::right);
+    setAlwaysOnTop(true);
+    setInterceptsMouseClicks(false, false);
+}
+
+void VREParamKnob::PopupDisplay::setText(const juce::String& t) {
+    text = t;
+    setPosition(&owner, 15, 10);
+    repaint();
+}
+
+void VREParamKnob::PopupDisplay::getContentSize(int& width, int& height) {
+    width = int(std::ceil(font.getStringWidthFloat(text))) + 18;
+    height = int(std::ceil(font.getHeight() * 1.6f));
+}
+
+void VREParamKnob::PopupDisplay::paintContent(juce::Graphics& g, int width, int height) {
+    g.setColour(findColour(VREColourId::textColourId));
+    g.setFont(font);
+    g.drawFittedText(text, 0, 0, width, height, juce::Justification::centred, 1, 1.0f);
+}
+
+VREParamKnob::VREParamKnob(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
+    : VREParamComponent(e, c, p), bubble(std::make_unique<PopupDisplay>(*this)) {
+    hoverTimer.callback = [this] { showBubble(); };
+    if (param.type != nullptr) {
+        bipolar = param.type->bipolar != 0;
+        if (param.type->style == synth_metapatch_type_style_macro) macroSource = VREKnobMacroSource(coords);
+    }
+    macro = macroSource != 0;
+}
+
+VREParamKnob::~VREParamKnob() {
+    cancelGesture();
+    hoverTimer.stopTimer();
+    stopTimer();
+}
+
+void VREParamKnob::update(uint8_t v, uint8_t) {
+    if (dragging) return; // the drag's own value wins until it ends
+    value = v;
+    repaint();
+}
+
+void VREParamKnob::showBubble() {
+    hoverTimer.stopTimer();
+    if (!hovered) return;
+    bubbleShown = true;
+    if (auto* parent = getParentComponent()) {
+        parent->addChildComponent(*bubble);
+        bubble->setVisible(true);
+    }
+    refreshBubbleText();
+}
+
+void VREParamKnob::hideBubble() {
+    if (auto* parent = bubble->getParentComponent()) parent->removeChildComponent(bubble.get());
+    bubble->setVisible(false);
+    bubbleShown = false;
+}
+
+void VREParamKnob::refreshBubbleText() {
+    if (param.type == nullptr || param.type->format == nullptr) return;
+    char text[256];
+    const uint8_t shown = uint8_t(std::min<int>(value, 127));
+    if (param.type->format(text, sizeof text, shown, coords, patchData()) > 0)
+        bubble->setText(juce::String::fromUTF8(text));
+}
+
+void VREParamKnob::scheduleRepaint() {
+    if (!isTimerRunning()) startTimer(repaintIntervalMs);
+}
+
+void VREParamKnob::timerCallback() {
+    stopTimer();
+    repaint();
+    if (bubbleShown) bubble->repaint();
+}
+
+void VREParamKnob::mouseEnter(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    VREParamComponent::mouseEnter(e);
+    if (!hoverTimer.isTimerRunning()) hoverTimer.startTimer(hoverDelayMs);
+}
+
+void VREParamKnob::mouseExit(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    VREParamComponent::mouseExit(e);
+    hoverTimer.stopTimer();
+    hideBubble();
+}
+
+void VREParamKnob::mouseDown(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    if (e.mods.isPopupMenu()) {
+        exitBehaviour();
+        hoverTimer.stopTimer();
+        hideBubble();
+        showMenu();
+        return;
+    }
+    lastDragDistance = 0.0f;
+    if (!e.mods.isLeftButtonDown()) return;
+    dragging = true;
+    moved = false;
+    gestureBegan();
+    if (!bubbleShown) {
+        hoverTimer.stopTimer();
+        showBubble();
+    }
+}
+
+void VREParamKnob::mouseDrag(const juce::MouseEvent& e) {
+    if (!isEnabled() || !dragging) return;
+    const float d = e.position.y - e.mouseDownPosition.y;
+    const bool firstMovement = !moved && d != 0.0f;
+    if (firstMovement) moved = true;
+    const float movement = d - lastDragDistance;
+    lastDragDistance = d;
+    const int t = VREKnobDragTarget(value, movement, e.mods.isShiftDown());
+    if (t == value) return;
+    value = uint8_t(t);
+    if (bubbleShown) refreshBubbleText();
+    scheduleRepaint();
+    pushSetParamTransaction(value);
+    if (firstMovement) editor.setTransactionCoalescence(true);
+}
+
+void VREParamKnob::mouseUp(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    const bool ending = dragging;
+    dragging = false;
+    gestureEnded();
+    if (ending) editor.setTransactionCoalescence(false);
+    if (ending && e.getNumberOfClicks() == 2) {
+        pushResetParamTransaction();
+        value = param.default_value;
+        refreshBubbleText();
+        scheduleRepaint();
+    }
+}
+
+void VREParamKnob::cancelGesture() {
+    if (!dragging) return;
+    dragging = false;
+    moved = false;
+    gestureEnded();
+    editor.setTransactionCoalescence(false);
+    scheduleRepaint();
+}
+
+void VREParamKnob::setValueAndPush(int v) {
+    if (v == value) return;
+    value = uint8_t(v);
+    if (bubbleShown) refreshBubbleText();
+    pushSetParamTransaction(value);
+    scheduleRepaint();
+}
+
+bool VREParamKnob::keyStep(VREKeyStep step) {
+    setValueAndPush(VREKeyStepTarget(step, value, 0, 127));
+    return true;
+}
+
+void VREParamKnob::didResetFromKeyboard() {
+    value = param.default_value;
+    if (bubbleShown) refreshBubbleText();
+    scheduleRepaint();
+}
+
+juce::String VREParamKnob::accessibleValueText() const {
+    return juce::String::fromUTF8(VREParamValueText(&param, coords, value, patchData()).c_str());
+}
+
+double VREParamKnob::accessibleValue() const { return std::min<int>(value, 127); }
+
+void VREParamKnob::setAccessibleValue(double v) { setValueAndPush(std::clamp(int(std::lround(v)), 0, 127)); }
+
+void VREParamKnob::clearFeedback() {
+    if (!feedbackActive) return;
+    feedbackActive = false;
+    sourceInUse = false;
+    scheduleRepaint();
+}
+
+void VREParamKnob::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
+    synth_patch_t* patch = editor.currentPatch();
+    if (patch == nullptr) return;
+    const uint8_t* byte = synth_patch_param(patch->param, coords);
+    if (byte == nullptr) return;
+    const uint32_t offset = uint32_t(byte - patch->param);
+
+    uint8_t newFeedback = feedbackValue;
+    const bool found = VREKnobFeedbackFromSnapshot(snapshot, offset, newFeedback);
+    const bool newInUse = macro ? VREKnobSourceInUse(patch->param, macroSource) : sourceInUse;
+    const bool changed = newFeedback != feedbackValue || found != feedbackActive || newInUse != sourceInUse;
+    feedbackValue = newFeedback;
+    feedbackActive = found;
+    sourceInUse = newInUse;
+    if (changed) scheduleRepaint();
+}
+
+void VREParamKnob::showMenu() {
+    synth_patch_t* patch = editor.currentPatch();
+    const uint8_t* data = patch != nullptr ? patch->param : nullptr;
+    const synth_metapatch_module_t* module = synth_metapatch_module(data, {coords.section, coords.module});
+    if (data == nullptr || module == nullptr || coords.param >= module->param_count || param.type == nullptr) return;
+
+    juce::PopupMenu menu;
+    menu.addItem(1, "Reset");
+    const bool slotFree =
+        synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size;
+    if (macro && slotFree) {
+        menu.addSubMenu("Add mapping to...", VREPopupMenuForDestinationParam(255, 255, data, VREMenuIdDestination));
+        const juce::PopupMenu goTo =
+            VREPopupMenuForMappingsImplyingValueSource(macroSource, data, VREMenuIdMappingsOfSource);
+        if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
+    }
+    if (param.type->mappable && slotFree) {
+        const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
+        menu.addSubMenu("Add mapping from...", VREPopupMenuFromOrdinalType(sources, 255, data, VREMenuIdOrdinal));
+        const juce::PopupMenu goTo = VREPopupMenuForMappingsToParam(coords, data, VREMenuIdMappingsToParam);
+        if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
+    }
+    actOnMenuResult(VREPopupMenuShow(menu));
+}
+
+void VREParamKnob::actOnMenuResult(int id) {
+    if (id <= 0) return;
+    if (id == 1) {
+        pushResetParamTransaction();
+        return;
+    }
+    if ((id & VREMenuIdMappingsToParam) != 0) {
+        const int r = id & 0xFF;
+        if (r < synth_metapatch_section_mappings_instance_size)
+            editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
+        return;
+    }
+    if ((id & VREMenuIdDestination) != 0 && macro) {
+        const int index = id & 0xFF;
+        if (index <= 128) VRECreateMapping(editor, macroSource, uint8_t((id >> 8) & 0xFF), uint8_t(index));
+        return;
+    }
+    if ((id & VREMenuIdOrdinal) != 0 && param.type != nullptr && param.type->mappable) {
+        const int source = id & 0xFF;
+        // "None" would make a mapping that is no mapping: nothing to create.
+        if (source < 1 || source > synth_metapatch_type_value_source_random) return;
+        synth_patch_t* patch = editor.currentPatch();
+        const synth_metapatch_module_t* module =
+            patch != nullptr ? synth_metapatch_module(patch->param, {coords.section, coords.module}) : nullptr;
+        if (module == nullptr) return;
+        for (uint32_t k = 0; k < module->mapping_destination_count && k < 256; ++k) {
+            if (module->mapping_destinations[k] != coords.param) continue;
+            const uint8_t slot =
+                VRECreateMapping(editor, uint8_t(source),
+                                 synth_metapatch_module_list_value({coords.section, coords.module}), uint8_t(k));
+            if (slot < synth_metapatch_section_mappings_instance_size)
+                editor.focusOnModule({synth_metapatch_section_id_mappings, slot});
+            return;
+        }
+        return;
+    }
+    if ((id & VREMenuIdMappingsOfSource) != 0 && macro) {
+        const int r = id & 0xFF;
+        if (r < synth_metapatch_section_mappings_instance_size)
+            editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
+    }
+}
+
+void VREParamKnob::paint(juce::Graphics& g) {
+    const juce::Colour background = findColour(VREColourId::backgroundColourId);
+    const bool lit = feedbackActive || sourceInUse;
+    const juce::Colour arc =
+        findColour(lit ? VREColourId::contrastLightColourId : VREColourId::controlHighlightColourId);
+    const juce::Colour pointer = findColour(lit ? VREColourId::contrastDarkColourId : VREColourId::controlColourId);
+    const juce::Colour track = arc.interpolatedWith(background, 0.57f);
+
+    g.fillAll(background);
+    const VREKnobGeometry geo = VREKnobGeometryFor(float(getWidth()), float(getHeight()));
+    const float d = geo.d;
+    const float w = geo.strokeWidth;
+    const juce::PathStrokeType stroke(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    g.setColour(track.interpolatedWith(background, 0.5f));
+    for (const float f : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        const float a = VREKnobAngle(f);
+        g.drawLine(juce::Line<float>(onCircle(geo, 1.1f * d, a), onCircle(geo, 1.4f * d - 2.0f, a)), w);
+    }
+
+    juce::Path trackPath;
+    trackPath.addCentredArc(geo.centreX, geo.centreY, geo.radius, geo.radius, 0.0f, VREKnobStartAngle, VREKnobEndAngle,
+                            true);
+    g.setColour(track);
+    g.strokePath(trackPath, stroke);
+
+    const VREKnobArc valueArc = VREKnobValueArc(value, bipolar);
+    if (valueArc.present && valueArc.to > valueArc.from) {
+        juce::Path arcPath;
+        arcPath.addCentredArc(geo.centreX, geo.centreY, geo.radius, geo.radius, 0.0f, valueArc.from, valueArc.to, true);
+        g.setColour(arc);
+        g.strokePath(arcPath, stroke);
+    }
+
+    const float body = std::max(0.0f, geo.radius - 0.2f * d);
+    g.setColour(track.interpolatedWith(background, 0.65f));
+    g.fillEllipse(geo.centreX - body, geo.centreY - body, 2.0f * body, 2.0f * body);
+
+    if (feedbackActive) {
+        const float a = VREKnobAngle(VREKnobFraction(feedbackValue, bipolar));
+        g.setColour(pointer.withMultipliedAlpha(0.5f));
+        g.drawLine(juce::Line<float>(onCircle(geo, 0.2f * d, a), onCircle(geo, 0.65f * d, a)), w);
+    }
+    const float a = VREKnobAngle(VREKnobFraction(value, bipolar));
+    g.setColour(pointer);
+    g.drawLine(juce::Line<float>(onCircle(geo, 0.2f * d, a), onCircle(geo, 0.65f * d, a)), w);
+
+    paintFocusRing(g, getLocalBounds().toFloat());
+}

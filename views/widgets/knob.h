@@ -1,0 +1,88 @@
+#pragma once
+// The knob of a continuous parameter: a drag edits it (Shift for single steps), a double
+// click resets it, a bubble shows the value as the device does, and the device's
+// modulated value is drawn as a second pointer. A macro knob lights up while a mapping
+// uses its value source.
+
+#include "shared.h"
+#include "widgets/param_component.h"
+
+class VREParamKnob : public VREParamComponent, public juce::Timer {
+public:
+    // The bubble beside the knob that shows the formatted value.
+    class PopupDisplay : public juce::BubbleComponent {
+    public:
+        explicit PopupDisplay(VREParamKnob& owner);
+        void setText(const juce::String& text);
+        const juce::String& getText() const { return text; }
+        void getContentSize(int& width, int& height) override;
+        void paintContent(juce::Graphics&, int width, int height) override;
+
+    private:
+        VREParamKnob& owner;
+        juce::Font font;
+        juce::String text;
+    };
+
+    VREParamKnob(VREEditor& editor, synth_metapatch_param_coords_t coords, const synth_metapatch_param_t& param);
+    ~VREParamKnob() override;
+
+    void update(uint8_t value, uint8_t paramIndex) override;
+    void clearFeedback() override;
+    void updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) override;
+
+    void paint(juce::Graphics&) override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    // The repaint throttle.
+    void timerCallback() override;
+
+    juce::AccessibilityRole accessibleRole() const override { return juce::AccessibilityRole::slider; }
+    juce::String accessibleValueText() const override;
+    bool accessibleHasRange() const override { return true; }
+    double accessibleValue() const override;
+    void setAccessibleValue(double) override;
+
+    uint8_t getValue() const { return value; }
+    bool isDragging() const { return dragging; }
+    bool isBubbleShown() const { return bubbleShown; }
+    bool isFeedbackActive() const { return feedbackActive; }
+    bool isSourceInUse() const { return sourceInUse; }
+    uint8_t getFeedbackValue() const { return feedbackValue; }
+    bool isMacro() const { return macro; }
+    uint8_t getMacroSource() const { return macroSource; }
+    const PopupDisplay& getBubble() const { return *bubble; }
+    // The hover delay before the bubble shows (350 ms).
+    VRETimer& getHoverTimer() { return hoverTimer; }
+
+protected:
+    bool keyStep(VREKeyStep) override;
+    void didResetFromKeyboard() override;
+    void cancelGesture() override;
+
+private:
+    void showBubble();
+    void hideBubble();
+    void refreshBubbleText();
+    void scheduleRepaint();
+    void setValueAndPush(int v);
+    void showMenu();
+    void actOnMenuResult(int result);
+
+    std::unique_ptr<PopupDisplay> bubble;
+    VRETimer hoverTimer;
+    uint8_t value = 0;
+    uint8_t feedbackValue = 0;
+    float lastDragDistance = 0.0f;
+    bool feedbackActive = false;
+    bool sourceInUse = false;
+    bool dragging = false;
+    bool moved = false;
+    bool bubbleShown = false;
+    bool bipolar = false;
+    bool macro = false;
+    uint8_t macroSource = 0;
+};

@@ -1,0 +1,199 @@
+#include "widgets/param_component.h"
+
+#include "lookandfeel.h"
+#include "widgets/checkbox.h"
+#include "widgets/knob.h"
+#include "widgets/selector.h"
+#include "widgets/spinner.h"
+#include "widgets/switchbox.h"
+
+class VREParamComponent::GestureWatcher : public juce::ComponentMovementWatcher {
+public:
+    explicit GestureWatcher(VREParamComponent& o) : juce::ComponentMovementWatcher(&o), owner(o) {}
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override { check(); }
+    void componentVisibilityChanged() override { check(); }
+
+private:
+    void check() {
+        if (!owner.isShowing()) owner.cancelGesture();
+    }
+    VREParamComponent& owner;
+};
+
+namespace {
+class ValueInterface : public juce::AccessibilityValueInterface {
+public:
+    explicit ValueInterface(VREParamComponent& c) : owner(c) {}
+    bool isReadOnly() const override { return !owner.accessibleHasRange() || !owner.isEnabled(); }
+    double getCurrentValue() const override { return owner.accessibleValue(); }
+    juce::String getCurrentValueAsString() const override { return owner.accessibleValueText(); }
+    void setValue(double v) override {
+        if (!isReadOnly()) owner.setAccessibleValue(v);
+    }
+    void setValueAsString(const juce::String& s) override { setValue(s.getDoubleValue()); }
+    AccessibleValueRange getRange() const override {
+        const VREParamRange r = VREParamRangeFor(owner.getType());
+        if (!owner.accessibleHasRange() || r.maximum <= r.minimum) return {};
+        return {{double(r.minimum), double(r.maximum)}, 1.0};
+    }
+
+private:
+    VREParamComponent& owner;
+};
+
+juce::AccessibilityActions actionsFor(VREParamComponent& c) {
+    juce::AccessibilityActions actions;
+    actions.addAction(juce::AccessibilityActionType::press, [&c] { c.activate(); });
+    if (c.accessibleIsToggle()) actions.addAction(juce::AccessibilityActionType::toggle, [&c] { c.activate(); });
+    return actions;
+}
+} // namespace
+
+class VREParamComponent::Accessibility : public juce::AccessibilityHandler {
+public:
+    explicit Accessibility(VREParamComponent& c)
+        : juce::AccessibilityHandler(c, c.accessibleRole(), actionsFor(c),
+                                     Interfaces{std::make_unique<ValueInterface>(c)}),
+          owner(c) {}
+    juce::String getTitle() const override {
+        return juce::String::fromUTF8(VREParamAccessibleTitle(&owner.param, owner.coords).c_str());
+    }
+    juce::String getDescription() const override {
+        return owner.param.description != nullptr ? juce::String::fromUTF8(owner.param.description) : juce::String();
+    }
+    juce::AccessibleState getCurrentState() const override {
+        auto state = juce::AccessibilityHandler::getCurrentState();
+        if (owner.accessibleIsToggle()) {
+            state = state.withCheckable();
+            if (owner.accessibleIsOn()) state = state.withChecked();
+        }
+        return state;
+    }
+
+private:
+    VREParamComponent& owner;
+};
+
+VREParamComponent::VREParamComponent(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
+    : editor(e), coords(c), param(p) {
+    setOpaque(true);
+    setWantsKeyboardFocus(param.type != nullptr);
+    setTitle(juce::String::fromUTF8(VREParamAccessibleTitle(&param, coords).c_str()));
+}
+
+VREParamComponent::~VREParamComponent() = default;
+
+void VREParamComponent::update(uint8_t, uint8_t) {}
+void VREParamComponent::moduleFocusDidChange(bool) {}
+void VREParamComponent::clearFeedback() {}
+void VREParamComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t&) {}
+
+void VREParamComponent::pushSetParamTransaction(uint8_t value) {
+    editor.pushTransaction(synth_patch_transaction_t::set_param(coords, value));
+}
+
+void VREParamComponent::pushResetParamTransaction() {
+    editor.pushTransaction(synth_patch_transaction_t::reset_param(coords));
+}
+
+void VREParamComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+
+void VREParamComponent::showParamHelp() {
+    editor.showHelp(juce::String::fromUTF8(param.name != nullptr ? param.name : ""),
+                    juce::String::fromUTF8(param.description != nullptr ? param.description : ""));
+}
+
+void VREParamComponent::mouseEnter(const juce::MouseEvent&) {
+    if (!isEnabled()) return;
+    hovered = true;
+    showParamHelp();
+}
+
+void VREParamComponent::mouseExit(const juce::MouseEvent&) {
+    if (!isEnabled()) return;
+    exitBehaviour();
+}
+
+void VREParamComponent::exitBehaviour() {
+    hovered = false;
+    editor.hideHelp();
+}
+
+bool VREParamComponent::keyPressed(const juce::KeyPress& key) {
+    if (!isEnabled() || param.type == nullptr) return false;
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::upKey) return keyStep(VREKeyStep::up);
+    if (code == juce::KeyPress::downKey) return keyStep(VREKeyStep::down);
+    if (code == juce::KeyPress::pageUpKey) return keyStep(VREKeyStep::pageUp);
+    if (code == juce::KeyPress::pageDownKey) return keyStep(VREKeyStep::pageDown);
+    if (code == juce::KeyPress::homeKey) return keyStep(VREKeyStep::home);
+    if (code == juce::KeyPress::endKey) return keyStep(VREKeyStep::end);
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) {
+        pushResetParamTransaction();
+        didResetFromKeyboard();
+        return true;
+    }
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey) return activate();
+    return false;
+}
+
+void VREParamComponent::enablementChanged() {
+    if (!isEnabled()) {
+        cancelGesture();
+        hovered = false;
+    }
+    repaint();
+}
+
+void VREParamComponent::visibilityChanged() {
+    if (!isShowing()) cancelGesture();
+}
+
+void VREParamComponent::parentHierarchyChanged() {
+    if (!isShowing()) cancelGesture();
+}
+
+void VREParamComponent::gestureBegan() {
+    if (gestureWatcher == nullptr) gestureWatcher = std::make_unique<GestureWatcher>(*this);
+}
+
+void VREParamComponent::gestureEnded() { gestureWatcher.reset(); }
+
+void VREParamComponent::paintFocusRing(juce::Graphics& g, juce::Rectangle<float> area) {
+    if (!hasKeyboardFocus(false)) return;
+    g.setColour(findColour(VREColourId::accentDarkColourId).withAlpha(0.8f));
+    g.drawRoundedRectangle(area.reduced(0.5f), 3.0f, 1.0f);
+}
+
+const uint8_t* VREParamComponent::patchData() const {
+    synth_patch_t* p = editor.currentPatch();
+    return p != nullptr ? p->param : nullptr;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VREParamComponent::createAccessibilityHandler() {
+    return std::make_unique<Accessibility>(*this);
+}
+
+std::unique_ptr<VREParamComponent> VREParamComponentMake(VREEditor& editor, synth_metapatch_param_coords_t coords,
+                                                         const synth_metapatch_param_t& param) {
+    switch (VREParamWidgetKindFor(param.type)) {
+        case VREParamWidgetKind::knob:
+            return std::make_unique<VREParamKnob>(editor, coords, param);
+        case VREParamWidgetKind::spinner:
+            return std::make_unique<VREParamSpinner>(editor, coords, param);
+        case VREParamWidgetKind::selector:
+            return std::make_unique<VREParamSelector>(editor, coords, param);
+        case VREParamWidgetKind::checkbox:
+            return std::make_unique<VREParamCheckbox>(editor, coords, param);
+        case VREParamWidgetKind::switchbox:
+            return std::make_unique<VREParamSwitchbox>(editor, coords, param);
+        case VREParamWidgetKind::plain:
+            break;
+    }
+    return std::make_unique<VREParamComponent>(editor, coords, param);
+}
+
+juce::Colour VREWidgetColourToward(const juce::Component& c, int colourId, int towardId, float amount) {
+    return c.findColour(colourId).interpolatedWith(c.findColour(towardId), amount);
+}

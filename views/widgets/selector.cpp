@@ -1,0 +1,325 @@
+#include "widgets/selector.h"
+
+#include "lookandfeel.h"
+#include "menus/menu_show.h"
+#include "menus/popup_menus.h"
+#include "widgets/ordinal_logic.h"
+
+namespace {
+juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
+constexpr int repaintIntervalMs = 30;
+} // namespace
+
+VREParamSelector::VREParamSelector(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
+    : VREParamComponent(e, c, p), clock([] { return juce::Time::getApproximateMillisecondCounter(); }) {
+    setBufferedToImage(true);
+    if (const auto* t = param.type) {
+        moduleType = t->style == synth_metapatch_type_style_module_type;
+        valueSource = t->style == synth_metapatch_type_style_value_source;
+        gateSource = t->style == synth_metapatch_type_style_gate_source;
+        triggerSource = t->style == synth_metapatch_type_style_trigger_source;
+        usesLongName = valueSource && coords.section == synth_metapatch_section_id_mappings;
+    }
+    hasFeedback = valueSource || gateSource || triggerSource;
+    refreshText();
+}
+
+VREParamSelector::~VREParamSelector() { stopTimer(); }
+
+void VREParamSelector::setClock(std::function<uint32_t()> c) { clock = std::move(c); }
+
+void VREParamSelector::refreshText() {
+    const auto* t = param.type;
+    if (t == nullptr) {
+        valueValid = false;
+        text = {};
+        return;
+    }
+    valueValid = value >= 0 && value < 128 && uint32_t(value) < t->value_count;
+    if (valueValid) {
+        const auto& v = t->values[value];
+        text = str(usesLongName ? v.name : v.short_name);
+    } else {
+        // Bytes from files or the device may name no value; they are never used as an index.
+        text = "(no value)";
+    }
+    scheduleRepaint();
+}
+
+void VREParamSelector::scheduleRepaint() {
+    if (!isTimerRunning()) startTimer(repaintIntervalMs);
+}
+
+void VREParamSelector::timerCallback() {
+    stopTimer();
+    repaint();
+}
+
+void VREParamSelector::update(uint8_t v, uint8_t) {
+    value = v;
+    refreshText();
+}
+
+void VREParamSelector::moduleFocusDidChange(bool focused) {
+    moduleFocused = focused;
+    repaint();
+}
+
+juce::Rectangle<int> VREParamSelector::controlArea() const {
+    auto r = getLocalBounds().reduced(2);
+    if (moduleType) return r.withBottom(std::min(r.getBottom(), getHeight() / 2 + 8));
+    return r.withSizeKeepingCentre(r.getWidth(), 16);
+}
+
+void VREParamSelector::testControlArea(juce::Point<int> position, bool force) {
+    const bool inside = controlArea().contains(position);
+    if (inside == overControl && !force) return;
+    overControl = inside;
+    if (inside) {
+        if (param.type != nullptr && valueValid) {
+            const auto& v = param.type->values[value];
+            editor.showHelp(str(v.name), str(v.description));
+        }
+    } else if (hovered) {
+        showParamHelp();
+    }
+}
+
+void VREParamSelector::mouseEnter(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    VREParamComponent::mouseEnter(e);
+    testControlArea(e.getPosition(), true);
+    scheduleRepaint();
+}
+
+void VREParamSelector::mouseMove(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    testControlArea(e.getPosition(), false);
+}
+
+void VREParamSelector::mouseExit(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    VREParamComponent::mouseExit(e);
+    overControl = false;
+    scheduleRepaint();
+}
+
+void VREParamSelector::mouseDown(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    if (e.mods.isPopupMenu()) {
+        showContextMenu();
+        return;
+    }
+    if (e.mods.isLeftButtonDown()) openMenu();
+}
+
+void VREParamSelector::openMenu() {
+    pressed = true;
+    scheduleRepaint();
+    if (param.type == nullptr) return;
+    synth_patch_t* patch = editor.currentPatch();
+    const juce::PopupMenu menu =
+        VREPopupMenuFromOrdinalType(*param.type, value, patch != nullptr ? patch->param : nullptr, VREMenuIdOrdinal);
+    juce::Component::SafePointer<VREParamSelector> alive(this);
+    const int r = VREPopupMenuShow(menu, VREPopupMenuOptionsAt(*this, moduleType));
+    if (alive == nullptr) return; // the module was rebuilt while the menu was open
+    pressed = false;
+    exitBehaviour();
+    overControl = false;
+    if (r > 0) {
+        const int v = r & ~VREMenuIdOrdinal;
+        if (v < 129 && v != value && uint32_t(v) < param.type->value_count) {
+            setValueAndPush(v);
+            return;
+        }
+    }
+    scheduleRepaint();
+}
+
+void VREParamSelector::setValueAndPush(int v) {
+    value = v;
+    pushSetParamTransaction(uint8_t(v));
+    refreshText();
+}
+
+bool VREParamSelector::activate() {
+    if (!isEnabled() || param.type == nullptr) return false;
+    openMenu();
+    return true;
+}
+
+void VREParamSelector::showContextMenu() {
+    exitBehaviour();
+    overControl = false;
+    juce::PopupMenu menu;
+    menu.addItem(1, "Reset");
+    synth_metapatch_module_coords_t producer{255, 255};
+    if (valueSource && valueValid) {
+        producer = VREValueSourceProducer(value);
+        if (producer.section != 255)
+            menu.addItem(2,
+                         "Go to " + juce::String::fromUTF8(
+                                        VREModuleListName(synth_metapatch_module_list_value(producer), true).c_str()));
+    }
+    juce::Component::SafePointer<VREParamSelector> alive(this);
+    const int r = VREPopupMenuShow(menu);
+    if (alive == nullptr) return;
+    if (r == 1)
+        pushResetParamTransaction();
+    else if (r == 2 && producer.section != 255)
+        editor.focusOnModule(producer);
+}
+
+void VREParamSelector::mouseDrag(const juce::MouseEvent& e) {
+    if (!isEnabled() || !e.mods.isLeftButtonDown()) return;
+    const bool over = getLocalBounds().contains(e.getPosition());
+    if (over != hovered) {
+        hovered = over;
+        scheduleRepaint();
+    }
+}
+
+void VREParamSelector::mouseUp(const juce::MouseEvent&) {
+    if (!isEnabled()) return;
+    pressed = false;
+    scheduleRepaint();
+}
+
+void VREParamSelector::cancelGesture() {
+    if (!pressed) return;
+    pressed = false;
+    scheduleRepaint();
+}
+
+bool VREParamSelector::keyStep(VREKeyStep step) {
+    const auto* t = param.type;
+    const uint8_t* data = patchData();
+    int target = value;
+    switch (step) {
+        case VREKeyStep::up:
+            target = VREOrdinalStep(t, value, 1, data);
+            break;
+        case VREKeyStep::down:
+            target = VREOrdinalStep(t, value, -1, data);
+            break;
+        case VREKeyStep::pageUp:
+        case VREKeyStep::pageDown: {
+            const int delta = step == VREKeyStep::pageUp ? 1 : -1;
+            const int count = std::max(1, int(t->value_count / 10));
+            for (int i = 0; i < count; ++i) target = VREOrdinalStep(t, target, delta, data);
+            break;
+        }
+        case VREKeyStep::home:
+            target = VREOrdinalEnd(t, false, data);
+            break;
+        case VREKeyStep::end:
+            target = VREOrdinalEnd(t, true, data);
+            break;
+    }
+    if (target >= 0 && target != value) setValueAndPush(target);
+    return true;
+}
+
+void VREParamSelector::didResetFromKeyboard() {
+    value = param.default_value;
+    refreshText();
+}
+
+juce::String VREParamSelector::accessibleValueText() const {
+    if (param.type == nullptr) return {};
+    return juce::String::fromUTF8(VREParamValueText(&param, coords, uint8_t(value), patchData()).c_str());
+}
+
+void VREParamSelector::clearFeedback() {
+    if (!hasFeedback || !feedbackActive) return;
+    feedbackActive = false;
+    scheduleRepaint();
+}
+
+void VREParamSelector::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
+    if (!hasFeedback || param.type == nullptr) return;
+    const float level =
+        VRESelectorFeedbackLevel(param.type->style, value, snapshot, clock ? clock() : 0u, feedbackLevel);
+    if (level == feedbackLevel) return;
+    feedbackActive = true;
+    feedbackLevel = level;
+    scheduleRepaint();
+}
+
+void VREParamSelector::paint(juce::Graphics& g) {
+    if (moduleType)
+        paintTab(g);
+    else
+        paintBox(g);
+    paintFocusRing(g, getLocalBounds().toFloat());
+}
+
+void VREParamSelector::paintBox(juce::Graphics& g) {
+    const juce::Colour background = findColour(VREColourId::backgroundColourId);
+    g.fillAll(background);
+    const float s = getHeight() > 36 ? float(getHeight()) / 3.0f : 11.0f;
+    const auto r = getLocalBounds().toFloat().reduced(2.0f);
+    const auto box = r.withSizeKeepingCentre(r.getWidth() - 2.0f, s + 5.0f);
+    const bool down = pressed && hovered;
+
+    juce::Colour plain = hovered ? findColour(VREColourId::controlHighlightColourId)
+                                 : findColour(VREColourId::controlColourId).interpolatedWith(background, 0.67f);
+    if (pressed) plain = findColour(VREColourId::accentDarkColourId);
+    juce::Colour outline = plain;
+    if (down) {
+        g.setColour(findColour(VREColourId::accentDarkColourId));
+        g.fillRoundedRectangle(box, 2.0f);
+        outline = findColour(VREColourId::accentDarkColourId);
+    } else if (hasFeedback && feedbackActive && !pressed) {
+        outline = plain.interpolatedWith(findColour(VREColourId::accentDarkColourId),
+                                         juce::jlimit(0.0f, 1.0f, std::abs(feedbackLevel)));
+    }
+    g.setColour(outline);
+    g.drawRoundedRectangle(box, 2.0f, 2.0f);
+
+    juce::Path arrow;
+    const float right = box.getRight(), centre = box.getCentreY();
+    arrow.addTriangle(right - 9.0f, centre - 2.0f, right - 3.0f, centre - 2.0f, right - 6.0f, centre + 2.0f);
+    g.setColour(down ? findColour(VREColourId::accentDarkTextColourId) : plain);
+    g.fillPath(arrow);
+
+    const juce::Colour textColour = findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::textColourId);
+    g.setColour(textColour.withMultipliedAlpha(valueValid ? 1.0f : 0.25f));
+    g.setFont(juce::Font(s, juce::Font::bold).withExtraKerningFactor(-0.03f));
+    auto area = r.withSizeKeepingCentre(r.getWidth(), 16.0f);
+    area.removeFromRight(7.0f);
+    g.drawText(text, area.reduced(5.0f, 0.0f), juce::Justification::centredLeft, true);
+}
+
+void VREParamSelector::paintTab(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::backgroundColourId));
+    const auto r = getLocalBounds().toFloat().reduced(2.0f);
+    auto tab = r.reduced(2.0f, 0.0f).withHeight(16.0f);
+    tab = tab.withTop(-4.0f).withBottom(r.getY() + 16.0f);
+    const juce::Colour first =
+        findColour(moduleFocused ? VREColourId::accentDarkColourId : VREColourId::accentLightColourId);
+    const juce::Colour second =
+        findColour(moduleFocused ? VREColourId::accentLightColourId : VREColourId::accentDarkColourId);
+    const bool down = pressed && hovered;
+    if (down)
+        g.setGradientFill(
+            juce::ColourGradient(first, r.getX(), r.getY() - 2.0f, second, r.getX(), r.getY() + 8.0f, false));
+    else
+        g.setColour(first);
+    g.fillRoundedRectangle(tab, 2.0f);
+
+    const juce::Colour ink =
+        findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::accentLightTextColourId);
+    const juce::Colour colour = ink.withMultipliedAlpha(valueValid ? 1.0f : 0.25f);
+    auto textArea = r.reduced(2.0f, 0.0f).withHeight(16.0f).reduced(3.0f, 0.0f);
+    textArea.removeFromRight(9.0f);
+    g.setColour(colour);
+    g.setFont(juce::Font(10.0f, juce::Font::bold).withExtraKerningFactor(-0.04f));
+    g.drawFittedText(text, textArea.toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
+
+    juce::Path arrow;
+    const float right = tab.getRight(), centre = r.getY() + 8.0f;
+    arrow.addTriangle(right - 9.0f, centre - 2.0f, right - 3.0f, centre - 2.0f, right - 6.0f, centre + 2.0f);
+    g.setColour(ink);
+    g.fillPath(arrow);
+}
