@@ -1,7 +1,10 @@
 #include "raw_midi_stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -30,6 +33,11 @@ bool is_fifo(const std::string& path) {
 }
 
 bool is_gone(int error) { return error == EPIPE || error == ENODEV || error == ENXIO || error == EIO; }
+
+int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -74,9 +82,11 @@ void VRERawMidiStream::stop() {
 
 void VRERawMidiStream::close() {
     stop();
+    std::lock_guard<std::mutex> guard(write_lock_);
     if (in_fd_ >= 0) ::close(in_fd_);
     if (out_fd_ >= 0) ::close(out_fd_);
     in_fd_ = out_fd_ = -1;
+    rest_size_ = rest_done_ = 0;
 }
 
 void VRERawMidiStream::run(Receive receive) {
@@ -110,27 +120,76 @@ void VRERawMidiStream::run(Receive receive) {
 }
 
 bool VRERawMidiStream::write(const uint8_t* bytes, unsigned size) {
-    if (out_fd_ < 0 || vanished_.load()) return false;
-    unsigned done = 0;
-    int waits = 0;
-    while (done < size) {
-        const ssize_t n = ::write(out_fd_, bytes + done, size - done);
+    std::lock_guard<std::mutex> guard(write_lock_);
+    if (out_fd_ < 0 || vanished_.load() || size > message_capacity) return false;
+    if (size == 0) return true;
+    const int64_t deadline = monotonic_ms() + full_wait_ms;
+    // The rest of an earlier message goes first; while it cannot, this one is dropped whole.
+    if (!pushRest(deadline) || rest_done_ < rest_size_) return false;
+    while (true) {
+        const ssize_t n = ::write(out_fd_, bytes, size);
         if (n > 0) {
-            done += unsigned(n);
+            if (unsigned(n) == size) return true;
+            // Taken in part (a device node, or a message longer than a pipe takes at once):
+            // the rest must follow before anything else, however long the reader takes.
+            std::memcpy(rest_.get(), bytes, size);
+            rest_size_ = size;
+            rest_done_ = unsigned(n);
+            return pushRest(deadline);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno == EAGAIN) {
+            // Full: nobody is reading. A message that still cannot leave is lost whole, as on
+            // a cable nobody listens to.
+            if (!waitForRoom(deadline)) return false;
+            continue;
+        }
+        if (is_gone(errno)) vanished_ = true;
+        return false;
+    }
+}
+
+bool VRERawMidiStream::flush() {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    if (rest_done_ >= rest_size_) return true;
+    if (out_fd_ < 0 || vanished_.load()) return false;
+    writeRest();
+    return rest_done_ >= rest_size_;
+}
+
+bool VRERawMidiStream::pushRest(int64_t deadline_ms) {
+    while (rest_done_ < rest_size_) {
+        if (!writeRest()) return false;
+        if (rest_done_ < rest_size_ && !waitForRoom(deadline_ms)) break;
+    }
+    return true;
+}
+
+bool VRERawMidiStream::writeRest() {
+    while (rest_done_ < rest_size_) {
+        const ssize_t n = ::write(out_fd_, rest_.get() + rest_done_, rest_size_ - rest_done_);
+        if (n > 0) {
+            rest_done_ += unsigned(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            // Full: nobody is reading. Wait a little; a message that still cannot leave is
-            // lost, as on a cable nobody listens to. A message cut short would corrupt the
-            // stream, so once part of it is out the rest is waited for longer.
-            if (++waits > (done > 0 ? 100 : 5)) return false;
-            pollfd p{out_fd_, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            continue;
-        }
-        if (n < 0 && is_gone(errno)) vanished_ = true;
+        if (n == 0 || errno == EAGAIN) return true;
+        // The path is unusable: nobody will read the rest.
+        if (is_gone(errno)) vanished_ = true;
+        rest_size_ = rest_done_ = 0;
         return false;
+    }
+    rest_size_ = rest_done_ = 0;
+    return true;
+}
+
+bool VRERawMidiStream::waitForRoom(int64_t deadline_ms) {
+    const int64_t left = deadline_ms - monotonic_ms();
+    if (left <= 0) return false;
+    pollfd p{out_fd_, POLLOUT, 0};
+    if (::poll(&p, 1, int(std::min<int64_t>(left, 10))) > 0) {
+        // Some room, but not enough for the whole message: give the reader a moment.
+        ::usleep(1000);
     }
     return true;
 }

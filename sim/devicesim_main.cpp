@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
             device.process(now);
             if (device.vanished()) break;
         }
+        // The rest of a message the path took only in part leaves as soon as there is room.
+        stream.flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     stream.close();
