@@ -235,6 +235,19 @@ TEST(SimEdits, WholePatchArrivesInChunks) {
     EXPECT_TRUE(sim.device.modified());
 }
 
+TEST(SimEdits, AReassembledPayloadIsNeverReadAsChunksAgain) {
+    SimHarness sim;
+    // A chunked payload whose content is itself a complete chunk carrying a bank request.
+    sim.sendChunked({VRERemoteCommandChunk, chop_flag_first | chop_flag_last, VRERemoteCommandBank});
+    sim.advance();
+    EXPECT_TRUE(sim.payloads.empty());
+    // The chunk reader is still in order: a chunked request is answered.
+    sim.sendChunked({VRERemoteCommandPatch});
+    sim.advance();
+    ASSERT_EQ(sim.payloads.size(), 1u);
+    EXPECT_EQ(sim.payloads[0][0], VRERemoteCommandPatch);
+}
+
 TEST(SimEdits, DeviceUserKnobIsReportedAsAModuleUpdate) {
     SimHarness sim;
     sim.ask({VRERemoteCommandSelectPatch, 150});
@@ -458,6 +471,47 @@ TEST(SimBankOperation, ImportWritesAndEmptiesWithAcknowledgements) {
 
     EXPECT_TRUE(sim.ask({VRERemoteCommandBankEnd}).empty());
     EXPECT_FALSE(sim.device.bankOperationActive());
+}
+
+TEST(SimBankOperation, ARecordThatDoesNotReadIsNeitherStoredNorAcknowledged) {
+    synth_patch_t patch = synth_patch_default();
+    std::memcpy(patch.name, "Imported", 9);
+    Bytes good = {VRERemoteCommandBankWritePatch, 4}; // a slot holding a random patch
+    good.resize(2 + synth_patch_write_size);
+    synth_patch_write(patch, good.data() + 2);
+
+    struct Case {
+        const char* what;
+        Bytes record;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"header not a patch", good});
+    cases.back().record[2] = synth_patch_header_bank;
+    cases.push_back({"version newer than the device's", good});
+    cases.back().record[3] = uint8_t(synth_metapatch.version + 1);
+    cases.push_back({"one byte short", Bytes(good.begin(), good.end() - 1)});
+    cases.push_back({"one byte long", good});
+    cases.back().record.push_back(0);
+    cases.push_back({"slot past the bank", good});
+    cases.back().record[1] = uint8_t(VRESimDevice::bank_size);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimHarness sim;
+        sim.askOne({VRERemoteCommandBankBegin});
+        const synth_patch_t before = sim.device.bankPatch(4);
+        sim.payloads.clear();
+        sim.sendChunked(c.record);
+        sim.advance();
+        EXPECT_TRUE(sim.payloads.empty()) << "acknowledged";
+        EXPECT_EQ(std::memcmp(&sim.device.bankPatch(4), &before, sizeof before), 0) << "stored";
+        // The operation goes on: the next good record is stored and acknowledged.
+        sim.payloads.clear();
+        sim.sendChunked(good);
+        sim.advance();
+        EXPECT_EQ(sim.payloads, std::vector<Bytes>{(Bytes{VRERemoteCommandBankWritePatch, 4})});
+        EXPECT_EQ(std::string(sim.device.bankPatch(4).name), "Imported");
+    }
 }
 
 TEST(SimBankOperation, ExportReadsPatchesAndEmptyRuns) {
