@@ -2,8 +2,9 @@
 // types, parameters, parameter types) and the records, coordinates and lookups that
 // every other part of the program uses to reach patch bytes.
 //
-// Plain C++17, no allocation. The constant tables themselves are generated at build
-// time from model/schema/metapatch.txt.
+// Plain C++17, no allocation. The constant tables themselves, and every constant and
+// accessor that follows from them, are generated at build time from
+// model/schema/metapatch.txt.
 #pragma once
 
 #include <cstddef>
@@ -12,38 +13,22 @@
 // ---------------------------------------------------------------------------
 // Constants
 
-constexpr uint8_t synth_metapatch_section_size = 5;
-constexpr uint8_t synth_metapatch_module_size = 64;
-// Also the end marker that fills display orders.
-constexpr uint8_t synth_metapatch_section_module_max_size = 32;
-constexpr uint8_t synth_patch_module_max_param_size = 32;
-constexpr uint8_t synth_metapatch_presentation_section_size = 8;
-constexpr uint8_t synth_metapatch_presentation_section_module_size = 8;
+// Generated: the sizes of the format (synth_patch_param_size, synth_metapatch_section_size,
+// synth_metapatch_module_size, ...), section ids and layout
+// (synth_metapatch_section_id_<section>, synth_metapatch_section_<section>_offset, _size,
+// _instance_size, _module_count), module orders (synth_metapatch_<section>_<module>_order),
+// type indices and kinds, and the values of value_source.
+#include "metapatch_constants.h"
+
 constexpr uint8_t synth_patch_name_size = 16;
-constexpr uint32_t synth_patch_param_size = 960;
 constexpr uint32_t synth_patch_bank_size = 200;
 inline constexpr char synth_patch_name_default[] = "(empty)";
 
-constexpr uint8_t synth_metapatch_section_general_instance_size = 8;
-constexpr uint8_t synth_metapatch_section_osc_instance_size = 3;
-constexpr uint8_t synth_metapatch_section_fx_instance_size = 5;
-constexpr uint8_t synth_metapatch_section_mod_instance_size = 16;
-constexpr uint8_t synth_metapatch_section_mappings_instance_size = 32;
-
 // A byte of 0x80 or more is never a valid value: unset, or not recognised on read.
 constexpr uint8_t synth_metapatch_value_invalid = 0x80;
-// Size of a uid-to-order table; also the "no value" answer of that table.
-constexpr uint32_t synth_metapatch_uid_table_size = 128;
 
-// ---------------------------------------------------------------------------
-// Section ids (the index in the section table)
-
+// A section id is the index in the section table.
 typedef uint8_t synth_metapatch_section_id_t;
-constexpr synth_metapatch_section_id_t synth_metapatch_section_id_general = 0;
-constexpr synth_metapatch_section_id_t synth_metapatch_section_id_osc = 1;
-constexpr synth_metapatch_section_id_t synth_metapatch_section_id_fx = 2;
-constexpr synth_metapatch_section_id_t synth_metapatch_section_id_mod = 3;
-constexpr synth_metapatch_section_id_t synth_metapatch_section_id_mappings = 4;
 
 // Offsets of the sections in the parameter bytes; instance j of section s starts at
 // offset(s) + j * bytes per instance.
@@ -130,10 +115,8 @@ typedef float (*synth_metapatch_module_cpu_load_t)(const uint8_t* instance, cons
 // ---------------------------------------------------------------------------
 // Parameter types and ordinal values
 
+// One of synth_metapatch_type_kind_continuous, _integer, _ordinal (generated).
 typedef uint8_t synth_metapatch_type_kind_t;
-constexpr synth_metapatch_type_kind_t synth_metapatch_type_kind_continuous = 0;
-constexpr synth_metapatch_type_kind_t synth_metapatch_type_kind_integer = 1;
-constexpr synth_metapatch_type_kind_t synth_metapatch_type_kind_ordinal = 2;
 
 // Presentation roles of a type.
 constexpr uint8_t synth_metapatch_type_style_plain = 0;
@@ -160,8 +143,6 @@ struct synth_metapatch_source_coords_t {
     uint8_t param;
     uint8_t kind;
 };
-
-constexpr uint8_t synth_metapatch_group_none = 255;
 
 struct synth_metapatch_type_ordinal_value_t {
     const char* identifier;
@@ -227,23 +208,12 @@ uint8_t synth_metapatch_type_pack(const synth_metapatch_type_t* type, uint8_t or
 uint8_t synth_metapatch_type_unpack(const synth_metapatch_type_t* type, uint8_t uid);
 
 // ---------------------------------------------------------------------------
-// Value sources: one byte holding the order index of a value of type value_source.
-
+// Value sources: one byte holding the order index of a value of type value_source. The
+// values are generated: synth_metapatch_type_value_source_<value> (none, velenv, mod1 to
+// mod16, macro1 to macro14, poly1 to poly3, constant, random, ...), _<group>_first and
+// _<group>_last (controller, mods, macros, poly, other) and _size. Modulator instance j
+// is value mod1 + j.
 typedef uint8_t synth_metapatch_type_value_source_t;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_none = 0;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_controller_first = 1;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_controller_last = 10;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_velenv = 11;
-// mod instance j is value mod1 + j
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_mod1 = 12;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_mod16 = 27;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_macro1 = 28;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_macro14 = 41;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_poly1 = 42;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_poly3 = 44;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_constant = 45;
-constexpr synth_metapatch_type_value_source_t synth_metapatch_type_value_source_random = 46;
-constexpr uint32_t synth_metapatch_type_value_source_size = 47;
 
 // Makes the modulator entries MOD1..MOD16 describe what the patch holds there, and
 // leaves empty modulator slots out of menus.
@@ -282,9 +252,6 @@ struct synth_metapatch_additional_destination_t {
     const char* description; // may be null
     const synth_metapatch_type_t* type;
 };
-
-// A mapping destination entry of 32 + k names additional destination k.
-constexpr uint8_t synth_metapatch_additional_destination_first = 32;
 
 struct synth_metapatch_module_t {
     const char* identifier;
@@ -386,14 +353,12 @@ synth_patch_metadata_t synth_patch_metadata_default();
 // Accessors: small value objects holding one byte pointer into a patch's parameter
 // bytes. None checks ranges or clamps; use the lookups above for untrusted coordinates.
 
-// Generated: type indices, module order constants, section layout, per-module accessors.
-#include "metapatch_generated.h"
-
 struct synth_metapatch_access_module_t {
     uint8_t* param;                       // first byte of the instance
     const synth_metapatch_module_t* meta; // null when the instance holds no module
 };
 
+// Any section by id; its instances' module records by the section's rule.
 class synth_metapatch_access_section_t {
 public:
     synth_metapatch_access_section_t(uint8_t* data, synth_metapatch_section_id_t id)
@@ -412,96 +377,11 @@ private:
     const synth_metapatch_section_t* section_;
 };
 
-class synth_metapatch_access_general_t {
-public:
-    explicit synth_metapatch_access_general_t(uint8_t* data) : data_(data) {}
-    uint8_t* param() const { return data_; }
-    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_general_size; }
-    synth_metapatch_access_general_general_t general() const {
-        return synth_metapatch_access_general_general_t(module(synth_metapatch_general_general_order));
-    }
-    synth_metapatch_access_general_velocity_envelope_t velocity_envelope() const {
-        return synth_metapatch_access_general_velocity_envelope_t(
-            module(synth_metapatch_general_velocity_envelope_order));
-    }
-    synth_metapatch_access_general_mix_main_t mix_main() const {
-        return synth_metapatch_access_general_mix_main_t(module(synth_metapatch_general_mix_main_order));
-    }
-    synth_metapatch_access_general_mix_aux_t mix_aux() const {
-        return synth_metapatch_access_general_mix_aux_t(module(synth_metapatch_general_mix_aux_order));
-    }
-    synth_metapatch_access_general_reverb_t reverb() const {
-        return synth_metapatch_access_general_reverb_t(module(synth_metapatch_general_reverb_order));
-    }
-    synth_metapatch_access_general_arp_t arp() const {
-        return synth_metapatch_access_general_arp_t(module(synth_metapatch_general_arp_order));
-    }
-    synth_metapatch_access_general_macros_t macros() const {
-        return synth_metapatch_access_general_macros_t(module(synth_metapatch_general_macros_order));
-    }
-    synth_metapatch_access_general_macros2_t macros2() const {
-        return synth_metapatch_access_general_macros2_t(module(synth_metapatch_general_macros2_order));
-    }
-
-private:
-    uint8_t* data_;
-};
-
-// Sections whose instances hold a module chosen by their type byte.
-template <uint8_t InstanceSize>
-class synth_metapatch_access_typed_section_t {
-public:
-    explicit synth_metapatch_access_typed_section_t(uint8_t* data) : data_(data) {}
-    uint8_t* param() const { return data_; }
-    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * InstanceSize; }
-
-private:
-    uint8_t* data_;
-};
-typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_osc_size> synth_metapatch_access_osc_t;
-typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_fx_size> synth_metapatch_access_fx_t;
-typedef synth_metapatch_access_typed_section_t<synth_metapatch_section_mod_size> synth_metapatch_access_mod_t;
-
-class synth_metapatch_access_mappings_t {
-public:
-    explicit synth_metapatch_access_mappings_t(uint8_t* data) : data_(data) {}
-    uint8_t* param() const { return data_; }
-    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_mappings_size; }
-    synth_metapatch_access_mappings_mapping_t mapping(uint8_t j) const {
-        return synth_metapatch_access_mappings_mapping_t(module(j));
-    }
-
-private:
-    uint8_t* data_;
-};
-
-class synth_metapatch_access_t {
-public:
-    explicit synth_metapatch_access_t(uint8_t* data) : data_(data) {}
-    uint8_t* param() const { return data_; }
-    uint8_t* section_param(synth_metapatch_section_id_t s) const { return data_ + synth_metapatch_section_offsets[s]; }
-    synth_metapatch_access_section_t section(synth_metapatch_section_id_t s) const {
-        return synth_metapatch_access_section_t(section_param(s), s);
-    }
-    synth_metapatch_access_general_t general() const {
-        return synth_metapatch_access_general_t(data_ + synth_metapatch_section_general_offset);
-    }
-    synth_metapatch_access_osc_t osc() const {
-        return synth_metapatch_access_osc_t(data_ + synth_metapatch_section_osc_offset);
-    }
-    synth_metapatch_access_fx_t fx() const {
-        return synth_metapatch_access_fx_t(data_ + synth_metapatch_section_fx_offset);
-    }
-    synth_metapatch_access_mod_t mod() const {
-        return synth_metapatch_access_mod_t(data_ + synth_metapatch_section_mod_offset);
-    }
-    synth_metapatch_access_mappings_t mappings() const {
-        return synth_metapatch_access_mappings_t(data_ + synth_metapatch_section_mappings_offset);
-    }
-
-private:
-    uint8_t* data_;
-};
+// Generated: one accessor a module type (synth_metapatch_access_<section>_<module>_t, a
+// member a parameter), one a section (synth_metapatch_access_<section>_t: module(j), and
+// for general and mappings the modules by name), and synth_metapatch_access_t for the
+// whole patch (its sections by id or by name).
+#include "metapatch_access.h"
 
 // ---------------------------------------------------------------------------
 // Safe readers for display data

@@ -3,10 +3,8 @@
 
     gen_metapatch.py <metapatch.txt> <output dir>
 
-Writes into the output dir:
-  metapatch_generated.h   type indices, module order constants, per-module accessor classes
-  metapatch_cpu_load.h    declarations of the load functions of modules whose load is computed
-  metapatch_tables.cpp    the constant tables
+Writes metapatch_constants.h, metapatch_access.h, metapatch_cpu_load.h and
+metapatch_tables.cpp into the output dir (metapatch_writer.py says what each holds).
 
 The reader (metapatch_reader.py) takes the file apart line by line, the checker
 (metapatch_checker.py) checks the rules between records, and the writer

@@ -3,8 +3,9 @@ them: the values of the module-type types (from the sections' modules), each gro
 members and each module's full display order.
 """
 
-from metapatch_format import (ACCESSOR_MEMBERS, FILLER, MODULE_MAX, PARAM_MAX, PARAM_SIZE, PRESENTATION_MODULES,
-                              PRESENTATION_SECTIONS, SECTION_COUNT, SHORT_MAX, UID_TABLE, SchemaError)
+from metapatch_format import (ACCESSOR_MEMBERS, FILLER, MODULE_COUNT, MODULE_MAX, PARAM_MAX, PARAM_SIZE,
+                              PATCH_ACCESSOR_MEMBERS, PRESENTATION_MODULES, PRESENTATION_SECTIONS, SECTION_ACCESSOR_MEMBERS,
+                              SECTION_COUNT, SHORT_MAX, UID_TABLE, SchemaError, value_constants)
 
 
 def check(schema, path):
@@ -97,10 +98,27 @@ def check(schema, path):
             g['members'] = [v['order'] for v in t['values'] if v['group'] == g['id']]
             if not g['members']:
                 fail(g['line'], what, 'group %s has no members' % g['id'])
+        if t['constants']:
+            if kind != 'ordinal':
+                fail(t['line'], what, 'only the values of an ordinal type have constants')
+            for g in t['groups']:
+                first, last = g['members'][0], g['members'][-1]
+                if g['members'] != list(range(first, last + 1)):
+                    fail(g['line'], what, 'group %s is not a run of consecutive values, so its first and last '
+                         'constants would not bound it' % g['id'])
+            names = set()
+            for name, _ in value_constants(t):
+                if name in names:
+                    fail(t['line'], what, 'two constants named synth_metapatch_type_%s_%s' % (t['id'], name))
+                names.add(name)
 
     offset = 0
     for s in sections:
         what = 'section ' + s['ident']
+        if sec_by_ident[s['ident']] is not s:
+            fail(s['line'], what, 'duplicate section identifier')
+        if s['ident'] in PATCH_ACCESSOR_MEMBERS:
+            fail(s['line'], what, 'identifier clashes with an accessor member of the same name')
         if s['offset'] != offset:
             fail(s['line'], what, 'offset %d, expected %d (end of the previous section)' % (s['offset'], offset))
         offset += s['instances'] * s['size']
@@ -118,6 +136,8 @@ def check(schema, path):
             mw = 'module %s.%s' % (s['ident'], m['id'])
             if m['id'] in mids:
                 fail(m['line'], mw, 'duplicate module identifier')
+            if s['type_byte'] is None and m['id'] in SECTION_ACCESSOR_MEMBERS:
+                fail(m['line'], mw, 'identifier clashes with an accessor member of the same name')
             mids.add(m['id'])
             if len(m['short']) > SHORT_MAX:
                 fail(m['line'], mw, 'short name "%s" longer than %d characters' % (m['short'], SHORT_MAX))
@@ -189,8 +209,8 @@ def check(schema, path):
         raise SchemaError('%s: sections end at %d, expected %d' % (path, offset, PARAM_SIZE))
 
     all_coords = [(s['id'], j) for s in sections for j in range(s['instances'])]
-    if len(all_coords) != 64:
-        raise SchemaError('%s: %d module instances, expected 64' % (path, len(all_coords)))
+    if len(all_coords) != MODULE_COUNT:
+        raise SchemaError('%s: %d module instances, expected %d' % (path, len(all_coords), MODULE_COUNT))
     ml = types.get('module_list')
     if ml is None:
         raise SchemaError('%s: no type module_list' % path)
@@ -204,8 +224,8 @@ def check(schema, path):
         if c in seen:
             fail(v['line'], v['where'], 'instance %d.%d already listed by %s' % (c + (seen[c],)))
         seen[c] = v['id']
-    if len(seen) != 64:
-        raise SchemaError('%s: module_list covers %d instances, expected 64' % (path, len(seen)))
+    if len(seen) != MODULE_COUNT:
+        raise SchemaError('%s: module_list covers %d instances, expected %d' % (path, len(seen), MODULE_COUNT))
 
     for t in schema['types']:
         for v in t['values']:
@@ -236,6 +256,7 @@ def check(schema, path):
             if c in seen:
                 fail(pr['line'], 'presentation "%s"' % pr['name'], 'instance %d.%d shown twice' % c)
             seen[c] = True
-    if len(seen) != 64:
-        raise SchemaError('%s: presentation sections show %d instances, expected 64' % (path, len(seen)))
+    if len(seen) != MODULE_COUNT:
+        raise SchemaError('%s: presentation sections show %d instances, expected %d'
+                          % (path, len(seen), MODULE_COUNT))
     return types

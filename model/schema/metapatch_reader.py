@@ -126,7 +126,8 @@ def read_schema(path):
             schema['version'] = r.int('version', 1, 255)
         elif key == 'type' and not indented:
             t = {'line': lineno, 'id': r.ident('type id'), 'groups': [], 'values': [], 'format': None,
-                 'value_format': None, 'modules': None, 'uid_table': True, 'count': None}
+                 'value_format': None, 'modules': None, 'uid_table': True, 'count': None,
+                 'constants': False}
             r.where = 'type ' + t['id']
             kind = r.word('kind')
             if kind not in KINDS:
@@ -158,6 +159,8 @@ def read_schema(path):
                     t['modules'] = r.ident('section')
                 elif k == 'no_uid_table':
                     t['uid_table'] = False
+                elif k == 'constants':
+                    t['constants'] = True
                 else:
                     r.fail('unknown attribute "%s"' % k)
             for k in ('style', 'neutral'):

@@ -1,8 +1,20 @@
-"""Writes the checked metapatch as C++: the generated headers and the constant tables."""
+"""Writes the checked metapatch as C++:
+
+  metapatch_constants.h   sizes of the format, section ids and layout, module orders, type
+                          indices and kinds, the value constants of types marked "constants"
+  metapatch_access.h      accessor classes: one a module type, one a section, one the patch
+  metapatch_cpu_load.h    declarations of the load functions of modules whose load is computed
+  metapatch_tables.cpp    the constant tables
+
+metapatch.h includes the two headers: the constants before its records, the accessors
+after them.
+"""
 
 import os
 
-from metapatch_format import KINDS, MODULE_MAX, UID_TABLE, member
+from metapatch_format import (FILLER, GROUP_NONE, KINDS, MODULE_COUNT, MODULE_MAX, PARAM_MAX, PARAM_SIZE,
+                              PRESENTATION_MODULES, PRESENTATION_SECTIONS, SECTION_COUNT, UID_TABLE, member,
+                              value_constants)
 
 
 def cstr(s):
@@ -37,33 +49,76 @@ def bytes_list(vals):
     return ', '.join(str(v) for v in vals)
 
 
-def generate(schema, types, outdir):
+GENERATED = '// Generated from model/schema/metapatch.txt by gen_metapatch.py. Do not edit.'
+
+
+def constants_header(schema):
     sections = schema['sections']
-    type_index = {t['id']: i for i, t in enumerate(schema['types'])}
     H = []
     h = H.append
-    h('// Generated from model/schema/metapatch.txt by gen_metapatch.py. Do not edit.')
+    h(GENERATED)
+    h('// Included by metapatch.h before its records.')
     h('#pragma once')
     h('#include <cstdint>')
     h('')
-    h('// Index of each parameter type in synth_metapatch_types.')
-    for t in schema['types']:
-        h('constexpr uint32_t synth_metapatch_type_index_%s = %d;' % (t['id'], type_index[t['id']]))
-    h('constexpr uint32_t synth_metapatch_type_table_size = %d;' % len(schema['types']))
+    h('// Sizes of the patch format; the generator checks the tables against them.')
+    h('constexpr uint32_t synth_patch_param_size = %d;' % PARAM_SIZE)
+    h('constexpr uint8_t synth_metapatch_section_size = %d;' % SECTION_COUNT)
+    h('constexpr uint8_t synth_metapatch_module_size = %d;' % MODULE_COUNT)
+    h('// Also the end marker that fills display orders.')
+    h('constexpr uint8_t synth_metapatch_section_module_max_size = %d;' % MODULE_MAX)
+    h('constexpr uint8_t synth_patch_module_max_param_size = %d;' % PARAM_MAX)
+    h('constexpr uint8_t synth_metapatch_presentation_section_size = %d;' % PRESENTATION_SECTIONS)
+    h('constexpr uint8_t synth_metapatch_presentation_section_module_size = %d;' % PRESENTATION_MODULES)
+    h('// Size of a uid-to-order table; also the "no value" answer of that table.')
+    h('constexpr uint32_t synth_metapatch_uid_table_size = %d;' % UID_TABLE)
+    h('// A mapping destination entry of %d + k names additional destination k.' % FILLER)
+    h('constexpr uint8_t synth_metapatch_additional_destination_first = %d;' % FILLER)
+    h('// The group of an ordinal value that belongs to none.')
+    h('constexpr uint8_t synth_metapatch_group_none = %d;' % GROUP_NONE)
+    h('')
+    h('// Section ids (the index in the section table) and layout: offset in the parameter')
+    h('// bytes, bytes per instance, number of instances, number of module types.')
+    for s in sections:
+        h('constexpr uint8_t synth_metapatch_section_id_%s = %d;' % (s['ident'], s['id']))
+    for s in sections:
+        h('constexpr uint32_t synth_metapatch_section_%s_offset = %d;' % (s['ident'], s['offset']))
+        h('constexpr uint8_t synth_metapatch_section_%s_size = %d;' % (s['ident'], s['size']))
+        h('constexpr uint8_t synth_metapatch_section_%s_instance_size = %d;' % (s['ident'], s['instances']))
+        h('constexpr uint8_t synth_metapatch_section_%s_module_count = %d;' % (s['ident'], len(s['modules'])))
     h('')
     h('// Order index of each module type in its section (the value of the type byte).')
     for s in sections:
         for m in s['modules']:
             h('constexpr uint8_t synth_metapatch_%s_%s_order = %d;' % (s['ident'], m['id'], m['order']))
-        h('constexpr uint8_t synth_metapatch_section_%s_module_count = %d;' % (s['ident'], len(s['modules'])))
     h('')
-    h('// Layout of each section: offset in the parameter bytes and bytes per instance.')
-    for s in sections:
-        h('constexpr uint32_t synth_metapatch_section_%s_offset = %d;' % (s['ident'], s['offset']))
-        h('constexpr uint8_t synth_metapatch_section_%s_size = %d;' % (s['ident'], s['size']))
-    for s in sections:
-        h('static_assert(synth_metapatch_section_%s_instance_size == %d, "%s instances");'
-          % (s['ident'], s['instances'], s['ident']))
+    h('// Kinds of parameter type.')
+    for kind, n in KINDS.items():
+        h('constexpr uint8_t synth_metapatch_type_kind_%s = %d;' % (kind, n))
+    h('')
+    h('// Index of each parameter type in synth_metapatch_types.')
+    for i, t in enumerate(schema['types']):
+        h('constexpr uint32_t synth_metapatch_type_index_%s = %d;' % (t['id'], i))
+    h('constexpr uint32_t synth_metapatch_type_table_size = %d;' % len(schema['types']))
+    for t in schema['types']:
+        if not t['constants']:
+            continue
+        h('')
+        h('// Values of the type %s by order; each group runs from its _first to its _last.' % t['id'])
+        for name, n in value_constants(t):
+            h('constexpr %s synth_metapatch_type_%s_%s = %d;' % ('uint32_t' if name == 'size' else 'uint8_t',
+                                                                t['id'], name, n))
+    return H
+
+
+def access_header(schema):
+    sections = schema['sections']
+    H = []
+    h = H.append
+    h(GENERATED)
+    h('// Included by metapatch.h after its records and generic accessors.')
+    h('#pragma once')
+    h('#include <cstdint>')
     h('')
     h('// One accessor a module type: a byte pointer to the first byte of an instance; per')
     h('// parameter p, p(v) stores v, p() gives a reference to the byte, p() const its value.')
@@ -86,9 +141,54 @@ def generate(schema, types, outdir):
             h('private:')
             h('    uint8_t* data_;')
             h('};')
+    h('')
+    h('// One accessor a section: module(j) is the first byte of instance j. Where the section')
+    h('// has no type byte, its modules are reached by name: by instance for a section whose')
+    h('// instances all hold its one module, else the module of that name.')
+    for s in sections:
+        cls = 'synth_metapatch_access_%s_t' % s['ident']
+        h('class %s {' % cls)
+        h('public:')
+        h('    explicit %s(uint8_t* data) : data_(data) {}' % cls)
+        h('    uint8_t* param() const { return data_; }')
+        h('    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_%s_size; }'
+          % s['ident'])
+        if s['type_byte'] is None:
+            for m in s['modules']:
+                mcls = 'synth_metapatch_access_%s_%s_t' % (s['ident'], m['id'])
+                if len(s['modules']) == 1:
+                    h('    %s %s(uint8_t j) const { return %s(module(j)); }' % (mcls, member(m['id']), mcls))
+                else:
+                    h('    %s %s() const { return %s(module(synth_metapatch_%s_%s_order)); }'
+                      % (mcls, member(m['id']), mcls, s['ident'], m['id']))
+        h('private:')
+        h('    uint8_t* data_;')
+        h('};')
+    h('')
+    h('// The accessor of a patch: its sections by id or by name.')
+    h('class synth_metapatch_access_t {')
+    h('public:')
+    h('    explicit synth_metapatch_access_t(uint8_t* data) : data_(data) {}')
+    h('    uint8_t* param() const { return data_; }')
+    h('    uint8_t* section_param(synth_metapatch_section_id_t s) const { return data_ + synth_metapatch_section_offsets[s]; }')
+    h('    synth_metapatch_access_section_t section(synth_metapatch_section_id_t s) const {')
+    h('        return synth_metapatch_access_section_t(section_param(s), s);')
+    h('    }')
+    for s in sections:
+        cls = 'synth_metapatch_access_%s_t' % s['ident']
+        h('    %s %s() const { return %s(data_ + synth_metapatch_section_%s_offset); }'
+          % (cls, member(s['ident']), cls, s['ident']))
+    h('private:')
+    h('    uint8_t* data_;')
+    h('};')
+    return H
+
+
+def cpu_load_header(schema):
+    sections = schema['sections']
     L = []
     l_ = L.append
-    l_('// Generated from model/schema/metapatch.txt by gen_metapatch.py. Do not edit.')
+    l_(GENERATED)
     l_('// Load functions of the modules whose processing load depends on their parameters.')
     l_('#pragma once')
     l_('#include <cstdint>')
@@ -99,10 +199,15 @@ def generate(schema, types, outdir):
         for m in s['modules']:
             if m['load'] is None:
                 l_('float %s(const uint8_t* instance, const synth_metapatch_module_t* module);' % load_function(m))
+    return L
 
+
+def tables(schema, types):
+    sections = schema['sections']
+    type_index = {t['id']: i for i, t in enumerate(schema['types'])}
     C = []
     c = C.append
-    c('// Generated from model/schema/metapatch.txt by gen_metapatch.py. Do not edit.')
+    c(GENERATED)
     c('#include "metapatch.h"')
     c('#include "metapatch_cpu_load.h"')
     c('#include "format.h"')
@@ -122,7 +227,7 @@ def generate(schema, types, outdir):
             gids = [g['id'] for g in t['groups']]
             c('const synth_metapatch_type_ordinal_value_t type_values_%s[] = {' % tid)
             for v in t['values']:
-                grp = gids.index(v['group']) if v['group'] is not None else 255
+                grp = gids.index(v['group']) if v['group'] is not None else GROUP_NONE
                 if v['source'] is None:
                     src = '{0, 0, 0, synth_metapatch_source_kind_none}'
                 elif len(v['source']) == 2:
@@ -242,13 +347,14 @@ def generate(schema, types, outdir):
     mapping = sections[4]['modules'][0]
     c('const synth_metapatch_module_t* synth_metapatch_access_mappings_%s_t::meta() const { return &modules_mappings[0]; }'
       % mapping['id'])
+    return C
 
-    def write(name, lines):
-        path = os.path.join(outdir, name)
-        text = '\n'.join(lines) + '\n'
-        with open(path, 'w', encoding='utf-8') as f:
-            f.write(text)
 
-    write('metapatch_generated.h', H)
-    write('metapatch_cpu_load.h', L)
-    write('metapatch_tables.cpp', C)
+def generate(schema, types, outdir):
+    """Writes the four files into outdir."""
+    for name, lines in (('metapatch_constants.h', constants_header(schema)),
+                        ('metapatch_access.h', access_header(schema)),
+                        ('metapatch_cpu_load.h', cpu_load_header(schema)),
+                        ('metapatch_tables.cpp', tables(schema, types))):
+        with open(os.path.join(outdir, name), 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')

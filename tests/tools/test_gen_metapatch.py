@@ -43,6 +43,12 @@ CASES = [
     ('unterminated text', 'module 4 reverb "Reverb"', 'module 4 reverb "Reverb', ['unterminated']),
     ('type byte parameter of the wrong type', 'param 0 type "Type" "TYPE" fx_type 0 cell 0',
      'param 0 type "Type" "TYPE" osc_type 0 cell 0', ['fx.', 'fx_type']),
+    ('group of a type with constants not a run of values', 'value 6 pitch "Pitch" group controller',
+     'value 6 pitch "Pitch" group other', ['type value_source', 'group controller', 'consecutive']),
+    ('two value constants of the same name', 'value 45 constant "Constant"', 'value 45 size "Constant"',
+     ['type value_source', 'synth_metapatch_type_value_source_size']),
+    ('module named like a section accessor member', 'module 5 arp "Arpeggiator"', 'module 5 module "Arpeggiator"',
+     ['general.module', 'accessor member']),
 ]
 
 
@@ -59,7 +65,8 @@ class Generator(unittest.TestCase):
     def test_real_data_passes(self):
         r, made = self.generate(self.data)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(made, ['metapatch_cpu_load.h', 'metapatch_generated.h', 'metapatch_tables.cpp'])
+        self.assertEqual(made, ['metapatch_access.h', 'metapatch_constants.h', 'metapatch_cpu_load.h',
+                                'metapatch_tables.cpp'])
 
     def test_corrupted_data_is_rejected_with_the_entry_named(self):
         for what, old, new, words in CASES:
