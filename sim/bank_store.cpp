@@ -3,12 +3,15 @@
 #include "random.h"
 #include "readwrite.h"
 
+#include "file_io.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
 
 void VRESimBankStore::fill(uint32_t seed, unsigned random_patches) {
     static const char* const first[] = {"Glass",  "Amber", "Dust",  "Iron", "Velvet", "Solar", "Hollow", "Frost",
@@ -31,24 +34,41 @@ void VRESimBankStore::fill(uint32_t seed, unsigned random_patches) {
 
 bool VRESimBankStore::load() {
     if (path_.empty()) return false;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < synth_patch_bank_read_size) return false;
-    return synth_patch_bank_read(patches_, bytes.data());
+    std::vector<uint8_t> bytes;
+    const vre_file_result r = vre_file_read(path_.c_str(), synth_patch_bank_write_size, bytes);
+    std::string why;
+    if (!r.ok && r.error_number == ENOENT) {
+        // No file yet: the first save creates it, unless there is no folder to hold it.
+        const size_t slash = path_.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+        why = "neither the file nor its folder exists";
+    } else if (!r.ok) {
+        why = r.reason;
+    } else if (bytes.size() < synth_patch_bank_read_size) {
+        why = "it is too short for a bank file (" + std::to_string(bytes.size()) + " bytes; a bank file has " +
+              std::to_string(synth_patch_bank_write_size) + ")";
+    } else if (bytes[0] != synth_patch_header_bank) {
+        why = "it is not a bank file";
+    } else if (bytes[1] > synth_metapatch.version) {
+        why = "it was written by a newer version (format " + std::to_string(bytes[1]) + "; this one reads up to " +
+              std::to_string(synth_metapatch.version) + ")";
+    } else if (synth_patch_bank_read(patches_, bytes.data())) {
+        return true;
+    } else {
+        why = "it is not a valid bank file";
+    }
+    error_ = path_ + ": " + why;
+    path_.clear();
+    return false;
 }
 
-void VRESimBankStore::save() const {
-    if (path_.empty()) return;
+bool VRESimBankStore::save() {
+    if (path_.empty()) return true;
     std::vector<uint8_t> bytes(synth_patch_bank_write_size);
     synth_patch_bank_write(patches_, bytes.data());
-    // Write aside and rename, so a crash never leaves half a bank.
-    const std::string temp = path_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) return;
-    }
-    std::rename(temp.c_str(), path_.c_str());
+    const vre_file_result r = vre_file_write(path_.c_str(), bytes.data(), bytes.size());
+    error_ = r.ok ? std::string() : path_ + ": " + r.reason;
+    return r.ok;
 }

@@ -17,10 +17,16 @@ public:
     // Every slot the default patch, the first random_patches slots seeded random patches
     // with names that read like a demo bank.
     void fill(uint32_t seed, unsigned random_patches);
-    // Reads the bank file. False when there is no path, no file or one that does not read.
+    // Reads the bank file. False when there is no path, no file yet (the first save
+    // creates it) or one that cannot be used. A file that exists but does not read as a
+    // bank is never written over: the store forgets its path and error() says why.
     bool load();
-    // Writes the bank file; nothing without a path.
-    void save() const;
+    // Writes the bank file, replacing it only when complete; true without a path. On
+    // failure the bank stays in memory and error() says why.
+    bool save();
+
+    // Why the file could not be read or written ("PATH: reason"), or empty.
+    const std::string& error() const { return error_; }
 
     // index must be below size.
     synth_patch_t& operator[](unsigned index) { return patches_[index]; }
@@ -28,5 +34,6 @@ public:
 
 private:
     std::string path_;
+    std::string error_;
     synth_patch_t patches_[size];
 };

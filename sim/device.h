@@ -39,7 +39,8 @@ struct VRESimOptions {
     unsigned random_patches = 36;    // bank slots filled with seeded random patches
     unsigned chunk_threshold = 1024; // longer answers travel as chunks
     bool confirm_discard = false;    // flag bit 1 of the patch dump
-    std::string bank_path;           // loaded at start and written after every change
+    std::string bank_path;           // loaded at start and written after every change; a file
+                                     // that exists but does not load is never written (bankError)
     VRESimFaults faults;
 };
 
@@ -82,6 +83,9 @@ public:
     // The port vanishes: nothing is answered or sent any more.
     void disappear() { vanished_ = true; }
     bool vanished() const { return vanished_; }
+    // Why the bank file could not be loaded or saved, or empty. After a failed load the
+    // device runs on its own bank and never writes the file.
+    const std::string& bankError() const { return bank_.error(); }
 
     // Inspection for tests and the screen.
     const synth_patch_t& currentPatch() const { return current_; }

@@ -149,20 +149,12 @@ TEST(SimBank, BankFileKeepsStateAcrossRuns) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    std::remove(path);
+    std::remove(path); // missing: the first save creates it
     VRESimOptions options;
     options.bank_path = path;
     {
-        // A file that is not a bank is not taken: the device starts with its own bank.
-        FILE* f = std::fopen(path, "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs("not a bank", f);
-        std::fclose(f);
-        SimHarness fresh(options);
-        EXPECT_EQ(std::string(fresh.device.bankPatch(0).name), std::string(VRESimDevice().bankPatch(0).name));
-    }
-    {
         SimHarness sim(options);
+        EXPECT_EQ(sim.device.bankError(), "");
         sim.ask({VRERemoteCommandSelectPatch, 7});
         sim.ask({VRERemoteCommandPatchName, 'K', 'e', 'p', 't', 0});
         sim.ask({VRERemoteCommandSave});
@@ -171,6 +163,47 @@ TEST(SimBank, BankFileKeepsStateAcrossRuns) {
     SimHarness again(options);
     EXPECT_EQ(std::string(again.device.bankPatch(7).name), "Kept");
     std::remove(path);
+}
+
+// A bank file that exists but does not load is reported and never written over: the
+// device runs on its own bank, and its saves leave the file as it was.
+TEST(SimBank, ABankFileThatDoesNotLoadIsNeverWrittenOver) {
+    const std::string bank_body(204798, '\x80');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text", "not a bank", "it is too short for a bank file (10 bytes; a bank file has 204800)"},
+        {"truncated", "B\x01" + bank_body.substr(0, 195399), "it is too short for a bank file (195401 bytes"},
+        {"newer version", "B\x02" + bank_body, "it was written by a newer version (format 2; this one reads up to 1)"},
+        {"patch header", "P\x01" + bank_body, "it is not a bank file"},
+        {"too large", "B\x01" + bank_body + "x", "it is too large (204801 bytes; at most 204800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char path[] = "/tmp/vre_sim_bankXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), ssize_t(c.bytes.size()));
+        close(fd);
+        VRESimOptions options;
+        options.bank_path = path;
+        {
+            SimHarness sim(options);
+            EXPECT_EQ(sim.device.bankError().find(std::string(path) + ": " + c.reason), 0u) << sim.device.bankError();
+            EXPECT_EQ(std::string(sim.device.bankPatch(0).name), std::string(VRESimDevice().bankPatch(0).name));
+            sim.ask({VRERemoteCommandPatchName, 'Q', 0});
+            sim.ask({VRERemoteCommandSave});
+            EXPECT_EQ(std::string(sim.device.bankPatch(0).name), "Q");
+        }
+        FILE* f = std::fopen(path, "rb");
+        std::string after(c.bytes.size() + 1, '\0');
+        after.resize(std::fread(&after[0], 1, after.size(), f));
+        std::fclose(f);
+        EXPECT_TRUE(after == c.bytes);
+        std::remove(path);
+    }
 }
 
 // ---------------------------------------------------------------------------

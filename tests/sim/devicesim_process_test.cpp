@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -81,9 +87,53 @@ protected:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        unlink(to_device.c_str());
-        unlink(from_device.c_str());
-        rmdir(dir.c_str());
+        const std::string cmd = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    struct Outcome {
+        bool finished = false; // within the time limit
+        int code = -1;         // exit status
+        std::string err;       // what it wrote to standard error
+    };
+
+    // Runs the simulator with args to its end, as an unprivileged user if asked and
+    // running as root; one still running after the limit is killed.
+    static Outcome run(const std::vector<std::string>& args, bool unprivileged = false) {
+        int pipe_fds[2];
+        EXPECT_EQ(pipe(pipe_fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<std::string> all = {VRE_DEVICESIM_PATH};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            dup2(pipe_fds[1], 2);
+            freopen("/dev/null", "w", stdout);
+            if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        Outcome o;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                close(pipe_fds[0]);
+                return o;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        o.finished = true;
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) o.err.append(buffer, size_t(n));
+        close(pipe_fds[0]);
+        return o;
     }
 
     void launch(std::vector<std::string> extra = {}) {
@@ -189,11 +239,142 @@ TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
     EXPECT_FALSE(VRERawMidiStream::outputAvailable(to_device));
 }
 
-TEST_F(DeviceSimProcess, RefusesBadArguments) {
-    const std::string cmd = std::string(VRE_DEVICESIM_PATH) + " --in " + to_device + " --drop 2 >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+TEST_F(DeviceSimProcess, RefusesBadOptionsSayingWhichAndWhy) {
+    const std::vector<std::string> paths = {"--in", to_device, "--out", from_device};
+    struct Case {
+        std::vector<std::string> args; // after the two paths unless it names them itself
+        int code;
+        std::string words;
+    } cases[] = {
+        {{"--drop", "2"}, 2, "--drop takes a fraction from 0 to 1, not \"2\""},
+        {{"--corrupt", ""}, 2, "--corrupt takes a fraction from 0 to 1, not \"\""},
+        {{"--seed", "-1"}, 2, "--seed takes a whole number from 0 to 4294967295, not \"-1\""},
+        {{"--seed", "99999999999999999999"}, 2, "--seed takes a whole number"},
+        {{"--random-patches", "201"}, 2, "--random-patches takes a count from 0 to 200, not \"201\""},
+        {{"--knob-every", "0"}, 2, "--knob-every takes milliseconds from 1 to 3600000"},
+        {{"--delay", "5ms"}, 2, "--delay takes milliseconds from 0 to 60000, not \"5ms\""},
+        {{"--version", std::string(65, 'v')}, 2, "--version takes a text of 1 to 64 characters"},
+        {{"--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"stray"}, 2, "unexpected argument \"stray\""},
+        {{"--bank"}, 2, "--bank needs a value"},
+        {{"--in", to_device}, 2, "--out is missing"},
+        {{"--in", dir, "--out", from_device}, 1, "cannot open " + dir + " for reading (it is not a FIFO"},
+        {{"--in", to_device, "--out", dir + "/none"}, 1, "for writing (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::vector<std::string> args = c.args;
+        if (c.args.empty() || c.args[0] != "--in") args.insert(args.begin(), paths.begin(), paths.end());
+        const Outcome o = run(args);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_NE(o.err.find(c.words), std::string::npos) << o.err;
+    }
+}
+
+// Every --bank that exists but cannot be used stops the simulator at once with the
+// reason, and stays exactly as it was: it is never replaced by a fresh bank.
+TEST_F(DeviceSimProcess, AnUnusableBankFileStopsItAndIsLeftAlone) {
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0); // for the unprivileged case
+    auto put = [&](const std::string& name, const std::string& bytes, mode_t mode = 0644) {
+        const std::string p = dir + "/" + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        chmod(p.c_str(), mode);
+        return p;
+    };
+    auto read_all = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string bank_body(204798, '\x80');
+    const std::string sparse = dir + "/sparse";
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, off_t(2) << 30), 0);
+    close(fd);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero").c_str()), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+        bool unprivileged;
+    } cases[] = {
+        {put("text", "not a bank"), "too short for a bank file (10 bytes", false},
+        {put("truncated", "B\x01" + bank_body.substr(0, 100000)), "too short for a bank file (100002 bytes", false},
+        {put("newer", "B\x7f" + bank_body), "written by a newer version (format 127", false},
+        {put("patch", "P\x01" + bank_body), "not a bank file", false},
+        {put("secret", "B\x01" + bank_body, 0), "Permission denied", true},
+        {dir + "/fifo", "FIFO", false},
+        {dir + "/folder", "folder", false},
+        {dir + "/zero", "character device", false},
+        {sparse, "too large (2147483648 bytes", false},
+        {dir + "/no folder/bank", "neither the file nor its folder exists", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        struct stat before;
+        const bool exists = lstat(c.path.c_str(), &before) == 0;
+        std::string bytes_before;
+        if (exists && S_ISREG(before.st_mode) && before.st_size < 1000000) bytes_before = read_all(c.path);
+        const Outcome o = run({"--in", to_device, "--out", from_device, "--bank", c.path}, c.unprivileged);
+        ASSERT_TRUE(o.finished) << "blocked";
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find("cannot load the bank from " + c.path + ": "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("left as it is"), std::string::npos);
+        struct stat after;
+        ASSERT_EQ(lstat(c.path.c_str(), &after) == 0, exists);
+        if (!exists) continue;
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (!bytes_before.empty()) {
+            EXPECT_EQ(read_all(c.path), bytes_before);
+        }
+    }
+}
+
+// A missing bank file is created by the first save, with the usual mode and nothing
+// left beside it; the ending signals end the simulator normally.
+TEST_F(DeviceSimProcess, AMissingBankIsCreatedAndEndingSignalsEndIt) {
+    const std::string bank = dir + "/new.velorin-bank";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        launch({"--bank", bank});
+        if (signal == SIGTERM) {
+            connect();
+            send(editor, {VRERemoteCommandSave});
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            struct stat st;
+            while ((stat(bank.c_str(), &st) != 0 || st.st_size != 204800) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            ASSERT_EQ(stat(bank.c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, 204800);
+        }
+        kill(pid, signal);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!WIFEXITED(status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+        editor.close();
+    }
+    DIR* d = opendir(dir.c_str());
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"from_device", "new.velorin-bank", "to_device"}));
 }
 
 } // namespace

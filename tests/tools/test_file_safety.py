@@ -7,6 +7,7 @@ run has a time limit, so a command that blocks fails instead of hanging the suit
     test_file_safety.py <path to velorin-tool> <path to the slow-fsync preload library>
 """
 import os
+import select
 import signal
 import stat
 import subprocess
@@ -164,7 +165,8 @@ class Writing(Folder):
         data = b''
         deadline = time.monotonic() + LIMIT
         while len(data) < size and time.monotonic() < deadline:
-            data += os.read(fd, size - len(data))
+            if select.select([fd], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                data += os.read(fd, size - len(data))
         os.close(fd)
         into.append(data)
 
