@@ -16,29 +16,41 @@ constexpr uint8_t fx = synth_metapatch_section_id_fx;
 constexpr uint8_t general_mix_main = synth_metapatch_general_mix_main_order;
 constexpr uint8_t general_reverb = synth_metapatch_general_reverb_order;
 
-// Module types by section order.
+// Module types the survey looks for, by role: oscillators and effects that resonate
+// (with a position), filters, drives and the EQ.
 constexpr uint8_t osc_modal_resonator = synth_metapatch_osc_modal_resonator_order;
 constexpr uint8_t osc_string_resonator = synth_metapatch_osc_string_resonator_order;
 constexpr uint8_t fx_modal_resonator = synth_metapatch_fx_modal_resonator_order;
 constexpr uint8_t fx_string_resonator = synth_metapatch_fx_string_resonator_order;
 constexpr uint8_t fx_snare_drum = synth_metapatch_fx_snare_drum_order;
+
 constexpr uint8_t fx_filter_svf = synth_metapatch_fx_filter_svf_order;
 constexpr uint8_t fx_filter_ladder = synth_metapatch_fx_filter_ladder_order;
-constexpr uint8_t fx_simple_eq = synth_metapatch_fx_simple_eq_order;
-constexpr uint8_t fx_crossfader_drive = synth_metapatch_fx_crossfader_drive_order;
+
 constexpr uint8_t fx_saturating_amplifier = synth_metapatch_fx_saturating_amplifier_order;
 constexpr uint8_t fx_drive = synth_metapatch_fx_drive_order;
+constexpr uint8_t fx_crossfader_drive = synth_metapatch_fx_crossfader_drive_order;
 constexpr uint8_t fx_crossfolder = synth_metapatch_fx_crossfolder_order;
 
-// The Matrix macros by role, in value-source order.
+constexpr uint8_t fx_simple_eq = synth_metapatch_fx_simple_eq_order;
+
 constexpr uint8_t vs_random = synth_metapatch_type_value_source_random;
+
+// The Matrix macros by role.
 constexpr uint8_t macro_timbre = synth_metapatch_type_value_source_macro1;
-constexpr uint8_t macro_color = macro_timbre + 1, macro_chaos = macro_timbre + 2, macro_position = macro_timbre + 3;
-constexpr uint8_t macro_geometry = macro_timbre + 4, macro_material = macro_timbre + 5, macro_decay = macro_timbre + 6;
-constexpr uint8_t macro_resonate = macro_timbre + 7, macro_drive = macro_timbre + 8, macro_body = macro_timbre + 9;
-constexpr uint8_t macro_space = macro_timbre + 10, macro_source2 = macro_timbre + 11, macro_fx1 = macro_timbre + 12;
-constexpr uint8_t macro_fx2 = macro_timbre + 13;
-static_assert(macro_fx2 == synth_metapatch_type_value_source_macro14, "one role a Matrix macro");
+constexpr uint8_t macro_color = synth_metapatch_type_value_source_macro2;
+constexpr uint8_t macro_chaos = synth_metapatch_type_value_source_macro3;
+constexpr uint8_t macro_position = synth_metapatch_type_value_source_macro4;
+constexpr uint8_t macro_geometry = synth_metapatch_type_value_source_macro5;
+constexpr uint8_t macro_material = synth_metapatch_type_value_source_macro6;
+constexpr uint8_t macro_decay = synth_metapatch_type_value_source_macro7;
+constexpr uint8_t macro_resonate = synth_metapatch_type_value_source_macro8;
+constexpr uint8_t macro_drive = synth_metapatch_type_value_source_macro9;
+constexpr uint8_t macro_body = synth_metapatch_type_value_source_macro10;
+constexpr uint8_t macro_space = synth_metapatch_type_value_source_macro11;
+constexpr uint8_t macro_source2 = synth_metapatch_type_value_source_macro12;
+constexpr uint8_t macro_fx1 = synth_metapatch_type_value_source_macro13;
+constexpr uint8_t macro_fx2 = synth_metapatch_type_value_source_macro14;
 
 constexpr uint8_t none_index = 0xFF;
 
