@@ -130,13 +130,13 @@ TEST(Heatshrink, KeepsUnscannedBytesWhenTheInputAreaRollsOver) {
     for (size_t size : {255, 256, 257, 271, 272, 1000, 1024, 4096}) {
         bytes plain(size);
         for (auto& b : plain) b = uint8_t(rng());
-        EXPECT_EQ(decode(encode(plain), unsigned(size) + 1).size(), size);
+        EXPECT_EQ(decode(encode(plain), unsigned(size) + 1), plain) << "size " << size;
         const bytes ramp = [&] {
             bytes r(size);
             for (size_t i = 0; i < size; ++i) r[i] = uint8_t(i * 7 / 3);
             return r;
         }();
-        EXPECT_EQ(decode(encode(ramp), unsigned(size) + 1), ramp);
+        EXPECT_EQ(decode(encode(ramp), unsigned(size) + 1), ramp) << "size " << size;
     }
 }
 

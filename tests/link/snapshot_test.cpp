@@ -120,6 +120,12 @@ TEST(Snapshot, ReadsTheWireForm) {
     image[2] = 0x40;
     image[96 + 7] = 127;
     image[96 + 1] = 0;
+    // The four unipolar levels sit between the last bipolar level and the first trigger.
+    image[96 + 46] = 32;
+    image[143 + 0] = 0;
+    image[143 + 1] = 64;
+    image[143 + 2] = 126;
+    image[143 + 3] = 127;
     image[147 + 3] = 10;
     image[173 + 2] = 9;
     image[184] = 105;
@@ -129,6 +135,9 @@ TEST(Snapshot, ReadsTheWireForm) {
     EXPECT_EQ(s.param_value[0], 64);
     EXPECT_FLOAT_EQ(s.level[7], 1.0f);
     EXPECT_FLOAT_EQ(s.level[1], -1.0f);
+    EXPECT_FLOAT_EQ(s.level[46], -0.5f);
+    const float unipolar[4] = {0.0f, 0.5f, 0.984375f, 1.0f};
+    for (unsigned i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(s.unipolar[i], unipolar[i]) << "unipolar " << i;
     EXPECT_EQ(s.trigger_time[3], 4840u);
     EXPECT_EQ(s.trigger_time[0], 5000u);
     EXPECT_TRUE(s.gate[2]);
@@ -161,6 +170,7 @@ TEST(Snapshot, WriteThenReadRoundTrips) {
         EXPECT_EQ(r.param_value[i], s.param_value[i]);
     }
     for (unsigned i = 0; i < 47; ++i) EXPECT_FLOAT_EQ(r.level[i], s.level[i]);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(r.unipolar[i], s.unipolar[i]) << "unipolar " << i;
     for (unsigned i = 0; i < 24; ++i) EXPECT_EQ(r.trigger_time[i], s.trigger_time[i]);
     EXPECT_EQ(r.trigger_time[25], now);
     EXPECT_EQ(r.trigger_time[24], now - 127 * 16);
