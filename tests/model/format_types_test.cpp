@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -61,6 +63,61 @@ const std::set<std::string> unordered_types = {"va_waveform", "chaotic_map_equat
 // Scales that fall as the byte rises.
 const std::set<std::string> falling_types = {"bitcrusher_depth"};
 
+std::string printed(const char* format, ...) {
+    char text[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The texts of the types that look a byte up in a list, worked out from the lists
+// themselves with integer arithmetic (byte / 128 times a small count is exact).
+const char* const wavetable_names[20] = {
+    "01. Male",    "02. Female",  "03. Choir",   "04. Space voice", "05. Tampura", "06. Shamus", "07. Swept string",
+    "08. Bowed",   "09. Cello",   "10. Vibes",   "11. Slap",        "12. Piano",   "13. Organ!", "14. Waves!",
+    "15. Digital", "16. Drone 1", "17. Drone 2", "18. Metallic",    "19. Fantasy", "20. Bell"};
+const unsigned automaton_rules[94] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
+                                      18,  19,  22,  23,  24,  25,  26,  27,  28,  29,  30,  32,  33,  34,  35,  36,
+                                      37,  38,  40,  41,  42,  43,  44,  45,  46,  50,  51,  54,  56,  57,  58,  60,
+                                      62,  72,  73,  74,  76,  77,  78,  90,  94,  102, 104, 105, 106, 108, 110, 122,
+                                      126, 128, 130, 132, 134, 136, 138, 140, 142, 146, 150, 152, 154, 156, 158, 160,
+                                      162, 164, 168, 170, 172, 178, 184, 188, 190, 200, 204, 220, 222, 232};
+
+std::string expected_text(const std::string& type, unsigned v) {
+    if (type == "artin_wtbl_wavetable") // wavetable ceil(20 v / 128) - 1: a byte on a boundary opens the lower one
+        return wavetable_names[v == 0 ? 0 : v == 127 ? 19 : (20 * v + 127) / 128 - 1];
+    if (type == "cellular_automaton_rule") return printed("%u", automaton_rules[v == 127 ? 93 : 93 * v / 128]);
+    if (type == "va_waveform") {
+        static const char* const names[5] = {"Sine", "Tri.", "Saw", "Sqr.", "Pulse"};
+        if (v == 127) return "Pulse";
+        if (v % 32 == 0) return names[v / 32];
+        const double f = (v % 32) / 32.0;
+        return printed("%s/%s %02.0f/%02.0f", names[v / 32], names[v / 32 + 1], 100.0 - f * 100.0, f * 100.0);
+    }
+    if (type == "chaotic_map_equation") {
+        static const char* const names[4] = {"Duff.", "Ggbr.", "Bern.", "Henon"};
+        const unsigned zone = 5 * v / 128;
+        const float f = float(5 * v % 128) / 128.0f;
+        if (v <= 25) return printed("Duffing (b=%.2f)", double(0.2f * f));
+        if (v == 127) return "Henon (a=1.40)";
+        if (v >= 102) return printed("Henon (a=%.2f)", double(1.4f + (1.0f - 1.4f) * f));
+        if (v == 51) return "Gingerbreadman";
+        if (v == 76) return "Bernoulli";
+        return printed("%s/%s %02.0f/%02.0f", names[zone - 1], names[zone], double((1.0f - f) * 100.0f),
+                       double(f * 100.0f));
+    }
+    if (type == "velenv_velocity")
+        return v == 0     ? "Follow velocity"
+               : v == 1   ? "Min. velocity"
+               : v == 127 ? "Max. velocity"
+                          : printed("Velocity = %u", v);
+    if (type == "cellular_automaton_initial_state")
+        return v < 32 ? printed("Cell %u only", v) : printed("Random (seed %u)", v - 32);
+    return {};
+}
+
 std::string shown(synth_metapatch_type_format_t format, uint8_t v) {
     char text[256];
     format(text, sizeof text, v, {}, nullptr);
@@ -87,6 +144,10 @@ TEST(FormatTypes, EveryContinuousTypeShowsEveryByte) {
             ASSERT_GT(n, 0) << "byte " << v;
             ASSERT_LT(n, 32) << "byte " << v << ": " << text; // fits a knob's popup
             ASSERT_EQ(std::strlen(text), size_t(n)) << "byte " << v;
+            const std::string expected = expected_text(type.identifier, unsigned(v));
+            if (!expected.empty()) {
+                EXPECT_EQ(text, expected) << "byte " << v;
+            }
             if (ordered) {
                 const double value = direction * scale_of(text);
                 EXPECT_GE(value, previous) << "byte " << v << ": " << text;
@@ -185,6 +246,32 @@ TEST_F(FormatParamTest, EachKindByItsOwnRule) {
     char text[8] = "x";
     EXPECT_EQ(synth_metapatch_param_format(text, sizeof text, 5, {0, 0, 1}, nullptr), 0);
     EXPECT_STREQ(text, "");
+}
+
+TEST_F(FormatParamTest, OrdinalBytesShowTheNameOfTheValueAtThatOrder) {
+    // In memory an ordinal byte is the order index, not the uid stored in files.
+    int ordinal = 0;
+    for (uint32_t k = 0; k < synth_metapatch_type_count; ++k) {
+        const synth_metapatch_type_t& type = synth_metapatch_types[k];
+        if (type.kind != synth_metapatch_type_kind_ordinal) continue;
+        ++ordinal;
+        SCOPED_TRACE(type.identifier);
+        ASSERT_NE(type.values, nullptr);
+        for (uint32_t v = 0; v < 128; ++v) {
+            char text[256];
+            synth_metapatch_type_value_format(text, sizeof text, &type, uint8_t(v), {}, data);
+            // Modulator entries of the value sources describe the patch (tested above).
+            const bool describes_patch = type.ordinal_value_format && v >= synth_metapatch_type_value_source_mod1 &&
+                                         v < synth_metapatch_type_value_source_mod1 + 16;
+            if (v >= type.value_count) {
+                EXPECT_STREQ(text, "(no value)") << "byte " << v;
+            } else if (!describes_patch) {
+                ASSERT_EQ(type.values[v].order, v);
+                EXPECT_STREQ(text, type.values[v].name) << "byte " << v;
+            }
+        }
+    }
+    EXPECT_GT(ordinal, 10);
 }
 
 TEST_F(FormatParamTest, ValueSourcesNameTheModulatorTheyRead) {

@@ -1,7 +1,9 @@
 // The display text of each format family at its ends, its centre and its named points.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "format.h"
@@ -257,12 +259,24 @@ TEST(FormatValues, ChaosSequencersAndWaveforms) {
 TEST(FormatValues, BytesPastTheRangeStayInsideTheirTables) {
     // A byte of 128 or more marks a value that was never set; the texts may be anything
     // but must come from inside the tables.
+    // Texts of the lists and curves read inside their range.
+    std::set<std::string> waveforms, rates, periods;
+    for (int v = 0; v < 128; ++v) {
+        waveforms.insert(shown(synth_metapatch_type_va_waveform_format, uint8_t(v)));
+        rates.insert(shown(synth_metapatch_type_lfo_rate_format, uint8_t(v)));
+        periods.insert(shown(synth_metapatch_type_slow_lfo_period_format, uint8_t(v)));
+    }
     for (int v = 128; v < 256; ++v) {
         EXPECT_EQ(shown(synth_metapatch_type_artin_wtbl_wavetable_format, uint8_t(v)), "20. Bell");
         EXPECT_EQ(shown(synth_metapatch_type_cellular_automaton_rule_format, uint8_t(v)), "232");
-        EXPECT_FALSE(shown(synth_metapatch_type_va_waveform_format, uint8_t(v)).empty());
-        EXPECT_FALSE(shown(synth_metapatch_type_chaotic_map_equation_format, uint8_t(v)).empty());
-        EXPECT_FALSE(shown(synth_metapatch_type_lfo_rate_format, uint8_t(v)).empty());
-        EXPECT_FALSE(shown(synth_metapatch_type_slow_lfo_period_format, uint8_t(v)).empty());
+        EXPECT_TRUE(waveforms.count(shown(synth_metapatch_type_va_waveform_format, uint8_t(v)))) << v;
+        EXPECT_TRUE(rates.count(shown(synth_metapatch_type_lfo_rate_format, uint8_t(v)))) << v;
+        EXPECT_TRUE(periods.count(shown(synth_metapatch_type_slow_lfo_period_format, uint8_t(v)))) << v;
+        // The Henon zone reads its two-point table between 1.4 and 1.0.
+        const std::string equation = shown(synth_metapatch_type_chaotic_map_equation_format, uint8_t(v));
+        ASSERT_EQ(equation.rfind("Henon (a=", 0), 0u) << v << ": " << equation;
+        const double a = std::strtod(equation.c_str() + 9, nullptr);
+        EXPECT_GE(a, 1.0) << v;
+        EXPECT_LE(a, 1.4) << v;
     }
 }
