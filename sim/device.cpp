@@ -51,6 +51,10 @@ void VRESimDevice::receive(const uint8_t* bytes, unsigned size, uint32_t now) {
 
 void VRESimDevice::handleMessage(const uint8_t* data, unsigned size, uint32_t now) {
     if (vanished_ || size == 0) return;
+    if (lost_first_ < options_.faults.lose_first) {
+        ++lost_first_;
+        return;
+    }
     if (chance(options_.faults.drop)) return;
     if (data[0] == remote_link_id) {
         if (size == 1) {

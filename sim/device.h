@@ -26,6 +26,7 @@
 // Misbehaviour for tests; everything is off by default.
 struct VRESimFaults {
     double drop = 0.0;               // fraction of messages lost, in each direction
+    unsigned lose_first = 0;         // the first so many messages from the editor are lost
     unsigned delay_ms = 0;           // every answer leaves this much later
     double duplicate = 0.0;          // fraction of outgoing messages sent twice
     double corrupt = 0.0;            // fraction of outgoing messages with one data byte altered
@@ -164,6 +165,7 @@ private:
     bool screen_full_due_ = true;
     unsigned screen_answers_ = 0;
 
+    unsigned lost_first_ = 0;
     unsigned keep_alives_ = 0;
     uint32_t last_alive_ms_ = 0;
     bool started_ = false;

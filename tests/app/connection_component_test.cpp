@@ -56,6 +56,25 @@ TEST_F(ConnectionTest, FirstStartWithSavedPortsConnectsWithoutUserAction) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(ConnectionTest, ALostHandshakeIsRepeatedUntilTheDeviceAnswers) {
+    VRESimOptions options;
+    options.faults.lose_first = 1; // the first request never reaches the device
+    useSimulator(options);
+    chooseSimulatorPorts();
+    makeScreen();
+    screen->start(true);
+    ASSERT_TRUE(screen->isWaiting());
+    // Well before the repeat: nothing can have answered the lost request.
+    pump(100);
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(screen->isWaiting());
+
+    ASSERT_TRUE(pumpUntil([this] { return connections > 0; }, 3000));
+    EXPECT_EQ(connections, 1);
+    EXPECT_FALSE(screen->isWaiting());
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(ConnectionTest, ShownAgainAfterADisconnectionItStaysIdle) {
     chooseSimulatorPorts();
     makeScreen();
@@ -184,6 +203,65 @@ TEST_F(ConnectionTest, ListsFindAMovedDeviceByNameAndStoreItsNewIdentifier) {
     pump(100);
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), VREMidiPortSimulatorIdentifier);
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
+}
+
+TEST_F(ConnectionTest, OnlyAnAnsweringPairFromTheCommandLineIsStoredAtTheHandover) {
+    // The editor opens the ports by their stored identifiers as soon as the screen hands
+    // over, so what counts is the settings at that moment. (Afterwards the lists, which
+    // the screen refreshes, store a device they find by name in any case.)
+    struct Case {
+        const char* what;
+        bool fromCommandLine; // else found by the stored name
+        const char* version;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"named on the command line, answers", true, "1.2.0", true},
+        {"named on the command line, wrong version", true, "1.2.1", false},
+        {"found by name, answers", false, "1.2.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VREMidiPortOptions ports;
+        ports.systemPorts = false;
+        ports.simulatorOptions.faults.version = c.version;
+        ports.connectToSimulator = c.fromCommandLine;
+        VREMidiPorts::configure(ports);
+        auto* settings = shared.settings();
+        const juce::String name = c.fromCommandLine ? "Old Interface" : VREMidiPortSimulatorName;
+        for (const char* key : {VRESettingsKeyMIDIInputPort, VRESettingsKeyMIDIOutputPort})
+            settings->setValue(key, "gone");
+        for (const char* key : {VRESettingsKeyMIDIInputPortName, VRESettingsKeyMIDIOutputPortName})
+            settings->setValue(key, name);
+        makeScreen();
+        juce::StringArray atHandover;
+        screen->onConnected = [&] {
+            ++connections;
+            for (const char* key : {VRESettingsKeyMIDIInputPort, VRESettingsKeyMIDIOutputPort,
+                                    VRESettingsKeyMIDIInputPortName, VRESettingsKeyMIDIOutputPortName})
+                atHandover.add(settings->getValue(key));
+        };
+        connections = 0;
+        warnings.clear();
+        ASSERT_TRUE(screen->connect());
+        ASSERT_TRUE(pumpUntil([this] { return connections > 0 || !warnings.empty(); }, 2000));
+        pump(50);
+        screen->stop();
+        const bool answers = juce::String(c.version) == "1.2.0";
+        ASSERT_EQ(connections, answers ? 1 : 0);
+        const juce::StringArray expected =
+            c.stored ? juce::StringArray(VREMidiPortSimulatorIdentifier, VREMidiPortSimulatorIdentifier,
+                                         VREMidiPortSimulatorName, VREMidiPortSimulatorName)
+                     : juce::StringArray("gone", "gone", name, name);
+        if (answers) {
+            EXPECT_EQ(atHandover, expected);
+        } else {
+            // Nothing answered the right way: the stored pair is as it was.
+            EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), "gone");
+            EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), "gone");
+            EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPortName), name);
+        }
+    }
 }
 
 TEST_F(ConnectionTest, WithoutDevicesTheStoredNamesShowDisabledAndConnectStaysOff) {

@@ -73,20 +73,40 @@ TEST_F(LookAndFeelTest, FontsAreBoldLatoAtTheirSizes) {
 TEST_F(LookAndFeelTest, MetricsOverrides) {
     EXPECT_EQ(lookAndFeel->getDefaultMenuBarHeight(), 24);
 
-    juce::LookAndFeel_V4 base;
-    for (bool separator : {false, true}) {
-        int baseW = 0, baseH = 0, w = 0, h = 0;
-        base.getIdealPopupMenuItemSize("Import Patch...", separator, 20, baseW, baseH);
-        lookAndFeel->getIdealPopupMenuItemSize("Import Patch...", separator, 20, w, h);
-        EXPECT_EQ(h, baseH + (separator ? 0 : 3)) << separator;
+    // Widths worked out from Lato Bold's own figures: the font height spans its
+    // typographic ascent and descent, 1610 + 390 = 2000 units (the font asks for these
+    // metrics); "Connect" advances 7504 units, "Import Patch..." 13043, with no kerning
+    // pair in either. A text is ceil(height x (advances / 2000 + extra kerning x
+    // characters)) pixels wide.
+    struct Size {
+        bool separator;
+        int width, height;
+    };
+    // Item: the 20-pixel standard height, plus 3; the text at 14 (kerning 0.03) is
+    // 97.6 pixels, plus twice the standard height. Separator: the base's 50 by a tenth
+    // of the standard height, nothing added.
+    for (const Size& c : {Size{false, 98 + 40, 23}, Size{true, 50, 2}}) {
+        int w = 0, h = 0;
+        lookAndFeel->getIdealPopupMenuItemSize("Import Patch...", c.separator, 20, w, h);
+        EXPECT_EQ(w, c.width) << c.separator;
+        EXPECT_EQ(h, c.height) << c.separator;
     }
 
+    // Button text height min(15, 0.6 x max(8, height)) with kerning 0.04, plus 10 below
+    // 14 pixels, else plus the height.
+    struct Fit {
+        int height;
+        int width;
+    };
+    const Fit fits[] = {
+        {10, 25 + 10}, // text height 6: 24.19
+        {13, 32 + 10}, // 7.8: 31.45
+        {14, 34 + 14}, // 8.4: 33.87
+        {30, 61 + 30}, // 15: 60.48
+    };
     juce::TextButton button("Connect");
-    for (int height : {10, 13, 14, 30}) {
-        const int textWidth = lookAndFeel->getTextButtonFont(button, height).getStringWidth("Connect");
-        EXPECT_EQ(lookAndFeel->getTextButtonWidthToFitText(button, height), textWidth + (height < 14 ? 10 : height))
-            << height;
-    }
+    for (const Fit& c : fits)
+        EXPECT_EQ(lookAndFeel->getTextButtonWidthToFitText(button, c.height), c.width) << c.height;
 
     juce::ComboBox box;
     juce::Label label;

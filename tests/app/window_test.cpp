@@ -195,6 +195,33 @@ TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen) {
     EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
 }
 
+TEST_F(WindowTest, PortsNamedOnTheCommandLineAreStoredOnceTheyAnswer) {
+    REQUIRE_DISPLAY();
+    // A pair from an earlier session that is no longer there.
+    storeSetting(VRESettingsKeyMIDIInputPort, "gone-in");
+    storeSetting(VRESettingsKeyMIDIInputPortName, "Old Interface In");
+    storeSetting(VRESettingsKeyMIDIOutputPort, "gone-out");
+    storeSetting(VRESettingsKeyMIDIOutputPortName, "Old Interface Out");
+    app = std::make_unique<QuitCountingApplication>();
+    app->initialise("--simulator");
+    window = app->getMainWindow();
+    ASSERT_NE(window, nullptr);
+
+    // The editor opens the ports by their stored identifiers: it reaches ready only when
+    // the pair that answered the first screen was stored.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!(window->getState() == VREMainWindow::StateEditor && window->getEditorComponent().isReady()) &&
+           juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages(10);
+    EXPECT_EQ(window->getState(), VREMainWindow::StateEditor);
+    EXPECT_TRUE(window->getEditorComponent().isReady());
+    auto* settings = app->settings();
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), VREMidiPortSimulatorIdentifier);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPortName), VREMidiPortSimulatorName);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPortName), VREMidiPortSimulatorName);
+}
+
 TEST_F(WindowTest, StoredAppearanceChoosesTheScheme) {
     REQUIRE_DISPLAY();
     struct Case {
