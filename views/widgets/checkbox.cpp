@@ -24,6 +24,7 @@ VREParamCheckbox::VREParamCheckbox(VREEditor& e, synth_metapatch_param_coords_t 
 void VREParamCheckbox::update(uint8_t v, uint8_t) {
     valid = validTwoValued(param.type, v);
     on = valid && v != 0;
+    notifyValueChanged();
     repaint();
 }
 
@@ -81,6 +82,7 @@ void VREParamCheckbox::setOnAndPush(bool v) {
     on = v;
     valid = true;
     pushSetParamTransaction(on ? 1 : 0);
+    notifyValueChanged();
     repaint();
 }
 
@@ -172,6 +174,7 @@ void VREParamSwitchbox::lookAndFeelChanged() {
 void VREParamSwitchbox::update(uint8_t v, uint8_t) {
     valid = validTwoValued(param.type, v);
     value = valid && v != 0;
+    notifyValueChanged();
     repaint();
 }
 
@@ -258,6 +261,7 @@ void VREParamSwitchbox::setValueAndPush(bool v) {
     value = v;
     valid = true;
     pushSetParamTransaction(value ? 1 : 0);
+    notifyValueChanged();
     repaint();
 }
 

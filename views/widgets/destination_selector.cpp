@@ -36,6 +36,7 @@ void VREParamDestinationSelector::refreshTexts() {
         description = juce::String::fromUTF8(t.description.c_str());
         combined = moduleName + " > " + destinationName;
     }
+    notifyValueChanged();
     repaint();
 }
 

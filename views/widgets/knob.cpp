@@ -62,6 +62,7 @@ VREParamKnob::~VREParamKnob() {
 void VREParamKnob::update(uint8_t v, uint8_t) {
     if (dragging) return; // the drag's own value wins until it ends
     value = v;
+    notifyValueChanged();
     repaint();
 }
 
@@ -143,6 +144,7 @@ void VREParamKnob::mouseDrag(const juce::MouseEvent& e) {
     const int t = VREKnobDragTarget(value, movement, e.mods.isShiftDown());
     if (t == value) return;
     value = uint8_t(t);
+    notifyValueChanged();
     if (bubbleShown) refreshBubbleText();
     scheduleRepaint();
     pushSetParamTransaction(value);
@@ -158,6 +160,7 @@ void VREParamKnob::mouseUp(const juce::MouseEvent& e) {
     if (ending && e.getNumberOfClicks() == 2) {
         pushResetParamTransaction();
         value = param.default_value;
+        notifyValueChanged();
         refreshBubbleText();
         scheduleRepaint();
     }
@@ -175,6 +178,7 @@ void VREParamKnob::cancelGesture() {
 void VREParamKnob::setValueAndPush(int v) {
     if (v == value) return;
     value = uint8_t(v);
+    notifyValueChanged();
     if (bubbleShown) refreshBubbleText();
     pushSetParamTransaction(value);
     scheduleRepaint();
@@ -187,6 +191,7 @@ bool VREParamKnob::keyStep(VREKeyStep step) {
 
 void VREParamKnob::didResetFromKeyboard() {
     value = param.default_value;
+    notifyValueChanged();
     if (bubbleShown) refreshBubbleText();
     scheduleRepaint();
 }

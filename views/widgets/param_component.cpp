@@ -166,6 +166,11 @@ void VREParamComponent::paintFocusRing(juce::Graphics& g, juce::Rectangle<float>
     g.drawRoundedRectangle(area.reduced(0.5f), 3.0f, 1.0f);
 }
 
+void VREParamComponent::notifyValueChanged() {
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
+}
+
 const uint8_t* VREParamComponent::patchData() const {
     synth_patch_t* p = editor.currentPatch();
     return p != nullptr ? p->param : nullptr;

@@ -70,6 +70,8 @@ protected:
     void gestureEnded();
     // The mouse-exit behaviour of the base without an event (after a menu returns).
     void exitBehaviour();
+    // Tells screen readers that the shown value changed.
+    void notifyValueChanged();
     // Shows the parameter's own help.
     void showParamHelp();
     void paintFocusRing(juce::Graphics&, juce::Rectangle<float> area);

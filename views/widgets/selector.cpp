@@ -43,6 +43,7 @@ void VREParamSelector::refreshText() {
         // Bytes from files or the device may name no value; they are never used as an index.
         text = "(no value)";
     }
+    notifyValueChanged();
     scheduleRepaint();
 }
 

@@ -22,7 +22,10 @@ VREParamSpinner::~VREParamSpinner() { cancelGesture(); }
 
 int VREParamSpinner::shownValue() const { return VRESpinnerClamp(value, minimum, maximum); }
 
-void VREParamSpinner::refreshText() { text = juce::String(shownValue()); }
+void VREParamSpinner::refreshText() {
+    text = juce::String(shownValue());
+    notifyValueChanged();
+}
 
 void VREParamSpinner::update(uint8_t v, uint8_t) {
     if (v == value) return;

@@ -8,6 +8,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/destination_selector.h"
 #include "widgets/knob.h"
+#include "widgets/ordinal_logic.h"
 #include "widgets/selector.h"
 #include "widgets/spinner.h"
 
@@ -663,4 +664,122 @@ TEST(ParamComponent, DisabledWidgetsIgnoreTheMouseAndHelpFollowsHover) {
     EXPECT_FALSE(editor.helpShown);
     EXPECT_TRUE(editor.events.empty());
     EXPECT_FALSE(m.widget->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+}
+
+TEST(ParamKnob, BubbleShowsAfterTheHoverDelayWithTheDeviceText) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchFine, paramAt(editor.patch, patchFine));
+    auto& knob = *m.widget;
+    knob.update(64, 0);
+    MouseMaker mouse{knob};
+    knob.mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    EXPECT_TRUE(knob.getHoverTimer().isTimerRunning());
+    EXPECT_FALSE(knob.isBubbleShown());
+    knob.getHoverTimer().timerCallback(); // 350 ms later
+    EXPECT_TRUE(knob.isBubbleShown());
+    EXPECT_FALSE(knob.getHoverTimer().isTimerRunning());
+    EXPECT_EQ(knob.getBubble().getParentComponent(), &m.parent);
+    char text[64];
+    synth_metapatch_param_format(text, sizeof text, 64, patchFine, editor.patch.param);
+    EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
+    // The bubble keeps its text on update and goes away on exit.
+    knob.update(90, 0);
+    EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
+    knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
+    EXPECT_FALSE(knob.isBubbleShown());
+    EXPECT_EQ(knob.getBubble().getParentComponent(), nullptr);
+
+    // The delay fires after the pointer left: no bubble.
+    knob.mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+    knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
+    knob.getHoverTimer().timerCallback();
+    EXPECT_FALSE(knob.isBubbleShown());
+}
+
+TEST(ParamKnob, SnapshotsThatChangeNothingScheduleNoRepaint) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchFine, paramAt(editor.patch, patchFine));
+    auto& knob = *m.widget;
+    synth_patch_snapshot_t s{};
+    for (auto& o : s.param_offset) o = synth_patch_snapshot_no_param;
+    s.param_offset[0] = uint16_t(synth_patch_param(editor.patch.param, patchFine) - editor.patch.param);
+    s.param_value[0] = 70;
+    knob.updateFeedbackWithSnapshot(s);
+    ASSERT_TRUE(knob.isTimerRunning());
+    knob.timerCallback(); // the throttled repaint runs and stops the timer
+    EXPECT_FALSE(knob.isTimerRunning());
+    knob.updateFeedbackWithSnapshot(s);
+    EXPECT_FALSE(knob.isTimerRunning());
+    s.param_value[0] = 71;
+    knob.updateFeedbackWithSnapshot(s);
+    EXPECT_TRUE(knob.isTimerRunning());
+    knob.timerCallback();
+    s.param_offset[0] = synth_patch_snapshot_no_param; // modulation stops
+    knob.updateFeedbackWithSnapshot(s);
+    EXPECT_FALSE(knob.isFeedbackActive());
+    EXPECT_EQ(knob.getFeedbackValue(), 71); // kept for when it comes back
+    EXPECT_TRUE(knob.isTimerRunning());
+}
+
+TEST(ParamDestinationSelector, KeysWalkTheDestinationsTheMenuOffers) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t dest{4, 0, 1};
+    Mounted<VREParamDestinationSelector> m(editor, dest, paramAt(editor.patch, dest), 160, 24);
+    auto& selector = *m.widget;
+    const auto all = VREDestinationsOfPatch(editor.patch.param);
+    ASSERT_GT(all.size(), 3u);
+    selector.update(all[1].module, 1);
+    selector.update(all[1].index, 2);
+    EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::homeKey)));
+    EXPECT_EQ(selector.getDestinationModule(), all[0].module);
+    EXPECT_EQ(selector.getDestinationIndex(), all[0].index);
+    EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::endKey)));
+    EXPECT_EQ(selector.getDestinationModule(), all.back().module);
+    EXPECT_EQ(selector.getDestinationIndex(), all.back().index);
+    EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::upKey))); // already at the end
+    // Every key that moved pushed its bytes as one undo step.
+    EXPECT_EQ(editor.undoSteps(), 2u);
+    EXPECT_FALSE(editor.coalescing);
+    EXPECT_EQ(synth_metapatch_access_t(editor.patch.param).mappings().mapping(0).destination_module(),
+              all.back().module);
+}
+
+TEST(ParamComponent, TabMovesFocusAndScreenReadersSeeEveryKind) {
+    FakeEditor editor;
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
+    juce::Component window;
+    window.setLookAndFeel(&lookAndFeel);
+    window.setBounds(0, 0, 400, 100);
+    window.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    const synth_metapatch_param_coords_t source{4, 0, 0}, dest{4, 0, 1}, glide{0, 0, 5};
+    std::vector<std::unique_ptr<VREParamComponent>> widgets;
+    widgets.push_back(VREParamComponentMake(editor, patchVolume, paramAt(editor.patch, patchVolume)));
+    widgets.push_back(VREParamComponentMake(editor, source, paramAt(editor.patch, source)));
+    widgets.push_back(VREParamComponentMake(editor, glide, paramAt(editor.patch, glide)));
+    widgets.push_back(std::make_unique<VREParamDestinationSelector>(editor, dest, paramAt(editor.patch, dest)));
+    int x = 0;
+    for (auto& w : widgets) {
+        w->setBounds(x, 10, 80, 40);
+        x += 90;
+        window.addAndMakeVisible(*w);
+    }
+    window.addToDesktop(0);
+    window.setVisible(true);
+
+    const juce::AccessibilityRole roles[] = {juce::AccessibilityRole::slider, juce::AccessibilityRole::comboBox,
+                                             juce::AccessibilityRole::toggleButton, juce::AccessibilityRole::comboBox};
+    const char* titles[] = {"Patch Volume", "Mapping 1 Source", "Patch Glide type", "Mapping 1 Destination module"};
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        auto* handler = widgets[i]->getAccessibilityHandler();
+        ASSERT_NE(handler, nullptr) << i;
+        EXPECT_EQ(handler->getRole(), roles[i]) << i;
+        EXPECT_EQ(handler->getTitle(), titles[i]) << i;
+        EXPECT_TRUE(widgets[i]->getWantsKeyboardFocus()) << i;
+    }
+    widgets[0]->grabKeyboardFocus();
+    EXPECT_TRUE(widgets[0]->hasKeyboardFocus(false));
+    widgets[0]->moveKeyboardFocusToSibling(true); // Tab
+    EXPECT_TRUE(widgets[1]->hasKeyboardFocus(false));
+    widgets.clear();
+    window.setLookAndFeel(nullptr);
 }
