@@ -1,6 +1,7 @@
 #include "widgets/param_component.h"
 
 #include "lookandfeel.h"
+#include "menus/menu_show.h"
 #include "widgets/checkbox.h"
 #include "widgets/knob.h"
 #include "widgets/selector.h"
@@ -164,6 +165,14 @@ void VREParamComponent::paintFocusRing(juce::Graphics& g, juce::Rectangle<float>
     if (!hasKeyboardFocus(false)) return;
     g.setColour(findColour(VREColourId::accentDarkColourId).withAlpha(0.8f));
     g.drawRoundedRectangle(area.reduced(0.5f), 3.0f, 1.0f);
+}
+
+void VREParamComponent::showResetMenu() {
+    juce::PopupMenu menu;
+    menu.addItem(1, "Reset");
+    juce::Component::SafePointer<VREParamComponent> alive(this);
+    const int r = VREPopupMenuShow(menu);
+    if (alive != nullptr && r == 1) pushResetParamTransaction();
 }
 
 void VREParamComponent::notifyValueChanged() {

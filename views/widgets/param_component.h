@@ -70,6 +70,8 @@ protected:
     void gestureEnded();
     // The mouse-exit behaviour of the base without an event (after a menu returns).
     void exitBehaviour();
+    // The one-entry "Reset" menu; pushes the reset when chosen.
+    void showResetMenu();
     // Tells screen readers that the shown value changed.
     void notifyValueChanged();
     // Shows the parameter's own help.

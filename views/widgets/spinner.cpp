@@ -1,7 +1,6 @@
 #include "widgets/spinner.h"
 
 #include "lookandfeel.h"
-#include "menus/menu_show.h"
 #include "widgets/spinner_logic.h"
 
 #include <cmath>
@@ -65,9 +64,7 @@ void VREParamSpinner::mouseDown(const juce::MouseEvent& e) {
     if (e.mods.isPopupMenu()) {
         exitBehaviour();
         repaint();
-        juce::PopupMenu menu;
-        menu.addItem(1, "Reset");
-        if (VREPopupMenuShow(menu) == 1) pushResetParamTransaction();
+        showResetMenu();
         return;
     }
     if (!e.mods.isLeftButtonDown()) return;

@@ -4,6 +4,7 @@
 #include "fake_editor.h"
 #include "lookandfeel.h"
 #include "widgets/checkbox.h"
+#include "widgets/switchbox.h"
 #include "widgets/destination_selector.h"
 #include "widgets/knob.h"
 #include "widgets/selector.h"

@@ -6,6 +6,7 @@
 #include "lookandfeel.h"
 #include "menus/popup_menus.h"
 #include "widgets/checkbox.h"
+#include "widgets/switchbox.h"
 #include "widgets/destination_selector.h"
 #include "widgets/knob.h"
 #include "widgets/ordinal_logic.h"
@@ -782,4 +783,37 @@ TEST(ParamComponent, TabMovesFocusAndScreenReadersSeeEveryKind) {
     EXPECT_TRUE(widgets[1]->hasKeyboardFocus(false));
     widgets.clear();
     window.setLookAndFeel(nullptr);
+}
+
+TEST(ParamComponent, ResetFromTheContextMenuOfEveryKind) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t source{4, 0, 0}, glide{0, 0, 5};
+    const auto boolean = findParamOfType(synth_metapatch_section_id_fx, "boolean");
+    ASSERT_NE(boolean.module, nullptr);
+    synth_metapatch_param_t repeats = paramAt(editor.patch, patchVolume);
+    repeats.type = synth_metapatch_type_find("arpeggiator_repeats");
+    struct Case {
+        synth_metapatch_param_coords_t coords;
+        const synth_metapatch_param_t* param;
+    };
+    const Case cases[] = {
+        {patchVolume, &paramAt(editor.patch, patchVolume)},              // knob
+        {{0, 5, 0}, &repeats},                                           // spinner
+        {source, &paramAt(editor.patch, source)},                        // selector
+        {glide, &paramAt(editor.patch, glide)},                          // switch
+        {{2, 0, boolean.param}, &boolean.module->params[boolean.param]}, // checkbox
+    };
+    ScopedMenuPresenter p(
+        [](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return MenuIdOf(menu, {}, "Reset"); });
+    for (const auto& c : cases) {
+        editor.clear();
+        auto widget = VREParamComponentMake(editor, c.coords, *c.param);
+        widget->setBounds(0, 0, 60, 40);
+        MouseMaker mouse{*widget};
+        widget->mouseDown(mouse.make(mouse.down, MouseMaker::right()));
+        const auto ts = editor.transactions();
+        ASSERT_EQ(ts.size(), 1u) << c.param->name;
+        EXPECT_EQ(ts[0].kind, synth_patch_transaction_kind_reset_param) << c.param->name;
+        EXPECT_EQ(ts[0].param_coords(), c.coords) << c.param->name;
+    }
 }
