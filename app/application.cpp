@@ -178,7 +178,7 @@ VREApplication::~VREApplication() {
 
 const juce::String VREApplication::getApplicationName() { return VREApplicationName; }
 
-const juce::String VREApplication::getApplicationVersion() { return "1.2.0"; }
+const juce::String VREApplication::getApplicationVersion() { return VRE_APP_VERSION; }
 
 void VREApplication::initialise(const juce::String& commandLine) {
     properties.setStorageParameters(VRESettingsOptions());

@@ -189,6 +189,8 @@ bool remote_parse_bank_patch(const uint8_t* payload, unsigned size, uint8_t& slo
 // Version handshake of the connection screen: whole SysEx messages, not framed
 // as live messages and not escaped.
 constexpr uint8_t remote_handshake_model = 0x71;
+// The firmware version this protocol is spoken by; the editor refuses any other.
+constexpr char remote_firmware_version[] = "1.2.0";
 constexpr uint8_t remote_handshake_request_code = 0x00;
 constexpr unsigned remote_handshake_request_size = 7;
 constexpr unsigned remote_handshake_version_max = 64;

@@ -15,6 +15,7 @@
 #include "metapatch.h"
 #include "midi_sysex.h"
 #include "random.h"
+#include "remote_protocol.h"
 #include "screen.h"
 #include "snapshot.h"
 
@@ -31,7 +32,7 @@ struct VRESimFaults {
     double duplicate = 0.0;          // fraction of outgoing messages sent twice
     double corrupt = 0.0;            // fraction of outgoing messages with one data byte altered
     bool ignore_saves = false;       // never answer a save
-    std::string version = "1.2.0";   // version text of the handshake answer
+    std::string version = remote_firmware_version; // version text of the handshake answer
     int64_t disappear_after_ms = -1; // vanish this long after the first call; < 0 never
 };
 

@@ -42,16 +42,13 @@ VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_
 }
 
 VREHandshakeResult VRECheckHandshakeAnswer(const uint8_t* data, unsigned size, const char* expected) {
-    if (data == nullptr || size < 6) return VREHandshakeResult::notAnAnswer;
-    if (data[0] != VREManufacturerId[0] || data[1] != VREManufacturerId[1] || data[2] != VREManufacturerId[2] ||
-        data[3] != remote_handshake_model || data[4] != remote_handshake_request_code)
-        return VREHandshakeResult::notAnAnswer;
-    const unsigned n = size - 5;
-    if (n > remote_handshake_version_max) return VREHandshakeResult::notAnAnswer;
-    const unsigned expectedLength = unsigned(std::strlen(expected));
-    const unsigned compared = n < expectedLength ? n : expectedLength;
-    return std::memcmp(data + 5, expected, compared) == 0 ? VREHandshakeResult::matching
-                                                          : VREHandshakeResult::mismatching;
+    char version[remote_handshake_version_max + 1];
+    if (data == nullptr || !remote_parse_handshake_answer(data, size, version)) return VREHandshakeResult::notAnAnswer;
+    const size_t length = std::strlen(version);
+    const size_t expectedLength = std::strlen(expected);
+    const size_t compared = length < expectedLength ? length : expectedLength;
+    return std::memcmp(version, expected, compared) == 0 ? VREHandshakeResult::matching
+                                                         : VREHandshakeResult::mismatching;
 }
 
 bool VREPatchNameIsPlaceholder(const char* name) {

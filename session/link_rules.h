@@ -4,8 +4,10 @@
 // default name a patch gets when it is saved. Plain C++17.
 #include <cstdint>
 
-// The version text the editor was made for; a device must answer with it.
-inline constexpr char VREExpectedDeviceVersion[] = "1.2.0";
+#include "remote_protocol.h"
+
+// The firmware version the editor was made for; a device must answer with it.
+inline constexpr const char* VREExpectedDeviceVersion = remote_firmware_version;
 
 // What the editor does with one received payload.
 enum class VRERemoteAction : uint8_t {
@@ -39,7 +41,8 @@ enum class VREHandshakeResult : uint8_t {
 };
 
 // data: the SysEx data bytes between F0 and F7. A version text that agrees with
-// `expected` as far as either goes counts as matching (so "1.2" and "1.2.0-b" do).
+// `expected` as far as either goes counts as matching (so "1.2" and "1.2.0-b" do); an
+// answer that is not a version text of 1 to 64 ASCII characters is not an answer.
 VREHandshakeResult VRECheckHandshakeAnswer(const uint8_t* data, unsigned size,
                                            const char* expected = VREExpectedDeviceVersion);
 

@@ -1,0 +1,216 @@
+#pragma once
+// The editor's live link with one device, as plain C++: link state and readiness, the
+// 100 ms tick with its repeats and keep-alive, bank and patch intake, selection, saving,
+// the device's notifications, feedback and screen polling, focus, and the dispatch of
+// every received payload. It reaches the world through three small interfaces: the port
+// (framed bytes out, and whether the ports still exist), the scheduler (named timers and
+// the time) and the listener (what the screen must show). The application hosts it on
+// the framework's timers; tests host it on a virtual clock beside the simulated device.
+#include "chop.h"
+#include "metapatch.h"
+#include "snapshot.h"
+#include "timers.h"
+#include "transaction.h"
+
+#include <cstdint>
+
+// What the core reads of the user's settings, on every use.
+struct VRESessionSettings {
+    int feedbackSpeed = 0; // 0 normal, 1 slow, anything else off
+    bool feedbackFreezesWhenInactive = false;
+    bool remoteFollowsFocus = false;
+    bool showsPresenter = false;
+};
+
+// The two open ports as the core sees them.
+class VRELinkPort {
+public:
+    // One framed SysEx message, F0 to F7.
+    virtual void send(const uint8_t* message, unsigned size) = 0;
+    // False once either chosen port has left the system's lists.
+    virtual bool stillExists() = 0;
+
+protected:
+    ~VRELinkPort() = default;
+};
+
+// What the screen must show. Every call is on the thread that drives the core.
+class VRESessionListener {
+public:
+    virtual VRESessionSettings sessionSettings() = 0;
+    // The bank list or the current patch's entry changed (names, colours, selection, modified).
+    virtual void sessionBankDidChange() {}
+    // Propagated changes of the current patch, for the patch view.
+    virtual void sessionPatchDidUpdate(const synth_patch_update_t&) {}
+    virtual void sessionEnabledDidChange(bool) {}
+    virtual void sessionCommandStatusDidChange() {}
+    // The patch's colour byte, for the accent colour.
+    virtual void sessionPatchColorDidChange(uint8_t) {}
+    virtual void sessionFocusDidChange(synth_metapatch_module_coords_t) {}
+    // A port vanished: the link is closed; the host returns to the connection screen.
+    virtual void sessionDidDisconnect() {}
+    // "Discard changes?" before leaving a modified patch; true to go on.
+    virtual bool sessionAskDiscardChanges() { return true; }
+    virtual void sessionFeedbackDidClear() {}
+    virtual void sessionSnapshotDidUpdate(const synth_patch_snapshot_t&) {}
+    // The data of one 0x88 packet (flags first), for the presenter.
+    virtual void sessionScreenContentsDidArrive(const uint8_t*, unsigned) {}
+
+protected:
+    ~VRESessionListener() = default;
+};
+
+class VRESession {
+public:
+    static constexpr unsigned chunkBufferSize = 8192;
+    static constexpr unsigned tickPeriodMs = 100;
+    static constexpr unsigned transactionPeriodMs = 30;
+    static constexpr unsigned savePeriodMs = 500;
+    static constexpr unsigned presenterPeriodMs = 30;
+    static constexpr unsigned chopPeriodMs = 10;
+
+    enum class BankOperation : uint8_t {
+        none,
+        import, // also a bank reset
+        exportBank,
+    };
+
+    VRESession(VRELinkPort& port, VREScheduler& scheduler, VRESessionListener& listener);
+
+    // Lifecycle: the host opens the ports, then calls connect(); it closes them after
+    // disconnect().
+    void start();
+    void stop();
+    void connect();
+    void disconnect();
+    void timerDidFire(VRETimerId id);
+
+    bool isReady() const;
+    bool isEnabled() const { return enabled; }
+    bool isConnected() const { return connected; }
+    bool isBankReceived() const { return bankReceived; }
+    bool isPatchReceived() const { return patchReceived; }
+    bool isSavePending() const { return savePending; }
+    bool isModified() const { return modified; }
+    bool isConfirmDiscard() const { return confirmDiscard; }
+    BankOperation bankOperation() const { return bankOp; }
+
+    // The tick, every 100 ms.
+    void timerCallback();
+    void checkDevicesStillExist();
+
+    void requestBank();
+    void requestPatch();
+    void bankSelectPatch(int index);
+    void prepareForPatchChange();
+    void save();
+    void saveNow();
+
+    synth_patch_t* currentPatch() { return &patch; }
+    const synth_patch_t& patchRecord() const { return patch; }
+    int currentPatchNumber() const { return patchNumber; }
+    synth_patch_metadata_t& bankMetadataForPatch(int index);
+    const synth_patch_metadata_t& bankMetadataForPatch(int index) const;
+
+    // Feedback polling; the host writes the settings, then calls these.
+    void updateFeedbackSpeed();
+    void restartSnapshotTimer();
+    void snapshotTimerDidTick();
+    void activeWindowStatusDidChange(bool active);
+    bool isFeedbackEnabled() const { return feedbackEnabled; }
+    const synth_patch_snapshot_t& currentSnapshot() const { return snapshot; }
+    const uint8_t* snapshotImageData() const { return snapshotImage; }
+
+    // Focus.
+    void updateRemoteFollowsFocus();
+    void focusOnModule(synth_metapatch_module_coords_t coords);
+    void propagateFocus();
+    synth_metapatch_module_coords_t focusedModuleCoords() const { return focusedModule; }
+
+    void updateShowsPresenter();
+    void presenterTimerDidTick();
+
+    // The pipeline's end that the link needs.
+    void transactionTimerDidTick();
+    void propagateUpdate(const synth_patch_update_t& update, bool send);
+
+    // Sending.
+    void sendRemoteCommand(const uint8_t* payload, unsigned size);
+    void sendRemoteCommandChopped(const uint8_t* payload, unsigned size, bool force);
+    void chopTimerDidTick();
+    void sendRemoteFocus(synth_metapatch_module_coords_t coords);
+    void sendRemoteSnapshotRequest();
+    void sendRemotePatchNameUpdate();
+    void sendRemoteScreenContentsRequest();
+    void sendRemoteUpdate(const synth_patch_update_t& update);
+    void sendKeepAlive();
+
+    // One received payload (unescaped, command code first).
+    void processRemoteResponse(const uint8_t* payload, unsigned size);
+
+    bool isChunkedSendInProgress() const { return !chopWriter.is_done(); }
+    bool isTimerRunning(VRETimerId id) const { return scheduler.isTimerRunning(id); }
+    unsigned getTickCount() const { return tickCount; }
+    unsigned getLastRequestTick() const { return lastRequestTick; }
+
+private:
+    void receiveBank(const uint8_t* payload, unsigned size);
+    void receivePatchDump(const uint8_t* payload, unsigned size);
+    void receivePatchChanged();
+    void receiveSaved(const uint8_t* payload, unsigned size);
+    void receiveFocus(const uint8_t* payload, unsigned size);
+    void receiveSnapshot(const uint8_t* payload, unsigned size);
+    void receivePatchName(const uint8_t* payload, unsigned size);
+    void receiveModuleUpdate(const uint8_t* payload, unsigned size);
+    void flushDeferredUpdate();
+    void setPatchName(const char* name);
+    void updatePatchColor();
+    void clearFeedback();
+    // The editor takes input exactly while it is ready.
+    void refreshEnabled();
+    void commandStatusChanged() { listener.sessionCommandStatusDidChange(); }
+    void stopAllTimers();
+
+    // Seams that the pipeline and the bank transfer fill in.
+    void pushUndoCheckpoint() {}
+    void clearUndoHistory() {}
+    void updateCPULoad() {}
+    void bankOperationDidReceive(const uint8_t*, unsigned) {}
+    void startBankOperation() {}
+
+    VRELinkPort& port;
+    VREScheduler& scheduler;
+    VRESessionListener& listener;
+
+    bool connected = false;
+    bool enabled = false;
+    bool bankReceived = false;
+    bool patchReceived = false;
+    bool savePending = false;
+    bool modified = false;
+    bool confirmDiscard = false;
+    BankOperation bankOp = BankOperation::none;
+    int patchNumber = 0;
+    synth_patch_t patch{};
+    synth_patch_metadata_t bank[synth_patch_bank_size]{};
+    synth_patch_metadata_t savedMetadata{};
+    unsigned tickCount = 0;
+    unsigned lastRequestTick = 0;
+    bool feedbackActive = true;
+    bool feedbackEnabled = false;
+    synth_metapatch_module_coords_t focusedModule{};
+
+    synth_patch_update_t pendingUpdate;
+    // Module updates held back while a chunked transfer is going out, so that they reach
+    // the device after it (a whole patch arriving later would overwrite them).
+    synth_patch_update_t deferredUpdate;
+    bool transactionCoalescence = false;
+    bool remoteEditGrouping = false;
+    bool freshLoad = false;
+
+    synth_patch_snapshot_t snapshot{};
+    uint8_t snapshotImage[synth_patch_snapshot_image_size]{};
+
+    chop_writer_buffered<chunkBufferSize> chopWriter;
+    chop_reader_buffered<chunkBufferSize> chopReader;
+};

@@ -1,0 +1,261 @@
+// The link controller against the simulated device on a virtual clock: intake, repeats,
+// selection, saving, keep-alive, port watch, the device's notifications and feedback polling.
+#include "session_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Rig = VRESessionRig;
+const auto nameOf = Rig::nameOf;
+
+bool samePatch(const synth_patch_t& a, const synth_patch_t& b) {
+    return std::memcmp(a.param, b.param, synth_patch_param_size) == 0 && std::memcmp(a.name, b.name, 16) == 0;
+}
+
+} // namespace
+
+TEST(SessionLinkTest, BankAndPatchArriveAndTheEditorBecomesReady) {
+    Rig rig;
+    rig.start();
+    EXPECT_TRUE(rig.session.isConnected());
+    EXPECT_FALSE(rig.session.isReady());
+    EXPECT_FALSE(rig.session.isEnabled());
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_TRUE(rig.session.isEnabled());
+    EXPECT_EQ(rig.session.currentPatchNumber(), int(rig.device.currentPatchNumber()));
+    EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.currentPatch()));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(std::string(rig.session.bankMetadataForPatch(i).name), nameOf(rig.device.bankPatch(unsigned(i)).name))
+            << "slot " << i;
+    EXPECT_EQ(rig.countSent(VRERemoteCommandBank), 1u);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandPatch), 1u);
+}
+
+TEST(SessionLinkTest, ALostRequestIsRepeatedAtTheTwentiethTickAndEverySecondAfter) {
+    // Every message is lost: the tick keeps asking. Tick n fires at (n + 1) * 100 ms; the
+    // bank request of tick 0's run counts as tick 0, so tick 20 is the first repeat.
+    Rig rig;
+    rig.faults.drop = 1.0;
+    rig.start();
+    rig.run(2099);
+    EXPECT_EQ(rig.session.getLastRequestTick(), 0u);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandBank), 1u);
+    rig.run(1);
+    EXPECT_EQ(rig.session.getLastRequestTick(), 20u);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandBank), 2u);
+    rig.run(2000);
+    EXPECT_EQ(rig.session.getLastRequestTick(), 40u);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandBank), 3u);
+    EXPECT_FALSE(rig.session.isBankReceived());
+    EXPECT_EQ(rig.disconnections, 0u);
+
+    // Once the link works again, the next repeat brings the bank, then the patch.
+    rig.faults.drop = 0.0;
+    ASSERT_TRUE(rig.waitReady(2500));
+}
+
+TEST(SessionLinkTest, ALossyLinkStillGetsReadyThroughRepeats) {
+    // Losing one chunk loses the whole bank, so a small loss already costs several repeats.
+    Rig rig(VRESimOptions(), 7);
+    rig.faults.drop = 0.02;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady(60000));
+    EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.currentPatch()));
+}
+
+TEST(SessionLinkTest, SelectingAnotherPatchLoadsItFromTheDevice) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    for (int ignored : {rig.session.currentPatchNumber(), 200, -1}) {
+        rig.session.bankSelectPatch(ignored);
+        EXPECT_TRUE(rig.session.isReady()) << ignored;
+    }
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSelectPatch), 0u);
+
+    rig.session.bankSelectPatch(5);
+    EXPECT_FALSE(rig.session.isReady());
+    EXPECT_FALSE(rig.session.isEnabled());
+    EXPECT_EQ(rig.session.currentPatchNumber(), 5);
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_EQ(rig.session.currentPatchNumber(), 5);
+    EXPECT_EQ(rig.device.currentPatchNumber(), 5u);
+    EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.bankPatch(5)));
+}
+
+TEST(SessionLinkTest, DiscardQuestionGuardsAModifiedPatchWhenTheDeviceAsks) {
+    struct Case {
+        bool confirm;
+        bool answer;
+        unsigned questions;
+        int patchAfter;
+    };
+    const Case cases[] = {{false, false, 0, 3}, {true, false, 1, 0}, {true, true, 1, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.confirm << c.answer);
+        VRESimOptions options;
+        options.confirm_discard = c.confirm;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        // A knob turned on the device marks the patch modified once the edit is propagated.
+        rig.device.userEdit(0, 3, 0x10, rig.clock.nowMs());
+        ASSERT_TRUE(rig.runUntil([&] { return rig.session.isModified(); }, 200));
+        rig.discardAnswer = c.answer;
+        rig.session.bankSelectPatch(3);
+        EXPECT_EQ(rig.discardQuestions, c.questions);
+        EXPECT_EQ(rig.session.currentPatchNumber(), c.patchAfter);
+        ASSERT_TRUE(rig.waitReady());
+        EXPECT_EQ(rig.session.currentPatchNumber(), c.patchAfter);
+    }
+}
+
+TEST(SessionLinkTest, SavingAPlaceholderNameRenamesAtOnceAndSavesHalfASecondLater) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.bankSelectPatch(11);
+    ASSERT_TRUE(rig.waitReady());
+    std::strncpy(rig.session.currentPatch()->name, "(random)", 16);
+    const synth_patch_t storedBefore = rig.device.bankPatch(11);
+
+    rig.session.save();
+    EXPECT_STREQ(rig.session.bankMetadataForPatch(11).name, "User12");
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "User12");
+    EXPECT_TRUE(rig.session.isTimerRunning(VRETimerId::saveAfterNaming));
+    EXPECT_FALSE(rig.session.isSavePending());
+    EXPECT_EQ(nameOf(rig.device.currentPatch().name), "User12") << "the name goes out at once";
+    rig.run(499);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 0u);
+    EXPECT_TRUE(samePatch(rig.device.bankPatch(11), storedBefore)) << "the save waits";
+    rig.run(1);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u);
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_EQ(nameOf(rig.device.bankPatch(11).name), "User12");
+    EXPECT_FALSE(rig.session.isModified());
+}
+
+TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
+    VRESimOptions options;
+    options.faults.ignore_saves = true;
+    Rig rig(options);
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    const unsigned before = rig.device.keepAliveCount();
+    rig.run(3000);
+    EXPECT_EQ(rig.device.keepAliveCount(), before + 3);
+
+    // A save the device never answers: not ready, no keep-alive.
+    rig.session.saveNow();
+    EXPECT_TRUE(rig.session.isSavePending());
+    EXPECT_FALSE(rig.session.isReady());
+    EXPECT_FALSE(rig.session.isEnabled());
+    rig.run(3000);
+    EXPECT_EQ(rig.device.keepAliveCount(), before + 3);
+}
+
+TEST(SessionLinkTest, AVanishedPortEndsTheLinkWithinASecond) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.device.disappear();
+    const uint32_t t0 = rig.clock.nowMs();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.disconnections > 0; }, 1000));
+    EXPECT_LE(rig.clock.nowMs() - t0, 1000u);
+    EXPECT_FALSE(rig.session.isConnected());
+    EXPECT_FALSE(rig.session.isReady());
+    EXPECT_FALSE(rig.session.isEnabled());
+}
+
+TEST(SessionLinkTest, ADeviceSidePatchChangeDisablesTheEditorAndTheTickFetchesTheNewPatch) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    const unsigned requests = rig.countSent(VRERemoteCommandPatch);
+    rig.receive({VRERemoteCommandSelectPatch});
+    EXPECT_FALSE(rig.session.isReady());
+    EXPECT_FALSE(rig.session.isEnabled());
+    EXPECT_FALSE(rig.session.isTimerRunning(VRETimerId::snapshot));
+    // The device sent no dump: the tick asks for the patch within about two seconds.
+    ASSERT_TRUE(rig.waitReady(2100));
+    EXPECT_EQ(rig.countSent(VRERemoteCommandPatch), requests + 1);
+
+    rig.device.userSelectPatch(42, rig.clock.nowMs());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.session.currentPatchNumber() == 42 && rig.session.isReady(); }, 500));
+    EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.bankPatch(42)));
+}
+
+TEST(SessionLinkTest, DeviceNotificationsReachTheEditor) {
+    Rig rig;
+    rig.settings.remoteFollowsFocus = true;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.device.userRename("Night Drive", rig.clock.nowMs());
+    rig.device.userFocus(9, rig.clock.nowMs());
+    rig.run(50);
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "Night Drive");
+    EXPECT_STREQ(rig.session.bankMetadataForPatch(rig.session.currentPatchNumber()).name, "Night Drive");
+    EXPECT_TRUE(rig.session.focusedModuleCoords() == synth_metapatch.module_coords[9]);
+
+    // A knob turned on the device lands in the patch, is echoed back and marks it modified.
+    rig.device.userEdit(0, 3, 0x21, rig.clock.nowMs());
+    rig.run(50);
+    EXPECT_EQ(*synth_patch_param(rig.session.currentPatch()->param, {0, 0, 3}), 0x21);
+    EXPECT_TRUE(rig.session.isModified());
+    EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.currentPatch()));
+}
+
+TEST(SessionLinkTest, FeedbackSpeedDecidesThePollingPeriod) {
+    struct Case {
+        int stored;
+        unsigned requestsPerSecond;
+    };
+    // A stored speed outside 0..2 behaves as off.
+    const Case cases[] = {{0, 33}, {1, 10}, {2, 0}, {5, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Rig rig;
+        rig.settings.feedbackSpeed = c.stored;
+        rig.start();
+        rig.session.activeWindowStatusDidChange(true);
+        ASSERT_TRUE(rig.waitReady());
+        const unsigned before = rig.countSent(VRERemoteCommandSnapshot);
+        rig.run(1000);
+        EXPECT_NEAR(double(rig.countSent(VRERemoteCommandSnapshot) - before), c.requestsPerSecond, 1.0);
+        EXPECT_EQ(rig.session.isFeedbackEnabled(), c.requestsPerSecond > 0);
+        EXPECT_EQ(rig.snapshotUpdates > 0, c.requestsPerSecond > 0);
+    }
+}
+
+TEST(SessionLinkTest, SnapshotsFreezeWhileInactiveWhenAsked) {
+    Rig rig;
+    rig.settings.feedbackFreezesWhenInactive = true;
+    rig.start();
+    rig.session.activeWindowStatusDidChange(true);
+    ASSERT_TRUE(rig.waitReady());
+    rig.run(200);
+    ASSERT_GT(rig.snapshotUpdates, 0u);
+    EXPECT_EQ(std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(),
+                          synth_patch_snapshot_image_size),
+              0);
+
+    rig.session.activeWindowStatusDidChange(false);
+    EXPECT_FALSE(rig.session.isFeedbackEnabled());
+    const unsigned updates = rig.snapshotUpdates;
+    const unsigned requests = rig.countSent(VRERemoteCommandSnapshot);
+    rig.run(500);
+    EXPECT_GT(rig.countSent(VRERemoteCommandSnapshot), requests) << "requests keep going";
+    EXPECT_EQ(rig.snapshotUpdates, updates) << "answers are not applied";
+
+    // Thawed, the very next answer shows the device's image: the frozen answers kept the
+    // difference stream's baseline.
+    rig.session.activeWindowStatusDidChange(true);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.snapshotUpdates > updates; }, 100));
+    EXPECT_EQ(std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(),
+                          synth_patch_snapshot_image_size),
+              0);
+}
