@@ -76,6 +76,8 @@ void VREMainWindow::setState(State newState) {
         connection.setVisible(true);
     } else if (state == StateEditor) {
         editor.start();
+        // A start that fails has already gone back to the connection screen.
+        if (state != StateEditor) return;
         editor.activeWindowStatusDidChange(isActiveWindow());
         editor.setVisible(true);
         shared.settings()->setValue(VRESettingsKeyLastScreenWasSettings, false);

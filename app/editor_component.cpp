@@ -1,36 +1,13 @@
 #include "editor_component.h"
 
 #include "commands.h"
-#include "link_rules.h"
 #include "lookandfeel.h"
 #include "message_box.h"
 
-#include "remote_protocol.h"
-
-#include <cstring>
-
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
-    transactionTimer.callback = [this] { transactionTimerDidTick(); };
-    snapshotTimer.callback = [this] { snapshotTimerDidTick(); };
-    saveAfterImportTimer.callback = [this] {
-        saveAfterImportTimer.stopTimer();
-        saveNow();
-    };
-    presenterTimer.callback = [this] { presenterTimerDidTick(); };
-    saveAfterNamingTimer.callback = [this] {
-        saveAfterNamingTimer.stopTimer();
-        saveNow();
-    };
-    bankStepTimer.callback = [this] {
-        bankStepTimer.stopTimer();
-        startBankOperation();
-    };
-    bankWatchdogTimer.callback = [this] { bankWatchdogTimer.stopTimer(); };
-    chopTimer.callback = [this] { chopTimerDidTick(); };
-    layoutTimer.callback = [this] {
-        layoutTimer.stopTimer();
-        performResized();
-    };
+    for (unsigned i = 0; i < VRETimerCount; ++i)
+        timers[i].callback = [this, i] { session.timerDidFire(VRETimerId(i)); };
+    layoutTimer.callback = [this] { layoutTimer.stopTimer(); };
 
     bankView.bankEntry = [this](int index) -> const synth_patch_metadata_t& { return bankMetadataForPatch(index); };
     bankView.onSelectPatch = [this](int index) { bankSelectPatch(index); };
@@ -41,13 +18,9 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
 }
 
 VREEditorComponent::~VREEditorComponent() {
-    stopTimer();
-    for (auto* timer : {&transactionTimer, &snapshotTimer, &saveAfterImportTimer, &presenterTimer,
-                        &saveAfterNamingTimer, &bankStepTimer, &bankWatchdogTimer, &chopTimer, &layoutTimer})
-        timer->stopTimer();
-    if (midiInput) midiInput->stop();
-    midiInput.reset();
-    midiOutput.reset();
+    for (auto& timer : timers) timer.stopTimer();
+    layoutTimer.stopTimer();
+    closePorts();
     cancelPendingUpdate();
 }
 
@@ -59,23 +32,14 @@ void VREEditorComponent::start() {
         notifyDisconnected();
         return;
     }
-    tickCount = 0;
-    startTimer(100);
-    patchViewStart();
+    session.start();
     if (isShowing()) grabKeyboardFocus();
-    updateShowsPresenter();
-    chopWriter.reset();
-    chopReader.reset();
-    deferredUpdate = synth_patch_update_t{};
 }
 
 void VREEditorComponent::stop() {
-    patchViewStop();
-    disconnect();
-    stopTimer();
-    for (auto* timer : {&transactionTimer, &snapshotTimer, &saveAfterImportTimer, &presenterTimer,
-                        &saveAfterNamingTimer, &bankStepTimer, &bankWatchdogTimer, &chopTimer, &layoutTimer})
-        timer->stopTimer();
+    session.stop();
+    closePorts();
+    layoutTimer.stopTimer();
 }
 
 bool VREEditorComponent::connect() {
@@ -90,30 +54,21 @@ bool VREEditorComponent::connect() {
         midiInput.reset();
         return false;
     }
-    connected = true;
-    bankReceived = patchReceived = savePending = false;
-    bankOperation = BankOperation::none;
-    setEnabled(false);
-    lastRequestTick = 0;
-    transactionCoalescence = false;
-    clearUndoHistory();
-    patch = synth_patch_t{};
-    patchNumber = 0;
-    remoteEditGrouping = false;
+    // Cleared before the input starts, so that nothing of an earlier link is handled.
     receiveQueue.clear();
-    commandStatusChanged();
     midiInput->start();
-    requestBank();
     return true;
 }
 
 void VREEditorComponent::disconnect() {
+    session.disconnect();
+    closePorts();
+}
+
+void VREEditorComponent::closePorts() {
     if (midiInput) midiInput->stop();
     midiInput.reset();
     midiOutput.reset();
-    connected = bankReceived = patchReceived = false;
-    bankOperation = BankOperation::none;
-    commandStatusChanged();
 }
 
 void VREEditorComponent::notifyDisconnected() {
@@ -122,127 +77,89 @@ void VREEditorComponent::notifyDisconnected() {
 
 void VREEditorComponent::detachRenderer() {}
 
-bool VREEditorComponent::isReady() const {
-    return connected && bankReceived && patchReceived && !savePending && bankOperation == BankOperation::none;
+// ---------------------------------------------------------------------------
+// What the core reaches
+
+void VREEditorComponent::send(const uint8_t* message, unsigned size) {
+    if (midiOutput) midiOutput->sendMessageNow(juce::MidiMessage(message, int(size)));
 }
 
-void VREEditorComponent::timerCallback() {
-    if (tickCount % 10 == 0) {
-        checkDevicesStillExist();
-        if (connected && uint32_t(tickCount - lastRequestTick) > 10) {
-            if (!bankReceived)
-                requestBank();
-            else if (!patchReceived)
-                requestPatch();
-        }
-    }
-    ++tickCount;
-}
-
-void VREEditorComponent::checkDevicesStillExist() {
+bool VREEditorComponent::stillExists() {
     auto* store = settings();
-    if (store == nullptr) return;
+    if (store == nullptr) return false;
     auto present = [](const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier) {
         for (const auto& device : devices)
             if (device.identifier == identifier) return true;
         return false;
     };
-    if (!present(VREMidiPorts::getAvailableInputDevices(), store->getValue(VRESettingsKeyMIDIInputPort)) ||
-        !present(VREMidiPorts::getAvailableOutputDevices(), store->getValue(VRESettingsKeyMIDIOutputPort))) {
-        disconnect();
-        notifyDisconnected();
-        return;
+    return present(VREMidiPorts::getAvailableInputDevices(), store->getValue(VRESettingsKeyMIDIInputPort)) &&
+           present(VREMidiPorts::getAvailableOutputDevices(), store->getValue(VRESettingsKeyMIDIOutputPort));
+}
+
+uint32_t VREEditorComponent::nowMs() const { return juce::Time::getMillisecondCounter(); }
+
+void VREEditorComponent::startTimer(VRETimerId id, unsigned periodMs) {
+    timers[unsigned(id)].startTimer(int(periodMs));
+}
+
+void VREEditorComponent::stopTimer(VRETimerId id) { timers[unsigned(id)].stopTimer(); }
+
+bool VREEditorComponent::isTimerRunning(VRETimerId id) const { return timers[unsigned(id)].isTimerRunning(); }
+
+VRESessionSettings VREEditorComponent::sessionSettings() {
+    VRESessionSettings result;
+    if (auto* store = settings()) {
+        result.feedbackSpeed = VRESettingsReadFeedbackSpeed(*store);
+        result.feedbackFreezesWhenInactive = store->getBoolValue(VRESettingsKeyFeedbackFreezeWhenInactive, false);
+        result.remoteFollowsFocus = store->getBoolValue(VRESettingsKeyRemoteFollowsFocus, false);
+        result.showsPresenter = store->getBoolValue(VRESettingsKeyShowPresenter, false);
     }
-    if (isReady()) sendKeepAlive();
+    return result;
 }
 
-// ---------------------------------------------------------------------------
-// The current patch
-
-synth_patch_metadata_t& VREEditorComponent::bankMetadataForPatch(int index) {
-    return bank[index >= 0 && index < int(synth_patch_bank_size) ? index : 0];
-}
-
-void VREEditorComponent::bankSelectPatch(int index) {
-    if (!isReady() || index == patchNumber || index < 0 || index >= int(synth_patch_bank_size)) return;
-    if (modified && confirmDiscard &&
-        !VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?")) {
-        updateBankList();
-        return;
-    }
-    bank[patchNumber] = savedMetadata;
-    updateBankList();
-    patchNumber = index;
-    prepareForPatchChange();
-    uint8_t payload[2];
-    if (const unsigned size = remote_build_select_patch(uint32_t(index), payload)) sendRemoteCommand(payload, size);
-}
-
-void VREEditorComponent::prepareForPatchChange() {
-    patchReceived = false;
-    modified = false;
-    transactionTimer.stopTimer();
-    snapshotTimer.stopTimer();
-    presenterTimer.stopTimer();
-    chopTimer.stopTimer();
-    // A save scheduled for the patch being left must not hit the next one.
-    saveAfterNamingTimer.stopTimer();
-    saveAfterImportTimer.stopTimer();
-    // The rest of an abandoned transfer is never sent; free the writer for the next one.
-    chopWriter.reset();
-    deferredUpdate = synth_patch_update_t{};
-    pendingUpdate = synth_patch_update_t{};
-    snapshot = synth_patch_snapshot_t{};
-    clearFeedback();
-    commandStatusChanged();
-    setEnabled(false);
-    updateBankList();
+void VREEditorComponent::sessionEnabledDidChange(bool on) {
+    setEnabled(on);
     repaint();
 }
 
-void VREEditorComponent::save() {
-    if (VREPatchNameIsPlaceholder(patch.name)) {
-        char name[synth_patch_name_size + 1];
-        VREDefaultPatchName(patchNumber, name);
-        setPatchName(name);
-        sendRemotePatchNameUpdate();
-        updateBankList();
-        commandStatusChanged();
-        saveAfterNamingTimer.startTimer(500);
-        return;
-    }
-    saveNow();
+void VREEditorComponent::sessionPatchColorDidChange(uint8_t colour) {
+    shared.setColourSchemeColor(VREColourSchemeColorFromPatchColor(colour));
 }
 
-void VREEditorComponent::saveNow() {
-    // Without a loaded patch there is nothing of ours to save.
-    if (!connected || !patchReceived) return;
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
-    savePending = true;
-    modified = false;
-    setEnabled(false);
-    updateBankList();
+void VREEditorComponent::sessionDidDisconnect() {
+    closePorts();
+    notifyDisconnected();
 }
 
-void VREEditorComponent::setPatchName(const char* name) {
-    std::memset(patch.name, 0, sizeof patch.name);
-    patch.name_end = 0;
-    for (unsigned i = 0; i < synth_patch_name_size && name[i] != 0; ++i) patch.name[i] = name[i];
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
-}
-
-void VREEditorComponent::updatePatchColor() {
-    const uint8_t* colour = synth_patch_param(patch.param, {0, 0, 1});
-    if (colour != nullptr) {
-        bank[patchNumber].color = *colour;
-        shared.setColourSchemeColor(VREColourSchemeColorFromPatchColor(*colour));
-    }
+bool VREEditorComponent::sessionAskDiscardChanges() {
+    return VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?");
 }
 
 // ---------------------------------------------------------------------------
-// Feedback and focus
+// Receiving
+
+void VREEditorComponent::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) {
+    if (!message.isSysEx()) return;
+    packet_t packet;
+    // Too short, another sender, or a payload over 4096 bytes: dropped.
+    if (!remote_frame_read(message.getSysExData(), unsigned(message.getSysExDataSize()), packet)) return;
+    receiveQueue.push(packet);
+    triggerAsyncUpdate();
+}
+
+void VREEditorComponent::handleAsyncUpdate() {
+    // At most one queue's worth per call, so that a peer sending without pause cannot hold
+    // the message thread; what is left waits for the next call.
+    packet_t packet;
+    for (unsigned i = 0; i < receiveQueueSize && receiveQueue.pop(packet); ++i) {
+        ++handledPackets;
+        session.processRemoteResponse(packet.data, packet.size);
+    }
+    if (!receiveQueue.empty()) triggerAsyncUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Feedback and focus settings
 
 VREFeedbackSpeed VREEditorComponent::feedbackSpeed() const {
     auto* store = settings();
@@ -252,34 +169,7 @@ VREFeedbackSpeed VREEditorComponent::feedbackSpeed() const {
 void VREEditorComponent::setFeedbackSpeed(VREFeedbackSpeed speed) {
     if (auto* store = settings()) store->setValue(VRESettingsKeyFeedbackSpeed, juce::var(int(speed)));
     commandStatusChanged();
-    updateFeedbackSpeed();
-}
-
-void VREEditorComponent::updateFeedbackSpeed() {
-    feedbackEnabled = feedbackSpeed() != VREFeedbackSpeedOff && feedbackActive;
-    if (snapshotTimer.isTimerRunning()) {
-        snapshotTimer.stopTimer();
-        restartSnapshotTimer();
-    } else if (feedbackEnabled) {
-        restartSnapshotTimer();
-    }
-}
-
-void VREEditorComponent::restartSnapshotTimer() {
-    const int period = VRESnapshotPeriodMs(feedbackSpeed());
-    if (period == 0) {
-        snapshotTimer.stopTimer();
-        clearFeedback();
-        return;
-    }
-    snapshotTimer.startTimer(period);
-}
-
-void VREEditorComponent::snapshotTimerDidTick() {
-    if (patchReceived && !savePending)
-        sendRemoteSnapshotRequest();
-    else
-        snapshotTimer.stopTimer();
+    session.updateFeedbackSpeed();
 }
 
 bool VREEditorComponent::feedbackFreezesWhenInactive() const {
@@ -292,11 +182,6 @@ void VREEditorComponent::setFeedbackFreezesWhenInactive(bool on) {
     commandStatusChanged();
 }
 
-void VREEditorComponent::activeWindowStatusDidChange(bool active) {
-    feedbackActive = active || !feedbackFreezesWhenInactive();
-    updateFeedbackSpeed();
-}
-
 bool VREEditorComponent::remoteFollowsFocus() const {
     auto* store = settings();
     return store != nullptr && store->getBoolValue(VRESettingsKeyRemoteFollowsFocus, false);
@@ -305,60 +190,8 @@ bool VREEditorComponent::remoteFollowsFocus() const {
 void VREEditorComponent::setRemoteFollowsFocus(bool on) {
     if (auto* store = settings()) store->setValue(VRESettingsKeyRemoteFollowsFocus, juce::var(on));
     commandStatusChanged();
-    updateRemoteFollowsFocus();
+    session.updateRemoteFollowsFocus();
 }
-
-void VREEditorComponent::updateRemoteFollowsFocus() {
-    if (remoteFollowsFocus()) sendRemoteFocus(focusedModule);
-}
-
-void VREEditorComponent::focusOnModule(synth_metapatch_module_coords_t coords) {
-    focusedModule = coords;
-    propagateFocus();
-}
-
-void VREEditorComponent::propagateFocus() {
-    if (remoteFollowsFocus()) sendRemoteFocus(focusedModule);
-    patchViewModuleDidFocus(focusedModule);
-    commandStatusChanged();
-}
-
-void VREEditorComponent::updateShowsPresenter() {
-    auto* store = settings();
-    if (store != nullptr && store->getBoolValue(VRESettingsKeyShowPresenter, false)) {
-        if (!presenterTimer.isTimerRunning()) presenterTimer.startTimer(30);
-    } else {
-        presenterTimer.stopTimer();
-    }
-}
-
-void VREEditorComponent::presenterTimerDidTick() { sendRemoteScreenContentsRequest(); }
-
-// ---------------------------------------------------------------------------
-// Pending changes
-
-void VREEditorComponent::transactionTimerDidTick() {
-    transactionTimer.stopTimer();
-    const synth_patch_update_t update = pendingUpdate;
-    propagateUpdate(update, true);
-    if (!update.empty()) modified = true;
-    pendingUpdate = synth_patch_update_t{};
-    commandStatusChanged();
-}
-
-void VREEditorComponent::propagateUpdate(const synth_patch_update_t& update, bool send) {
-    const auto general = update[0];
-    if (general.is_whole_module() || general.state == 1) updatePatchColor();
-    uint8_t wholeModule = 0;
-    if (update.whole_module_update_count(&wholeModule) == 1) focusOnModule(synth_metapatch.module_coords[wholeModule]);
-    updateCPULoad();
-    if (send) sendRemoteUpdate(update);
-    patchViewDidUpdate(update);
-    if (!update.empty() && !freshLoad) modified = true;
-    freshLoad = false;
-}
-
-void VREEditorComponent::patchViewDidUpdate(const synth_patch_update_t&) { updateBankList(); }
 
 // ---------------------------------------------------------------------------
 // Frame
@@ -370,7 +203,9 @@ void VREEditorComponent::resized() {
 
 void VREEditorComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
 
-void VREEditorComponent::updateBankList() { bankView.update(connected, isReady(), patchNumber, patch.name, modified); }
+void VREEditorComponent::updateBankList() {
+    bankView.update(isConnected(), isReady(), currentPatchNumber(), session.patchRecord().name, isModified());
+}
 
 void VREEditorComponent::commandStatusChanged() {
     if (auto* manager = shared.applicationCommandManager()) manager->commandStatusChanged();
@@ -392,7 +227,7 @@ void VREEditorComponent::getCommandInfo(juce::CommandID commandID, juce::Applica
         case VRECommandIDDisconnect:
             result.setInfo("Disconnect", "Disconnect from the Velorin", "File", 0);
             result.addDefaultKeypress('.', ctrl);
-            result.setActive(connected);
+            result.setActive(isConnected());
             break;
         case VRECommandIDSavePatch:
             result.setInfo("Save Patch", "Save the currently edited patch to the Velorin", "File", 0);
@@ -402,12 +237,12 @@ void VREEditorComponent::getCommandInfo(juce::CommandID commandID, juce::Applica
         case VRECommandIDPreviousPatch:
             result.setInfo("Previous patch", "Select the previous patch in the bank", "View", 0);
             result.addDefaultKeypress(juce::KeyPress::upKey, ctrl);
-            result.setActive(isReady() && patchNumber > 0);
+            result.setActive(isReady() && currentPatchNumber() > 0);
             break;
         case VRECommandIDNextPatch:
             result.setInfo("Next patch", "Select the next patch in the bank", "View", 0);
             result.addDefaultKeypress(juce::KeyPress::downKey, ctrl);
-            result.setActive(isReady() && patchNumber < int(synth_patch_bank_size) - 1);
+            result.setActive(isReady() && currentPatchNumber() < int(synth_patch_bank_size) - 1);
             break;
         case VRECommandIDFreezeFeedbackWhenInactive:
             result.setInfo("Freeze feedback when inactive", "Lightens the load when the editor is not in use", "View",
@@ -441,10 +276,10 @@ bool VREEditorComponent::perform(const InvocationInfo& info) {
             save();
             return true;
         case VRECommandIDPreviousPatch:
-            if (patchNumber > 0) bankSelectPatch(patchNumber - 1);
+            if (currentPatchNumber() > 0) bankSelectPatch(currentPatchNumber() - 1);
             return true;
         case VRECommandIDNextPatch:
-            if (patchNumber < int(synth_patch_bank_size) - 1) bankSelectPatch(patchNumber + 1);
+            if (currentPatchNumber() < int(synth_patch_bank_size) - 1) bankSelectPatch(currentPatchNumber() + 1);
             return true;
         case VRECommandIDFreezeFeedbackWhenInactive:
             setFeedbackFreezesWhenInactive(!feedbackFreezesWhenInactive());

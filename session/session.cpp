@@ -292,6 +292,7 @@ void VRESession::transactionTimerDidTick() {
 }
 
 void VRESession::propagateUpdate(const synth_patch_update_t& update, bool send) {
+    const bool wasModified = modified;
     const auto general = update[0];
     if (general.is_whole_module() || general.state == 1) updatePatchColor();
     uint8_t wholeModule = 0;
@@ -301,6 +302,8 @@ void VRESession::propagateUpdate(const synth_patch_update_t& update, bool send) 
     listener.sessionPatchDidUpdate(update);
     if (!update.empty() && !freshLoad) modified = true;
     freshLoad = false;
+    // The list shows "(modified)".
+    if (modified != wasModified) listener.sessionBankDidChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -461,12 +464,15 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     modified = dump.modified;
     confirmDiscard = dump.confirm_discard;
 
+    // A modified patch's name and colour are not what the slot stores: the entry the bank
+    // reported stays the one restored when the patch is left.
+    const synth_patch_metadata_t stored = bank[patchNumber];
     std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
     bank[patchNumber].name[synth_patch_name_size] = 0;
     updatePatchColor();
 
     transactionCoalescence = false;
-    savedMetadata = bank[patchNumber];
+    savedMetadata = modified ? stored : bank[patchNumber];
     // A new current patch settles whatever save was on its way.
     savePending = false;
 

@@ -19,8 +19,8 @@ inline constexpr unsigned VRETimerCount = 9;
 
 // One-shot timers stop themselves before they call back.
 constexpr bool VRETimerIsOneShot(VRETimerId id) {
-    return id == VRETimerId::transaction || id == VRETimerId::saveAfterImport ||
-           id == VRETimerId::saveAfterNaming || id == VRETimerId::bankStep || id == VRETimerId::bankWatchdog;
+    return id == VRETimerId::transaction || id == VRETimerId::saveAfterImport || id == VRETimerId::saveAfterNaming ||
+           id == VRETimerId::bankStep || id == VRETimerId::bankWatchdog;
 }
 
 // Periodic timers in milliseconds, and the current time. Starting a running timer restarts it.

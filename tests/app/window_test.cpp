@@ -333,3 +333,16 @@ TEST(EditorBinary, WithoutADisplayItSaysHowToUseXvfb) {
     EXPECT_TRUE(output.contains("no display")) << output;
     EXPECT_TRUE(output.contains("xvfb-run")) << output;
 }
+
+TEST_F(WindowTest, AnEditorThatCannotStartLeavesOnlyTheConnectionScreen) {
+    REQUIRE_DISPLAY();
+    start();
+    // The stored output port is not there: the editor's start fails and hands back at once.
+    app->settings()->setValue(VRESettingsKeyMIDIInputPort, VREMidiPortSimulatorIdentifier);
+    app->settings()->setValue(VRESettingsKeyMIDIOutputPort, "not-there");
+    window->setState(VREMainWindow::StateEditor);
+    EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
+    EXPECT_FALSE(window->getEditorComponent().isVisible());
+    EXPECT_TRUE(window->getConnectionComponent().isVisible());
+    EXPECT_EQ(window->getNextCommandTarget(), &window->getConnectionComponent());
+}

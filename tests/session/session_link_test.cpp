@@ -77,6 +77,7 @@ TEST(SessionLinkTest, SelectingAnotherPatchLoadsItFromTheDevice) {
     }
     EXPECT_EQ(rig.countSent(VRERemoteCommandSelectPatch), 0u);
 
+    const unsigned listUpdates = rig.bankChanges;
     rig.session.bankSelectPatch(5);
     EXPECT_FALSE(rig.session.isReady());
     EXPECT_FALSE(rig.session.isEnabled());
@@ -85,6 +86,8 @@ TEST(SessionLinkTest, SelectingAnotherPatchLoadsItFromTheDevice) {
     EXPECT_EQ(rig.session.currentPatchNumber(), 5);
     EXPECT_EQ(rig.device.currentPatchNumber(), 5u);
     EXPECT_TRUE(samePatch(*rig.session.currentPatch(), rig.device.bankPatch(5)));
+    // The list is refreshed once on leaving and once when the dump has been taken.
+    EXPECT_EQ(rig.bankChanges, listUpdates + 2);
 }
 
 TEST(SessionLinkTest, DiscardQuestionGuardsAModifiedPatchWhenTheDeviceAsks) {
@@ -239,9 +242,9 @@ TEST(SessionLinkTest, SnapshotsFreezeWhileInactiveWhenAsked) {
     ASSERT_TRUE(rig.waitReady());
     rig.run(200);
     ASSERT_GT(rig.snapshotUpdates, 0u);
-    EXPECT_EQ(std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(),
-                          synth_patch_snapshot_image_size),
-              0);
+    EXPECT_EQ(
+        std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(), synth_patch_snapshot_image_size),
+        0);
 
     rig.session.activeWindowStatusDidChange(false);
     EXPECT_FALSE(rig.session.isFeedbackEnabled());
@@ -255,7 +258,7 @@ TEST(SessionLinkTest, SnapshotsFreezeWhileInactiveWhenAsked) {
     // difference stream's baseline.
     rig.session.activeWindowStatusDidChange(true);
     ASSERT_TRUE(rig.runUntil([&] { return rig.snapshotUpdates > updates; }, 100));
-    EXPECT_EQ(std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(),
-                          synth_patch_snapshot_image_size),
-              0);
+    EXPECT_EQ(
+        std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(), synth_patch_snapshot_image_size),
+        0);
 }

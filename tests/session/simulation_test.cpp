@@ -1,0 +1,171 @@
+// The editor core and the simulated device together over many seeds: each seed draws the
+// wire's and the device's faults and a scripted session, runs it in virtual time, heals the
+// wire, lets the traffic settle and checks the invariants. A failing seed says how to replay
+// it alone. VRE_SIM_SEEDS sets how many seeds run (default 200), VRE_SIM_FIRST_SEED the first;
+// VRE_SIM_TRACE prints each seed's plan and steps.
+#include "session_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Rig = VRESessionRig;
+
+unsigned envOr(const char* name, unsigned fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? unsigned(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+struct Plan {
+    VREWireFaults wire;
+    VRESimOptions device;
+    bool knobs = false;
+    bool devicePatchChanges = false;
+    bool namesAndSaves = false; // only on a lossless wire: a lost rename is never repeated
+    int vanishAtStep = -1;
+};
+
+Plan drawPlan(uint32_t seed) {
+    std::mt19937 r(seed);
+    auto coin = [&](unsigned percent) { return r() % 100 < percent; };
+    Plan p;
+    p.device.seed = seed;
+    p.device.confirm_discard = coin(30);
+    if (coin(50)) {
+        p.wire.drop = (r() % 60) / 1000.0;
+        p.wire.corrupt = coin(50) ? (r() % 30) / 1000.0 : 0.0;
+    }
+    if (coin(40)) p.wire.duplicate = (r() % 150) / 1000.0;
+    if (coin(40)) p.device.faults.delay_ms = r() % 60;
+    p.device.faults.ignore_saves = coin(10);
+    p.knobs = coin(60);
+    p.devicePatchChanges = coin(50);
+    p.namesAndSaves = p.wire.drop == 0.0 && p.wire.corrupt == 0.0;
+    if (coin(8)) p.vanishAtStep = int(r() % 30);
+    return p;
+}
+
+std::string nameOf(const char* n) { return Rig::nameOf(n); }
+
+// Returns the first broken invariant, or an empty text.
+std::string runSeed(uint32_t seed) {
+    const Plan plan = drawPlan(seed);
+    Rig rig(plan.device, seed);
+    rig.faults = plan.wire;
+    std::mt19937 r(seed ^ 0x5eed);
+    if (std::getenv("VRE_SIM_TRACE"))
+        std::printf("plan drop %g corrupt %g dup %g delay %u ignore %d knobs %d dpc %d names %d vanish %d\n",
+                    plan.wire.drop, plan.wire.corrupt, plan.wire.duplicate, plan.device.faults.delay_ms,
+                    plan.device.faults.ignore_saves, plan.knobs, plan.devicePatchChanges, plan.namesAndSaves,
+                    plan.vanishAtStep);
+    rig.start();
+    rig.session.activeWindowStatusDidChange(true);
+
+    for (int step = 0; step < 30; ++step) {
+        rig.run(50 + r() % 450);
+        if (step == plan.vanishAtStep) {
+            rig.device.disappear();
+            if (!rig.runUntil([&] { return rig.disconnections > 0; }, 1000))
+                return "a vanished device was not noticed within a second";
+            if (rig.session.isEnabled()) return "enabled after the link ended";
+            return "";
+        }
+        const uint32_t now = rig.clock.nowMs();
+        const unsigned action = r() % 6;
+        if (std::getenv("VRE_SIM_TRACE"))
+            std::printf("t=%u step %d action %u ready %d patch %d (device %d)\n", now, step, action,
+                        rig.session.isReady(), rig.session.currentPatchNumber(), rig.device.currentPatchNumber());
+        switch (action) {
+            case 0:
+                if (rig.session.isReady()) rig.session.bankSelectPatch(int(r() % 200));
+                break;
+            case 1:
+                if (plan.knobs) rig.device.userTurnRandomKnob(now);
+                break;
+            case 2:
+                if (plan.devicePatchChanges) rig.device.userSelectPatch(r() % 200, now);
+                break;
+            case 3:
+                rig.device.userFocus(uint8_t(r() % synth_metapatch_module_size), now);
+                break;
+            case 4:
+                if (plan.namesAndSaves) {
+                    rig.device.userRename(("Seed " + std::to_string(seed % 1000) + "/" + std::to_string(step)).c_str(),
+                                          now);
+                    if (r() % 2) rig.device.userSave(now);
+                }
+                break;
+            case 5:
+                if (plan.namesAndSaves && rig.session.isReady()) rig.session.save();
+                break;
+        }
+        if (rig.enabledWhileNotReady) return "enabled while not ready";
+        if (rig.session.currentPatchNumber() < 0 || rig.session.currentPatchNumber() >= 200)
+            return "patch number out of the bank";
+    }
+
+    // The wire heals. A save the device ignored, or a patch garbled on the way, is settled by
+    // one patch change on the device, as a user would do.
+    // Chunked payloads carry no check: a lost chunk and a repeated one of the same size, or a
+    // garbled byte, can make a wrong bank or patch that reads well. After such a wire only a
+    // fresh start is sure to agree; it must also carry nothing over from the garbled link.
+    // A device that stores without answering leaves the editor unable to know a slot's name,
+    // and waiting for the answer until a patch change settles it.
+    rig.faults = VREWireFaults();
+    if (plan.device.faults.ignore_saves) {
+        rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
+        if (!rig.waitReady(5000)) return "a patch change did not settle an unanswered save";
+    }
+    if (plan.wire.drop > 0 || plan.wire.corrupt > 0 || plan.device.faults.ignore_saves) {
+        rig.session.stop();
+        rig.start();
+    }
+    if (!rig.waitReady(5000)) {
+        std::ostringstream why;
+        why << "not ready 5 s after the wire healed (bank " << rig.session.isBankReceived() << ", patch "
+            << rig.session.isPatchReceived() << ", save pending " << rig.session.isSavePending() << ")";
+        return why.str();
+    }
+    rig.run(2000);
+    if (!rig.session.isReady()) return "not ready once the link is quiet";
+    if (rig.enabledWhileNotReady) return "enabled while not ready";
+
+    if (rig.session.currentPatchNumber() != int(rig.device.currentPatchNumber())) return "patch numbers differ";
+    const synth_patch_t& mine = *rig.session.currentPatch();
+    const synth_patch_t& theirs = rig.device.currentPatch();
+    for (unsigned i = 0; i < synth_patch_param_size; ++i)
+        if (mine.param[i] != theirs.param[i]) return "patch byte " + std::to_string(i) + " differs";
+    if (std::memcmp(mine.name, theirs.name, synth_patch_name_size) != 0) return "patch names differ";
+    for (int i = 0; i < 200; ++i) {
+        const std::string device = i == int(rig.device.currentPatchNumber())
+                                       ? nameOf(theirs.name)
+                                       : nameOf(rig.device.bankPatch(unsigned(i)).name);
+        if (std::string(rig.session.bankMetadataForPatch(i).name) != device)
+            return "bank name of slot " + std::to_string(i) + " differs: \"" +
+                   rig.session.bankMetadataForPatch(i).name + "\" against \"" + device + "\"";
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(SimulationTest, EditorAndDeviceStayInStepOverManySeeds) {
+    const unsigned first = envOr("VRE_SIM_FIRST_SEED", 1);
+    const unsigned count = envOr("VRE_SIM_SEEDS", 200);
+    unsigned failures = 0;
+    for (unsigned seed = first; seed < first + count; ++seed) {
+        const std::string broken = runSeed(seed);
+        if (broken.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ": " << broken << "\n  replay: VRE_SIM_FIRST_SEED=" << seed
+                      << " VRE_SIM_SEEDS=1 vre_session_tests --gtest_filter=SimulationTest.*";
+        if (failures >= 10) break;
+    }
+}
