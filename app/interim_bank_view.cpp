@@ -1,13 +1,11 @@
 #include "interim_bank_view.h"
 
+#include "patch_text.h"
+
 #include "lookandfeel.h"
 
 juce::String VREPatchNameText(const char* name) {
-    // Names are bytes from the device: take them one by one rather than as UTF-8.
-    juce::String text;
-    for (int i = 0; name != nullptr && i < int(synth_patch_name_size) && name[i] != 0; ++i)
-        text += juce::String::charToString(juce::juce_wchar(uint8_t(name[i])));
-    return text;
+    return juce::String::fromUTF8(synth_patch_name_display(name).c_str());
 }
 
 VREInterimBankView::VREInterimBankView() {

@@ -279,3 +279,18 @@ void synth_patch_transaction_process(uint8_t* data, const synth_patch_transactio
         }
     }
 }
+
+void synth_patch_clamp_to_types(uint8_t* data) {
+    if (!data) return;
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
+            const synth_metapatch_module_coords_t mc{s, j};
+            const synth_metapatch_module_t* m = synth_metapatch_module(data, mc);
+            if (!m) continue;
+            uint8_t* bytes = synth_metapatch_module_param(data, mc);
+            for (uint8_t p = 0; p < m->param_count; ++p)
+                if (m->params[p].type->kind != synth_metapatch_type_kind_ordinal)
+                    bytes[p] = clamp_to_type(m->params[p].type, bytes[p]);
+        }
+    }
+}

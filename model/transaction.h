@@ -152,3 +152,8 @@ void synth_patch_set_param(uint8_t* data, synth_metapatch_param_coords_t coords,
 void synth_patch_reset_param(uint8_t* data, synth_metapatch_param_coords_t coords, synth_patch_update_t& update);
 void synth_patch_move_module(uint8_t* data, uint8_t section, uint8_t from, uint8_t to, synth_patch_update_t& update);
 void synth_patch_swap_module(uint8_t* data, uint8_t section, uint8_t a, uint8_t b, synth_patch_update_t& update);
+
+// Brings every interpreted byte of outside data (a pasted or imported patch) into its
+// type's range: continuous and integer values are clamped; ordinal bytes are left as they
+// are, since one past the value list already reads as "no value".
+void synth_patch_clamp_to_types(uint8_t* data);

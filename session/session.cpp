@@ -2,6 +2,9 @@
 
 #include "link_rules.h"
 #include "live_frame.h"
+#include "ops.h"
+#include "patch_text.h"
+#include "random.h"
 #include "remote_protocol.h"
 
 #include <cstring>
@@ -50,6 +53,7 @@ void VRESession::connect() {
     std::memset(snapshotImage, 0, sizeof snapshotImage);
     chopWriter.reset();
     chopReader.reset();
+    saveAfterChop = false;
     refreshEnabled();
     commandStatusChanged();
     requestBank();
@@ -68,6 +72,9 @@ bool VRESession::isReady() const {
 
 void VRESession::refreshEnabled() {
     const bool ready = isReady();
+    // A gesture whose end the views may never report (the editor went away under the mouse)
+    // ends here, so the next edit makes its own undo step.
+    if (!ready) transactionCoalescence = false;
     if (enabled == ready) return;
     enabled = ready;
     listener.sessionEnabledDidChange(enabled);
@@ -163,6 +170,7 @@ void VRESession::prepareForPatchChange() {
         scheduler.stopTimer(id);
     // The rest of an abandoned transfer is never sent; free the writer for the next one.
     chopWriter.reset();
+    saveAfterChop = false;
     transactionCoalescence = false;
     deferredUpdate = synth_patch_update_t{};
     pendingUpdate = synth_patch_update_t{};
@@ -192,10 +200,18 @@ void VRESession::save() {
 void VRESession::saveNow() {
     // Without a loaded patch there is nothing of ours to save; a save on its way is not doubled.
     if (!connected || !patchReceived || savePending) return;
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
+    // The device stores what the editor shows: the batch still waiting on its timer goes out
+    // first, and a whole patch still going out in chunks (with the edits held back behind it)
+    // is finished before the save request follows it.
+    if (scheduler.isTimerRunning(VRETimerId::transaction)) transactionTimerDidTick();
     savePending = true;
     modified = false;
+    if (chopWriter.is_done()) {
+        uint8_t payload[1];
+        sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
+    } else {
+        saveAfterChop = true;
+    }
     refreshEnabled();
     listener.sessionBankDidChange();
     commandStatusChanged();
@@ -330,6 +346,11 @@ void VRESession::chopTimerDidTick() {
     if (chopWriter.is_done()) {
         scheduler.stopTimer(VRETimerId::chop);
         flushDeferredUpdate();
+        if (saveAfterChop) {
+            saveAfterChop = false;
+            uint8_t payload[1];
+            sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
+        }
     }
 }
 
@@ -375,6 +396,11 @@ void VRESession::sendKeepAlive() {
 
 void VRESession::sendRemoteUpdate(const synth_patch_update_t& update) {
     if (!isReady()) return;
+    sendUpdateNow(update);
+}
+
+void VRESession::sendUpdateNow(const synth_patch_update_t& update) {
+    if (!connected || !patchReceived) return;
     if (update.is_whole_patch()) {
         // The whole patch carries every held-back change as well.
         deferredUpdate = synth_patch_update_t{};
@@ -395,7 +421,179 @@ void VRESession::flushDeferredUpdate() {
     if (deferredUpdate.empty()) return;
     const synth_patch_update_t update = deferredUpdate;
     deferredUpdate = synth_patch_update_t{};
-    sendRemoteUpdate(update);
+    // These edits are in the editor's patch already: they go out even if the editor has
+    // stopped being ready since (a save is waiting behind them).
+    sendUpdateNow(update);
+}
+
+// ---------------------------------------------------------------------------
+// Editing and undo
+
+void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) {
+    if (!isReady()) return;
+    if (!scheduler.isTimerRunning(VRETimerId::transaction))
+        scheduler.startTimer(VRETimerId::transaction, transactionPeriodMs);
+    remoteEditGrouping = false;
+    if (!transactionCoalescence) pushUndoCheckpoint();
+    synth_patch_update_t changes;
+    synth_patch_transaction_process(patch.param, &transaction, 1, changes);
+    pendingUpdate.merge(changes);
+}
+
+void VRESession::pushUndoCheckpoint() {
+    if (undoPosition + 1 > undoSlots - 1) {
+        for (unsigned i = 1; i < undoSlots; ++i) undoHistory[i - 1] = undoHistory[i];
+        undoPosition = undoSlots - 2;
+    }
+    undoHistory[undoPosition] = patch;
+    ++undoPosition;
+    undoTop = undoPosition;
+}
+
+void VRESession::undo() {
+    if (!canUndo()) return;
+    // The first undo keeps the state it leaves, so that redo can come back to it.
+    if (undoPosition == undoTop) undoHistory[undoPosition] = patch;
+    --undoPosition;
+    restoreCheckpoint(undoPosition);
+}
+
+void VRESession::redo() {
+    if (!canRedo()) return;
+    ++undoPosition;
+    restoreCheckpoint(undoPosition);
+}
+
+void VRESession::restoreCheckpoint(unsigned slot) {
+    patch = undoHistory[slot];
+    patch.name_end = 0;
+    wholePatchDidChange(true);
+}
+
+void VRESession::wholePatchDidChange(bool sendName) {
+    remoteEditGrouping = false;
+    // The whole patch supersedes whatever batch was waiting.
+    scheduler.stopTimer(VRETimerId::transaction);
+    pendingUpdate = synth_patch_update_t{};
+    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
+    bank[patchNumber].name[synth_patch_name_size] = 0;
+    synth_patch_update_t all;
+    all.update_all();
+    propagateUpdate(all, true);
+    updatePatchColor();
+    if (sendName) sendRemotePatchNameUpdate();
+    listener.sessionBankDidChange();
+    commandStatusChanged();
+}
+
+bool VRESession::pasteToCurrentPatch(const synth_patch_t& pasted) {
+    if (!isReady()) return false;
+    pushUndoCheckpoint();
+    patch = pasted;
+    patch.name_end = 0;
+    wholePatchDidChange(true);
+    return true;
+}
+
+bool VRESession::resetCurrentPatch() {
+    if (!isReady()) return false;
+    pushUndoCheckpoint();
+    patch = synth_patch_default();
+    wholePatchDidChange(true);
+    return true;
+}
+
+bool VRESession::randomizeCurrentPatch(uint64_t seed) {
+    if (!isReady()) return false;
+    pushUndoCheckpoint();
+    synth_random_t random(seed);
+    synth_metapatch_init_random(patch.param, random);
+    // The device learns the parameters; the name stays as it is there.
+    wholePatchDidChange(false);
+    return true;
+}
+
+template <typename Operation>
+bool VRESession::applyPatchOperation(Operation&& operation) {
+    if (!isReady()) return false;
+    pushUndoCheckpoint();
+    remoteEditGrouping = false;
+    synth_patch_update_t changes;
+    operation(patch.param, [&](const synth_patch_transaction_t& t) {
+        synth_patch_transaction_process(patch.param, &t, 1, changes);
+        return true;
+    });
+    // Changes made through transactions join the batch already waiting, so nothing is sent twice.
+    pendingUpdate.merge(changes);
+    scheduler.stopTimer(VRETimerId::transaction);
+    transactionTimerDidTick();
+    return true;
+}
+
+bool VRESession::compactCurrentPatch() {
+    return applyPatchOperation([](uint8_t* data, synth_patch_transaction_callback_t callback) {
+        for (uint8_t s :
+             {synth_metapatch_section_id_fx, synth_metapatch_section_id_mod, synth_metapatch_section_id_mappings})
+            synth_patch_operation_compact_section(data, s, callback);
+    });
+}
+
+bool VRESession::autofillMatrix() {
+    return applyPatchOperation([](uint8_t* data, synth_patch_transaction_callback_t callback) {
+        synth_patch_operation_autofill_matrix(data, callback);
+    });
+}
+
+bool VRESession::unmapMatrix() {
+    return applyPatchOperation([](uint8_t* data, synth_patch_transaction_callback_t callback) {
+        synth_patch_operation_remove_matrix_mappings(data, callback);
+    });
+}
+
+bool VRESession::renameCurrentPatch(const char* utf8Name) {
+    if (!isReady() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
+    pushUndoCheckpoint();
+    synth_patch_set_name_utf8(patch.name, utf8Name);
+    patch.name_end = 0;
+    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
+    bank[patchNumber].name[synth_patch_name_size] = 0;
+    sendRemotePatchNameUpdate();
+    listener.sessionBankDidChange();
+    commandStatusChanged();
+    return true;
+}
+
+bool VRESession::canCopyModule(synth_metapatch_module_coords_t coords) const {
+    return coords.section < synth_metapatch_section_size &&
+           coords.module < synth_metapatch.sections[coords.section].instance_count &&
+           synth_metapatch.sections[coords.section].movable;
+}
+
+void VRESession::copyModule(synth_metapatch_module_coords_t coords) {
+    if (!canCopyModule(coords)) return;
+    const synth_metapatch_module_t* module = synth_metapatch_module(patch.param, coords);
+    const uint8_t* bytes = synth_metapatch_module_param(patch.param, coords);
+    if (module == nullptr || bytes == nullptr) return;
+    const uint8_t count = module->param_count < synth_patch_module_max_param_size ? module->param_count
+                                                                                  : synth_patch_module_max_param_size;
+    std::memcpy(moduleClipboard.bytes, bytes, count);
+    moduleClipboard.section = coords.section;
+    moduleClipboard.count = count;
+    moduleClipboard.valid = true;
+    commandStatusChanged();
+}
+
+bool VRESession::canPasteToModule(synth_metapatch_module_coords_t coords) const {
+    return canCopyModule(coords) && moduleClipboard.valid && coords.section == moduleClipboard.section;
+}
+
+bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
+    if (!canPasteToModule(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
+    // Byte by byte, each its own undo step, as the user would set them.
+    for (uint8_t i = 0; i < moduleClipboard.count; ++i)
+        pushTransaction(
+            synth_patch_transaction_t::set_param({coords.section, coords.module, i}, moduleClipboard.bytes[i]));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "transaction.h"
 
 #include <cstdint>
+#include <memory>
 
 // What the core reads of the user's settings, on every use.
 struct VRESessionSettings {
@@ -134,6 +135,40 @@ public:
     void transactionTimerDidTick();
     void propagateUpdate(const synth_patch_update_t& update, bool send);
 
+    // Editing: every edit of the current patch comes in as a transaction, is applied at once,
+    // recorded for undo (unless a gesture is being coalesced) and reaches the device and the
+    // views with the next 30 ms batch.
+    static constexpr unsigned undoSlots = 512;
+    void pushTransaction(const synth_patch_transaction_t& transaction);
+    void setTransactionCoalescence(bool on) { transactionCoalescence = on; }
+    bool isTransactionCoalescence() const { return transactionCoalescence; }
+    void pushUndoCheckpoint();
+    void clearUndoHistory() { undoPosition = undoTop = 0; }
+    void undo();
+    void redo();
+    bool canUndo() const { return isReady() && undoPosition > 0; }
+    bool canRedo() const { return isReady() && undoPosition < undoTop; }
+    unsigned undoPositionForTests() const { return undoPosition; }
+
+    // Whole-patch edits, each one undo step. False (nothing changed) when not ready or, for a
+    // paste, when the text is not a patch.
+    bool pasteToCurrentPatch(const synth_patch_t& pasted);
+    bool resetCurrentPatch();
+    bool randomizeCurrentPatch(uint64_t seed);
+    bool compactCurrentPatch();
+    bool autofillMatrix();
+    bool unmapMatrix();
+    // Names of fewer than two characters change nothing; only whole UTF-8 characters within
+    // 16 bytes are kept.
+    bool renameCurrentPatch(const char* utf8Name);
+
+    // The module clipboard: one module's parameter bytes, pasted by position into a module of
+    // the same section.
+    bool canCopyModule(synth_metapatch_module_coords_t coords) const;
+    void copyModule(synth_metapatch_module_coords_t coords);
+    bool canPasteToModule(synth_metapatch_module_coords_t coords) const;
+    bool pasteToModule(synth_metapatch_module_coords_t coords);
+
     // Sending.
     void sendRemoteCommand(const uint8_t* payload, unsigned size);
     void sendRemoteCommandChopped(const uint8_t* payload, unsigned size, bool force);
@@ -163,6 +198,14 @@ private:
     void receivePatchName(const uint8_t* payload, unsigned size);
     void receiveModuleUpdate(const uint8_t* payload, unsigned size);
     void flushDeferredUpdate();
+    // Sends an update already applied to the patch, ready or not, as long as the patch is ours.
+    void sendUpdateNow(const synth_patch_update_t& update);
+    // The whole patch was replaced: views, device and the bank entry follow.
+    void wholePatchDidChange(bool sendName);
+    // Applies operation's transactions to the patch as one undo step and propagates them.
+    template <typename Operation>
+    bool applyPatchOperation(Operation&& operation);
+    void restoreCheckpoint(unsigned slot);
     void setPatchName(const char* name);
     void updatePatchColor();
     void clearFeedback();
@@ -171,9 +214,7 @@ private:
     void commandStatusChanged() { listener.sessionCommandStatusDidChange(); }
     void stopAllTimers();
 
-    // Seams that the pipeline and the bank transfer fill in.
-    void pushUndoCheckpoint() {}
-    void clearUndoHistory() {}
+    // Seams that the feedback and the bank transfer fill in.
     void updateCPULoad() {}
     void bankOperationDidReceive(const uint8_t*, unsigned) {}
     void startBankOperation() {}
@@ -207,6 +248,20 @@ private:
     bool transactionCoalescence = false;
     bool remoteEditGrouping = false;
     bool freshLoad = false;
+
+    // Checkpoints below the current state: undoPosition of them; up to undoTop may be redone.
+    std::unique_ptr<synth_patch_t[]> undoHistory{new synth_patch_t[undoSlots]};
+    unsigned undoPosition = 0;
+    unsigned undoTop = 0;
+    // The device's save waits for a whole patch still going out in chunks.
+    bool saveAfterChop = false;
+
+    struct ModuleClipboard {
+        uint8_t bytes[synth_patch_module_max_param_size] = {};
+        uint8_t section = 0;
+        uint8_t count = 0;
+        bool valid = false;
+    } moduleClipboard;
 
     synth_patch_snapshot_t snapshot{};
     uint8_t snapshotImage[synth_patch_snapshot_image_size]{};

@@ -1,0 +1,304 @@
+// The editing pipeline beside the simulated device: transactions and their 30 ms batches,
+// gestures, the undo history, edits from the device, whole-patch edits, the clipboards and
+// renaming, and saves that must not overtake edits.
+#include "patch_text.h"
+#include "readwrite.h"
+#include "session_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Rig = VRESessionRig;
+const auto nameOf = Rig::nameOf;
+
+// A ready rig whose device answers at once.
+struct ReadyRig : Rig {
+    explicit ReadyRig(const VRESimOptions& options = VRESimOptions()) : Rig(options) {
+        settings.feedbackSpeed = 2; // keep the wire to the edits
+        start();
+        EXPECT_TRUE(waitReady());
+        sent.clear();
+    }
+    uint8_t value(synth_metapatch_param_coords_t c) { return *synth_patch_param(session.currentPatch()->param, c); }
+    uint8_t deviceValue(synth_metapatch_param_coords_t c) { return *synth_patch_param(device.currentPatch().param, c); }
+    bool inStepWithDevice() {
+        return std::memcmp(session.currentPatch()->param, device.currentPatch().param, synth_patch_param_size) == 0;
+    }
+    void set(synth_metapatch_param_coords_t c, uint8_t v) {
+        session.pushTransaction(synth_patch_transaction_t::set_param(c, v));
+    }
+    // Live module updates sent, as (module index, param or 0x20 for the whole module).
+    std::vector<std::pair<uint8_t, uint8_t>> moduleUpdates() const {
+        std::vector<std::pair<uint8_t, uint8_t>> result;
+        for (const auto& p : sent)
+            if (p.size() >= 3 && p[0] <= remote_module_update_last_code) result.push_back({p[0], p[1]});
+        return result;
+    }
+};
+
+// The first two continuous parameters of the general module (index 0).
+synth_metapatch_param_coords_t continuousParam(const uint8_t* data, unsigned which) {
+    const synth_metapatch_module_t* m = synth_metapatch_module(data, {0, 0});
+    for (uint8_t p = 0; m != nullptr && p < m->param_count; ++p)
+        if (m->params[p].type->kind == synth_metapatch_type_kind_continuous && which-- == 0) return {0, 0, p};
+    ADD_FAILURE() << "no continuous parameter";
+    return {0, 0, 0};
+}
+
+} // namespace
+
+TEST(PipelineTest, AGestureIsOneUndoStepAndOneMessagePerBatchWithTheLatestValue) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    const uint8_t before = rig.value(c);
+    // 50 values, one every 3 ms: the first makes the checkpoint, the rest are coalesced.
+    for (int i = 0; i < 50; ++i) {
+        rig.set(c, uint8_t((before + 1 + i) % 128));
+        if (i == 0) rig.session.setTransactionCoalescence(true);
+        rig.run(3);
+    }
+    rig.session.setTransactionCoalescence(false);
+    rig.run(40);
+    const auto updates = rig.moduleUpdates();
+    // One message per 30 ms batch: 150 ms of edits give five or six batches.
+    EXPECT_GE(updates.size(), 5u);
+    EXPECT_LE(updates.size(), 6u);
+    for (const auto& u : updates) EXPECT_EQ(u, std::make_pair(uint8_t(0), c.param));
+    EXPECT_EQ(rig.deviceValue(c), uint8_t((before + 50) % 128));
+    EXPECT_TRUE(rig.session.isModified());
+
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), before);
+    EXPECT_FALSE(rig.session.canUndo());
+    rig.run(100);
+    EXPECT_TRUE(rig.inStepWithDevice()) << "undo sends the whole patch";
+}
+
+TEST(PipelineTest, TwoParametersOfOneModuleInABatchGoOutAsOneWholeModuleMessage) {
+    ReadyRig rig;
+    const auto a = continuousParam(rig.session.currentPatch()->param, 0);
+    const auto b = continuousParam(rig.session.currentPatch()->param, 1);
+    rig.set(a, uint8_t(rig.value(a) ^ 1));
+    rig.set(b, uint8_t(rig.value(b) ^ 1));
+    rig.run(29);
+    EXPECT_TRUE(rig.moduleUpdates().empty()) << "nothing before the batch";
+    rig.run(1);
+    ASSERT_EQ(rig.moduleUpdates().size(), 1u);
+    EXPECT_EQ(rig.moduleUpdates()[0], std::make_pair(uint8_t(0), remote_module_update_whole_flag));
+    EXPECT_TRUE(rig.inStepWithDevice());
+}
+
+TEST(PipelineTest, TheHistoryKeepsTheLast511Checkpoints) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    // Edit k (1..600) leaves the value k % 128; each is its own undo step.
+    for (int k = 1; k <= 600; ++k) rig.set(c, uint8_t(k % 128));
+    int undos = 0;
+    while (rig.session.canUndo()) {
+        rig.session.undo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, 511);
+    EXPECT_EQ(rig.value(c), 89);
+}
+
+TEST(PipelineTest, UndoAndRedoWalkTheHistory) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    const uint8_t v0 = rig.value(c);
+    const uint8_t v[] = {uint8_t((v0 + 1) % 128), uint8_t((v0 + 2) % 128), uint8_t((v0 + 3) % 128)};
+    for (uint8_t x : v) rig.set(c, x);
+
+    // Undo twice, redo twice: back where the first undo started, last edit included.
+    rig.session.undo();
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), v[0]);
+    rig.session.redo();
+    rig.session.redo();
+    EXPECT_EQ(rig.value(c), v[2]);
+    EXPECT_FALSE(rig.session.canRedo());
+
+    // Undo, then a new edit: nothing to redo any more.
+    rig.session.undo();
+    EXPECT_TRUE(rig.session.canRedo());
+    rig.set(c, v0);
+    EXPECT_FALSE(rig.session.canRedo());
+    rig.run(100);
+    EXPECT_TRUE(rig.inStepWithDevice());
+    EXPECT_EQ(nameOf(rig.device.currentPatch().name), nameOf(rig.session.currentPatch()->name));
+}
+
+TEST(PipelineTest, DeviceChangesFormOneUndoStepThatALocalEditEnds) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    const auto d = continuousParam(rig.session.currentPatch()->param, 1);
+    const uint8_t before = rig.value(c);
+    for (uint8_t v : {10, 20, 30}) {
+        rig.device.userEdit(0, c.param, v, rig.clock.nowMs());
+        rig.run(40);
+    }
+    EXPECT_EQ(rig.value(c), 30);
+    rig.set(d, uint8_t(rig.value(d) ^ 1));
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), 30) << "the local edit is one step";
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), before) << "the three device changes are one step";
+    EXPECT_FALSE(rig.session.canUndo());
+}
+
+TEST(PipelineTest, NothingIsEditedWhileNotReadyAndAGestureEndsWithReadiness) {
+    VRESimOptions options;
+    options.faults.ignore_saves = true;
+    ReadyRig rig(options);
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    const uint8_t before = rig.value(c);
+    rig.set(c, uint8_t(before ^ 1));
+    rig.session.setTransactionCoalescence(true);
+    rig.run(40);
+    rig.session.saveNow();
+    EXPECT_FALSE(rig.session.isTransactionCoalescence()) << "the gesture ended with readiness";
+    rig.set(c, uint8_t(before ^ 2));
+    EXPECT_EQ(rig.value(c), uint8_t(before ^ 1)) << "a transaction while a save is pending changes nothing";
+    EXPECT_FALSE(rig.session.canUndo());
+}
+
+TEST(PipelineTest, ASaveNeverOvertakesEdits) {
+    struct Case {
+        const char* name;
+        bool wholePatchFirst;
+    };
+    for (const Case& c : {Case{"edit waiting on its timer", false}, Case{"whole patch going out in chunks", true}}) {
+        SCOPED_TRACE(c.name);
+        ReadyRig rig;
+        const auto p = continuousParam(rig.session.currentPatch()->param, 0);
+        const int slot = rig.session.currentPatchNumber();
+        if (c.wholePatchFirst) {
+            ASSERT_TRUE(rig.session.resetCurrentPatch());
+            ASSERT_TRUE(rig.session.isChunkedSendInProgress());
+        }
+        // An edit that is held back behind the chunks, or waits on the 30 ms timer.
+        rig.set(p, uint8_t(rig.value(p) ^ 5));
+        rig.run(1);
+        rig.session.saveNow();
+        ASSERT_TRUE(rig.waitReady(1000));
+        EXPECT_TRUE(rig.inStepWithDevice());
+        EXPECT_EQ(std::memcmp(rig.device.bankPatch(unsigned(slot)).param, rig.session.currentPatch()->param,
+                              synth_patch_param_size),
+                  0)
+            << "the device stored what the editor shows";
+    }
+}
+
+TEST(PipelineTest, WholePatchEditsAreOneUndoStepEachAndReachTheDevice) {
+    struct Case {
+        const char* name;
+        bool (*edit)(VRESession&);
+    };
+    const Case cases[] = {
+        {"reset", [](VRESession& s) { return s.resetCurrentPatch(); }},
+        {"randomize", [](VRESession& s) { return s.randomizeCurrentPatch(42); }},
+        {"compact", [](VRESession& s) { return s.compactCurrentPatch(); }},
+        {"autofill", [](VRESession& s) { return s.autofillMatrix(); }},
+        {"unmap", [](VRESession& s) { return s.unmapMatrix(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VRESimOptions options;
+        options.seed = 3;
+        ReadyRig rig(options);
+        // Start from a busy random patch so that every operation has something to do.
+        ASSERT_TRUE(rig.session.randomizeCurrentPatch(7));
+        rig.run(200);
+        ASSERT_TRUE(rig.inStepWithDevice());
+        const synth_patch_t before = *rig.session.currentPatch();
+        ASSERT_TRUE(c.edit(rig.session));
+        rig.run(200);
+        EXPECT_TRUE(rig.inStepWithDevice());
+        rig.session.undo();
+        EXPECT_EQ(std::memcmp(rig.session.currentPatch()->param, before.param, synth_patch_param_size), 0);
+        rig.run(200);
+        EXPECT_TRUE(rig.inStepWithDevice());
+    }
+}
+
+TEST(PipelineTest, APatchCopiedAndPastedIntoAnotherSlotArrivesWhole) {
+    ReadyRig rig;
+    ASSERT_TRUE(rig.session.randomizeCurrentPatch(11));
+    ASSERT_TRUE(rig.session.renameCurrentPatch("Copied"));
+    rig.run(200);
+    const std::string text = synth_patch_clipboard_text(*rig.session.currentPatch());
+    const synth_patch_t copied = *rig.session.currentPatch();
+
+    rig.session.bankSelectPatch(rig.session.currentPatchNumber() + 1);
+    ASSERT_TRUE(rig.waitReady());
+    synth_patch_t pasted{};
+    ASSERT_TRUE(synth_patch_from_clipboard_text(text, pasted));
+    ASSERT_TRUE(rig.session.pasteToCurrentPatch(pasted));
+    rig.run(200);
+    // Bytes past a module's parameters have no meaning and no place in the record form; what
+    // the record carries arrives as it was copied.
+    uint8_t copiedRecord[synth_patch_write_size], deviceRecord[synth_patch_write_size];
+    synth_patch_write(copied, copiedRecord);
+    synth_patch_write(rig.device.currentPatch(), deviceRecord);
+    EXPECT_EQ(std::memcmp(copiedRecord, deviceRecord, sizeof copiedRecord), 0);
+    EXPECT_TRUE(rig.inStepWithDevice());
+    EXPECT_EQ(nameOf(rig.device.currentPatch().name), "Copied");
+    EXPECT_STREQ(rig.session.bankMetadataForPatch(rig.session.currentPatchNumber()).name, "Copied");
+    EXPECT_EQ(rig.session.bankMetadataForPatch(rig.session.currentPatchNumber()).color,
+              *synth_patch_param(copied.param, {0, 0, 1}));
+    rig.session.undo();
+    EXPECT_NE(std::memcmp(rig.session.currentPatch()->param, copied.param, synth_patch_param_size), 0);
+}
+
+TEST(PipelineTest, ModulesAreCopiedAndPastedByPositionWithinOneSection) {
+    ReadyRig rig;
+    ASSERT_TRUE(rig.session.randomizeCurrentPatch(5));
+    rig.run(100);
+    const synth_metapatch_module_coords_t general{synth_metapatch_section_id_general, 0};
+    const synth_metapatch_module_coords_t fx0{synth_metapatch_section_id_fx, 0};
+    const synth_metapatch_module_coords_t fx1{synth_metapatch_section_id_fx, 1};
+    const synth_metapatch_module_coords_t mod0{synth_metapatch_section_id_mod, 0};
+    EXPECT_FALSE(rig.session.canCopyModule(general));
+    EXPECT_FALSE(rig.session.canPasteToModule(fx1)) << "nothing copied yet";
+    rig.session.copyModule(fx0);
+    EXPECT_TRUE(rig.session.canPasteToModule(fx1));
+    EXPECT_FALSE(rig.session.canPasteToModule(mod0)) << "another section";
+    EXPECT_FALSE(rig.session.canPasteToModule(general));
+    EXPECT_FALSE(rig.session.canPasteToModule({synth_metapatch_section_id_fx, 200}));
+
+    const synth_metapatch_module_t* source = synth_metapatch_module(rig.session.currentPatch()->param, fx0);
+    if (source == nullptr) GTEST_SKIP() << "the random patch left the first effect empty";
+    std::vector<uint8_t> bytes(
+        synth_metapatch_module_param(rig.session.currentPatch()->param, fx0),
+        synth_metapatch_module_param(rig.session.currentPatch()->param, fx0) + source->param_count);
+    const unsigned undoBefore = rig.session.undoPositionForTests();
+    ASSERT_TRUE(rig.session.pasteToModule(fx1));
+    const uint8_t* target = synth_metapatch_module_param(rig.session.currentPatch()->param, fx1);
+    for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(target[i], bytes[i]) << i;
+    EXPECT_EQ(rig.session.undoPositionForTests(), undoBefore + bytes.size()) << "one undo step per byte";
+    rig.run(100);
+    EXPECT_TRUE(rig.inStepWithDevice());
+}
+
+TEST(PipelineTest, RenamingKeepsWholeCharactersWithinSixteenBytes) {
+    ReadyRig rig;
+    const int slot = rig.session.currentPatchNumber();
+    const std::string old = rig.session.bankMetadataForPatch(slot).name;
+    EXPECT_FALSE(rig.session.renameCurrentPatch("A"));
+    EXPECT_FALSE(rig.session.renameCurrentPatch(""));
+    EXPECT_EQ(std::string(rig.session.bankMetadataForPatch(slot).name), old);
+
+    // Fifteen letters and the degree sign: 17 bytes, so the degree sign is left out whole.
+    ASSERT_TRUE(rig.session.renameCurrentPatch("ABCDEFGHIJKLMNO\xC2\xB0"));
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "ABCDEFGHIJKLMNO");
+    rig.run(10);
+    EXPECT_EQ(nameOf(rig.device.currentPatch().name), "ABCDEFGHIJKLMNO");
+    ASSERT_TRUE(rig.session.renameCurrentPatch("Warm 90\xC2\xB0"));
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "Warm 90\xC2\xB0");
+    rig.session.undo();
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "ABCDEFGHIJKLMNO");
+}
