@@ -33,6 +33,8 @@ void VREEditorComponent::start() {
         return;
     }
     session.start();
+    // The core reports changes only; the component starts from its state.
+    setEnabled(session.isEnabled());
     if (isShowing()) grabKeyboardFocus();
 }
 

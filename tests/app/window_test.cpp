@@ -3,6 +3,7 @@
 #include "application.h"
 #include "commands.h"
 #include "ports.h"
+#include "remote_protocol.h"
 #include "settings.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,9 @@ TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize) {
     EXPECT_TRUE(window->getConnectionComponent().isVisible());
     EXPECT_FALSE(window->getEditorComponent().isVisible());
     EXPECT_EQ(window->getConnectionComponent().getBounds(), window->getContentComponent()->getLocalBounds());
-    EXPECT_EQ(app->getApplicationVersion(), "1.2.0");
+    // The application's own version, not the firmware version it speaks.
+    EXPECT_EQ(app->getApplicationVersion(), "1.0.0");
+    EXPECT_STRNE(remote_firmware_version, "1.0.0");
 }
 
 TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits) {

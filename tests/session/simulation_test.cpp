@@ -3,6 +3,7 @@
 // wire, lets the traffic settle and checks the invariants. A failing seed says how to replay
 // it alone. VRE_SIM_SEEDS sets how many seeds run (default 200), VRE_SIM_FIRST_SEED the first;
 // VRE_SIM_TRACE prints each seed's plan and steps.
+#include "readwrite.h"
 #include "session_rig.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,70 @@ Plan drawPlan(uint32_t seed) {
 
 std::string nameOf(const char* n) { return Rig::nameOf(n); }
 
+// A knob-like gesture on a random continuous parameter of the current patch: the first
+// value makes the undo step, the rest are coalesced, a few milliseconds apart.
+void localGesture(Rig& rig, std::mt19937& r) {
+    const uint8_t* data = rig.session.currentPatch()->param;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const synth_metapatch_module_coords_t mc = synth_metapatch.module_coords[r() % synth_metapatch_module_size];
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, mc);
+        if (m == nullptr) continue;
+        const uint8_t p = uint8_t(r() % m->param_count);
+        if (m->params[p].type->kind != synth_metapatch_type_kind_continuous) continue;
+        const unsigned steps = 1 + r() % 20;
+        for (unsigned i = 0; i < steps; ++i) {
+            rig.session.pushTransaction(
+                synth_patch_transaction_t::set_param({mc.section, mc.module, p}, uint8_t(r() % 128)));
+            if (i == 0) rig.session.setTransactionCoalescence(true);
+            rig.run(1 + r() % 8);
+        }
+        rig.session.setTransactionCoalescence(false);
+        return;
+    }
+}
+
+// A module type change, a move or a swap within a movable section.
+void localStructureEdit(Rig& rig, std::mt19937& r) {
+    const uint8_t sections[] = {synth_metapatch_section_id_osc, synth_metapatch_section_id_fx,
+                                synth_metapatch_section_id_mod};
+    const uint8_t s = sections[r() % 3];
+    const uint8_t count = synth_metapatch.sections[s].instance_count;
+    const uint8_t a = uint8_t(r() % count), b = uint8_t(r() % count);
+    switch (r() % 3) {
+        case 0:
+            rig.session.pushTransaction(synth_patch_transaction_t::set_param({s, a, 0}, uint8_t(r() % 12)));
+            break;
+        case 1:
+            if (synth_metapatch.sections[s].movable)
+                rig.session.pushTransaction(synth_patch_transaction_t::move_module(s, a, b));
+            break;
+        default:
+            if (synth_metapatch.sections[s].movable)
+                rig.session.pushTransaction(synth_patch_transaction_t::swap_module(s, a, b));
+            break;
+    }
+}
+
+void wholePatchEdit(VRESession& session, std::mt19937& r) {
+    switch (r() % 5) {
+        case 0:
+            session.resetCurrentPatch();
+            break;
+        case 1:
+            session.randomizeCurrentPatch(r());
+            break;
+        case 2:
+            session.compactCurrentPatch();
+            break;
+        case 3:
+            session.autofillMatrix();
+            break;
+        default:
+            session.unmapMatrix();
+            break;
+    }
+}
+
 // Returns the first broken invariant, or an empty text.
 std::string runSeed(uint32_t seed) {
     const Plan plan = drawPlan(seed);
@@ -78,7 +143,7 @@ std::string runSeed(uint32_t seed) {
             return "";
         }
         const uint32_t now = rig.clock.nowMs();
-        const unsigned action = r() % 6;
+        const unsigned action = r() % 10;
         if (std::getenv("VRE_SIM_TRACE"))
             std::printf("t=%u step %d action %u ready %d patch %d (device %d)\n", now, step, action,
                         rig.session.isReady(), rig.session.currentPatchNumber(), rig.device.currentPatchNumber());
@@ -105,6 +170,21 @@ std::string runSeed(uint32_t seed) {
             case 5:
                 if (plan.namesAndSaves && rig.session.isReady()) rig.session.save();
                 break;
+            case 6:
+                localGesture(rig, r);
+                break;
+            case 7:
+                localStructureEdit(rig, r);
+                break;
+            case 8:
+                if (r() % 2)
+                    rig.session.undo();
+                else
+                    rig.session.redo();
+                break;
+            case 9:
+                wholePatchEdit(rig.session, r);
+                break;
         }
         if (rig.enabledWhileNotReady) return "enabled while not ready";
         if (rig.session.currentPatchNumber() < 0 || rig.session.currentPatchNumber() >= 200)
@@ -114,7 +194,8 @@ std::string runSeed(uint32_t seed) {
     // The wire heals. A save the device ignored, or a patch garbled on the way, is settled by
     // one patch change on the device, as a user would do.
     // Chunked payloads carry no check: a lost chunk and a repeated one of the same size, or a
-    // garbled byte, can make a wrong bank or patch that reads well. After such a wire only a
+    // garbled byte, can make a wrong bank or patch that reads well, and a repeated chunk of a
+    // whole patch makes the device drop it; edits are never repeated. After such a wire only a
     // fresh start is sure to agree; it must also carry nothing over from the garbled link.
     // A device that stores without answering leaves the editor unable to know a slot's name,
     // and waiting for the answer until a patch change settles it.
@@ -123,7 +204,7 @@ std::string runSeed(uint32_t seed) {
         rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
         if (!rig.waitReady(5000)) return "a patch change did not settle an unanswered save";
     }
-    if (plan.wire.drop > 0 || plan.wire.corrupt > 0 || plan.device.faults.ignore_saves) {
+    if (plan.wire.drop > 0 || plan.wire.corrupt > 0 || plan.wire.duplicate > 0 || plan.device.faults.ignore_saves) {
         rig.session.stop();
         rig.start();
     }
@@ -140,8 +221,15 @@ std::string runSeed(uint32_t seed) {
     if (rig.session.currentPatchNumber() != int(rig.device.currentPatchNumber())) return "patch numbers differ";
     const synth_patch_t& mine = *rig.session.currentPatch();
     const synth_patch_t& theirs = rig.device.currentPatch();
-    for (unsigned i = 0; i < synth_patch_param_size; ++i)
-        if (mine.param[i] != theirs.param[i]) return "patch byte " + std::to_string(i) + " differs";
+    // Every byte that means something, as the record form holds them; bytes past a module's
+    // parameters (left over from an earlier module type) mean nothing on either side.
+    uint8_t mineRecord[synth_patch_write_size], theirsRecord[synth_patch_write_size];
+    synth_patch_write(mine, mineRecord);
+    synth_patch_write(theirs, theirsRecord);
+    for (unsigned i = 0; i < synth_patch_write_size; ++i)
+        if (mineRecord[i] != theirsRecord[i])
+            return "record byte " + std::to_string(i) + " differs: " + std::to_string(mineRecord[i]) + " against " +
+                   std::to_string(theirsRecord[i]);
     if (std::memcmp(mine.name, theirs.name, synth_patch_name_size) != 0) return "patch names differ";
     for (int i = 0; i < 200; ++i) {
         const std::string device = i == int(rig.device.currentPatchNumber())
