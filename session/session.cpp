@@ -2,6 +2,7 @@
 
 #include "link_rules.h"
 #include "live_frame.h"
+#include "autofill.h"
 #include "ops.h"
 #include "patch_text.h"
 #include "random.h"
