@@ -250,7 +250,10 @@ void VREParamKnob::showMenu() {
         const juce::PopupMenu goTo = VREPopupMenuForMappingsToParam(coords, data, VREMenuIdMappingsToParam);
         if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
     }
-    actOnMenuResult(VREPopupMenuShow(menu));
+    juce::Component::SafePointer<VREParamKnob> alive(this);
+    const int result = VREPopupMenuShow(menu);
+    if (alive == nullptr) return; // the module was rebuilt while the menu was open
+    actOnMenuResult(result);
 }
 
 void VREParamKnob::actOnMenuResult(int id) {

@@ -817,3 +817,39 @@ TEST(ParamComponent, ResetFromTheContextMenuOfEveryKind) {
         EXPECT_EQ(ts[0].param_coords(), c.coords) << c.param->name;
     }
 }
+
+// The modal menu runs a nested loop: the module can rebuild its widgets before it returns.
+TEST(ParamComponent, AWidgetDestroyedWhileItsMenuIsOpenActsOnNothing) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t source{4, 0, 0}, dest{4, 0, 1};
+    struct Case {
+        synth_metapatch_param_coords_t coords;
+        bool rightClick;
+        int choice;
+    };
+    const Case cases[] = {
+        {patchVolume, true, 1},                             // knob: Reset
+        {source, false, VREMenuIdOrdinal | 5},              // selector: another value
+        {source, true, 1},                                  // selector: Reset
+        {dest, false, VREMenuIdDestination | (1 << 8) | 1}, // destination: another one
+    };
+    for (const auto& c : cases) {
+        editor.clear();
+        std::unique_ptr<VREParamComponent> widget =
+            c.coords == dest
+                ? std::make_unique<VREParamDestinationSelector>(editor, c.coords, paramAt(editor.patch, c.coords))
+                : VREParamComponentMake(editor, c.coords, paramAt(editor.patch, c.coords));
+        widget->setBounds(0, 0, 120, 30);
+        MouseMaker mouse{*widget};
+        const juce::MouseEvent press = mouse.make(mouse.down, c.rightClick ? MouseMaker::right() : MouseMaker::left());
+        ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+            widget.reset();
+            return c.choice;
+        });
+        VREParamComponent* raw = widget.get();
+        raw->mouseDown(press);
+        EXPECT_EQ(widget, nullptr);
+        EXPECT_TRUE(editor.transactions().empty()) << int(c.coords.param) << " " << c.rightClick;
+        EXPECT_TRUE(editor.focused.empty());
+    }
+}
