@@ -70,6 +70,19 @@ TEST_F(ScreenAssembler, FrameOverThreePacketsDecodesAtTheLast) {
     EXPECT_EQ(screen_of(*a), screen);
 }
 
+TEST_F(ScreenAssembler, ANewFirstPacketAbandonsAnUnfinishedFrame) {
+    const bytes lost = pattern_screen(5);
+    const bytes shown = pattern_screen(6);
+    const auto unfinished = packets(compress(lost), {0x05, 0x00, 0x02});
+    EXPECT_EQ(send(*a, unfinished[0]), screen_assembler::pending);
+    EXPECT_EQ(send(*a, packets(compress(shown), {0x07})[0]), screen_assembler::updated);
+    EXPECT_EQ(screen_of(*a), shown);
+    // The rest of the abandoned frame finds no frame to join.
+    EXPECT_EQ(send(*a, unfinished[1]), screen_assembler::dropped);
+    EXPECT_EQ(send(*a, unfinished[2]), screen_assembler::dropped);
+    EXPECT_EQ(screen_of(*a), shown);
+}
+
 TEST_F(ScreenAssembler, ChangeListAppliesToTheKeptImage) {
     const bytes before = pattern_screen(3);
     bytes after = before;
