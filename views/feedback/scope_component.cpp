@@ -1,0 +1,119 @@
+#include "feedback/scope_component.h"
+
+#include "feedback/feedback_paint.h"
+
+namespace {
+constexpr int menuItemOffset = 256;
+} // namespace
+
+VREScopeComponent::VREScopeComponent(VREEditor& e) : editor(e) {}
+
+void VREScopeComponent::followFocus() {
+    state.follow_focus();
+    updateTitles();
+    repaint();
+}
+
+void VREScopeComponent::setValueSource(synth_metapatch_type_value_source_t source) {
+    state.set_value_source(source);
+    updateTitles();
+    repaint();
+}
+
+void VREScopeComponent::updateTitles() {
+    const auto* value = state.source_value();
+    if (value == nullptr) return;
+    helpTitle = juce::String::fromUTF8(value->name);
+    helpText = juce::String::fromUTF8(value->description != nullptr ? value->description : "");
+    title = helpTitle + (state.follows_focus() ? "*" : "");
+}
+
+void VREScopeComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
+    if (state.update_with_snapshot(snapshot)) repaint();
+}
+
+void VREScopeComponent::clearFeedback() {
+    state.clear();
+    repaint();
+}
+
+void VREScopeComponent::patchDidUpdate(const synth_patch_update_t& update) {
+    if (state.patch_did_update(update)) repaint();
+}
+
+void VREScopeComponent::moduleDidFocus(synth_metapatch_module_coords_t coords) {
+    if (!state.module_did_focus(coords)) return;
+    updateTitles();
+    repaint();
+}
+
+void VREScopeComponent::resized() {
+    if (state.set_width(getWidth())) repaint();
+}
+
+void VREScopeComponent::paint(juce::Graphics& g) {
+    g.fillAll(VREFeedbackColour(*this, feedback_colour::accent_dark));
+    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light));
+    g.setFont(VREFeedbackFont(11.0f, -0.02f));
+    g.drawText(title, getLocalBounds().reduced(2).removeFromTop(16), juce::Justification::topLeft, true);
+    if (state.size() == 0) return;
+    const unsigned n = state.trace(points, traceCapacity, float(getHeight()));
+    juce::Path path;
+    path.preallocateSpace(int(3 * n));
+    path.startNewSubPath(points[0].x, points[0].y);
+    for (unsigned i = 1; i < n; ++i) path.lineTo(points[i].x, points[i].y);
+    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_dark_text));
+    g.strokePath(path, juce::PathStrokeType(1.0f));
+}
+
+void VREScopeComponent::mouseEnter(const juce::MouseEvent&) {
+    if (isEnabled()) editor.showHelp(helpTitle, helpText);
+}
+
+void VREScopeComponent::mouseExit(const juce::MouseEvent&) {
+    if (isEnabled()) editor.hideHelp();
+}
+
+juce::PopupMenu VREScopeComponent::makeMenu() {
+    const synth_metapatch_type_t& type = synth_metapatch_types[synth_metapatch_type_index_value_source];
+    const synth_patch_t* patch = editor.currentPatch();
+    const uint8_t* data = patch != nullptr ? patch->param : nullptr;
+    const int current = state.follows_focus() ? 0 : state.value_source();
+    juce::PopupMenu menu;
+    uint8_t group = synth_metapatch_group_none;
+    for (uint32_t v = 0; v < type.value_count && v < synth_metapatch_type_value_source_size; ++v) {
+        const synth_metapatch_type_ordinal_value_t& value = type.values[v];
+        synth_metapatch_type_ordinal_value_format_data_t shown{};
+        shown.use_default = 1;
+        shown.available = 1;
+        if (type.ordinal_value_format != nullptr) type.ordinal_value_format(&shown, uint8_t(v), &type, data);
+        if (!shown.available) continue;
+        if (value.group != group && value.group < type.group_count) {
+            menu.addSectionHeader(juce::String::fromUTF8(type.groups[value.group].name));
+        } else if (value.separator_before) {
+            menu.addSeparator();
+        }
+        group = value.group;
+        const juce::String name = v == 0 ? juce::String("Last focused modulator")
+                                         : juce::String::fromUTF8(shown.use_default ? value.name : shown.name);
+        menu.addItem(menuItemOffset + int(v), name, true, int(v) == current);
+    }
+    return menu;
+}
+
+void VREScopeComponent::menuItemChosen(int itemId) {
+    const int v = itemId - menuItemOffset;
+    if (v == 0)
+        followFocus();
+    else if (v > 0 && v < int(synth_metapatch_type_value_source_size))
+        setValueSource(synth_metapatch_type_value_source_t(v));
+    repaint();
+}
+
+void VREScopeComponent::mouseDown(const juce::MouseEvent& e) {
+    if (!isEnabled() || !(e.mods.isLeftButtonDown() || e.mods.isPopupMenu())) return;
+    juce::Component::SafePointer<VREScopeComponent> self(this);
+    makeMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int result) {
+        if (self != nullptr && result > 0) self->menuItemChosen(result);
+    });
+}

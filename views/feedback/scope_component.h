@@ -1,0 +1,44 @@
+#pragma once
+// An oscilloscope of one value source's level, one value per pixel column, newest at the
+// right. It follows the focused modulator or stays on a source chosen from its menu.
+#include "editor_interface.h"
+#include "feedback_scope.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VREScopeComponent : public juce::Component {
+public:
+    explicit VREScopeComponent(VREEditor& editor);
+
+    void followFocus();
+    void setValueSource(synth_metapatch_type_value_source_t source);
+
+    void updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot);
+    void clearFeedback();
+    void patchDidUpdate(const synth_patch_update_t& update);
+    void moduleDidFocus(synth_metapatch_module_coords_t coords);
+
+    const feedback_scope& getState() const { return state; }
+    const juce::String& getTitle() const { return title; }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void lookAndFeelChanged() override { repaint(); }
+
+    // The value-source menu (item IDs are 256 + value; value 0 follows the focus), and
+    // what choosing an item does.
+    juce::PopupMenu makeMenu();
+    void menuItemChosen(int itemId);
+
+private:
+    void updateTitles();
+
+    VREEditor& editor;
+    feedback_scope state;
+    juce::String title, helpTitle, helpText;
+    static constexpr unsigned traceCapacity = feedback_scope_capacity + 2;
+    feedback_point points[traceCapacity];
+};

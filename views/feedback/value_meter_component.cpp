@@ -1,0 +1,50 @@
+#include "feedback/value_meter_component.h"
+
+#include "feedback/feedback_paint.h"
+
+VREValueMeterComponent::VREValueMeterComponent(VREEditor& e) : editor(e) {}
+
+void VREValueMeterComponent::setValue(float value) {
+    if (state.set_value(value)) repaint();
+}
+
+void VREValueMeterComponent::setTitle(const juce::String& t) {
+    title = t;
+    repaint();
+}
+
+void VREValueMeterComponent::setHelp(const juce::String& t, const juce::String& text) {
+    helpTitle = t;
+    helpText = text;
+    repaint();
+}
+
+void VREValueMeterComponent::setBidirectional(bool bidirectional) {
+    state.set_bidirectional(bidirectional);
+    repaint();
+}
+
+void VREValueMeterComponent::paint(juce::Graphics& g) {
+    g.fillAll(VREFeedbackColour(*this, feedback_colour::bar));
+    const auto inner = getLocalBounds().reduced(1, 2).toFloat();
+    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_dark));
+    g.fillRect(inner);
+    const feedback_rect fill = state.fill(inner.getWidth(), inner.getHeight());
+    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light));
+    g.fillRect(inner.getX() + fill.x, inner.getY() + fill.y, fill.w, fill.h);
+    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light_text));
+    g.setFont(VREFeedbackFont(11.0f, -0.05f));
+    g.drawFittedText(title, inner.toNearestInt(), juce::Justification::centred, 1);
+}
+
+void VREValueMeterComponent::mouseEnter(const juce::MouseEvent&) {
+    if (isEnabled()) editor.showHelp(helpTitle, helpText);
+}
+
+void VREValueMeterComponent::mouseExit(const juce::MouseEvent&) {
+    if (isEnabled()) editor.hideHelp();
+}
+
+void VREValueMeterComponent::mouseDown(const juce::MouseEvent& e) {
+    if (isEnabled() && e.mods.isPopupMenu() && onRightClick) onRightClick();
+}
