@@ -853,3 +853,30 @@ TEST(ParamComponent, AWidgetDestroyedWhileItsMenuIsOpenActsOnNothing) {
         EXPECT_TRUE(editor.focused.empty());
     }
 }
+
+TEST(ParamSelector, HelpTellsTheValueOverTheControlAndTheParameterElsewhere) {
+    FakeEditor editor;
+    const synth_metapatch_param_coords_t source{4, 0, 0}, dest{4, 0, 1};
+    Mounted<VREParamSelector> m(editor, source, paramAt(editor.patch, source), 120, 40);
+    m.widget->update(2, 0);
+    MouseMaker mouse{*m.widget};
+    m.widget->mouseEnter(mouse.make({60.0f, 20.0f}, MouseMaker::none())); // the 16-pixel strip
+    EXPECT_EQ(editor.helpTitle, "Control A");
+    EXPECT_EQ(editor.helpText, "ModWheel by default");
+    m.widget->mouseMove(mouse.make({60.0f, 3.0f}, MouseMaker::none()));
+    EXPECT_EQ(editor.helpTitle, "Source");
+    m.widget->mouseMove(mouse.make({60.0f, 21.0f}, MouseMaker::none()));
+    EXPECT_EQ(editor.helpTitle, "Control A");
+    m.widget->mouseExit(mouse.make({60.0f, 50.0f}, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+
+    Mounted<VREParamDestinationSelector> d(editor, dest, paramAt(editor.patch, dest), 160, 40);
+    const auto mapping = synth_metapatch_access_t(editor.patch.param).mappings().mapping(0);
+    d.widget->update(mapping.destination_module(), 1);
+    d.widget->update(mapping.destination_param(), 2);
+    MouseMaker dm{*d.widget};
+    d.widget->mouseEnter(dm.make({60.0f, 20.0f}, MouseMaker::none()));
+    EXPECT_EQ(editor.helpTitle, d.widget->getCombinedText());
+    d.widget->mouseMove(dm.make({60.0f, 2.0f}, MouseMaker::none()));
+    EXPECT_EQ(editor.helpTitle, "Destination module");
+}
