@@ -38,7 +38,9 @@ void VRESession::stopAllTimers() {
 void VRESession::connect() {
     connected = true;
     bankReceived = patchReceived = savePending = false;
-    bankOp = BankOperation::none;
+    // An operation of an earlier link cannot go on in this one.
+    transfer.abandon();
+    importSaveWaiting = false;
     lastRequestTick = 0;
     transactionCoalescence = false;
     clearUndoHistory();
@@ -62,13 +64,15 @@ void VRESession::connect() {
 
 void VRESession::disconnect() {
     connected = bankReceived = patchReceived = false;
-    bankOp = BankOperation::none;
+    importSaveWaiting = false;
+    transfer.abandon();
     refreshEnabled();
     commandStatusChanged();
 }
 
 bool VRESession::isReady() const {
-    return connected && bankReceived && patchReceived && !savePending && bankOp == BankOperation::none;
+    return connected && bankReceived && patchReceived && !savePending && !importSaveWaiting &&
+           transfer.operation() == VREBankOperation::none;
 }
 
 void VRESession::refreshEnabled() {
@@ -94,6 +98,11 @@ void VRESession::timerDidFire(VRETimerId id) {
             snapshotTimerDidTick();
             break;
         case VRETimerId::saveAfterImport:
+            importSaveWaiting = false;
+            saveNow();
+            refreshEnabled();
+            commandStatusChanged();
+            break;
         case VRETimerId::saveAfterNaming:
             saveNow();
             break;
@@ -104,6 +113,7 @@ void VRESession::timerDidFire(VRETimerId id) {
             startBankOperation();
             break;
         case VRETimerId::bankWatchdog:
+            transfer.watchdogDidFire();
             break;
         case VRETimerId::chop:
             chopTimerDidTick();
@@ -165,6 +175,7 @@ void VRESession::prepareForPatchChange() {
     // A save of the patch being left is settled by the change: its answer may never come
     // while no patch is loaded, and a pending flag would keep the editor from ever being ready.
     savePending = false;
+    importSaveWaiting = false;
     for (auto id : {VRETimerId::transaction, VRETimerId::snapshot, VRETimerId::presenter, VRETimerId::chop,
                     // A save scheduled for the patch being left must not hit the next one.
                     VRETimerId::saveAfterNaming, VRETimerId::saveAfterImport})

@@ -6,6 +6,7 @@
 // (framed bytes out, and whether the ports still exist), the scheduler (named timers and
 // the time) and the listener (what the screen must show). The application hosts it on
 // the framework's timers; tests host it on a virtual clock beside the simulated device.
+#include "bank_transfer.h"
 #include "chop.h"
 #include "metapatch.h"
 #include "snapshot.h"
@@ -56,12 +57,16 @@ public:
     virtual void sessionSnapshotDidUpdate(const synth_patch_snapshot_t&) {}
     // The data of one 0x88 packet (flags first), for the presenter.
     virtual void sessionScreenContentsDidArrive(const uint8_t*, unsigned) {}
+    // A bank operation moved on (the help line and the progress window).
+    virtual void sessionBankOperationDidProgress(const VREBankProgress&) {}
+    // A bank operation ended; after a finished export the device's bank is in bankTransfer().
+    virtual void sessionBankOperationDidEnd(VREBankOperation, VREBankOutcome) {}
 
 protected:
     ~VRESessionListener() = default;
 };
 
-class VRESession {
+class VRESession : private VREBankTransferHost {
 public:
     static constexpr unsigned chunkBufferSize = 8192;
     static constexpr unsigned tickPeriodMs = 100;
@@ -70,11 +75,7 @@ public:
     static constexpr unsigned presenterPeriodMs = 30;
     static constexpr unsigned chopPeriodMs = 10;
 
-    enum class BankOperation : uint8_t {
-        none,
-        import, // also a bank reset
-        exportBank,
-    };
+    using BankOperation = VREBankOperation;
 
     VRESession(VRELinkPort& port, VREScheduler& scheduler, VRESessionListener& listener);
 
@@ -94,7 +95,7 @@ public:
     bool isSavePending() const { return savePending; }
     bool isModified() const { return modified; }
     bool isConfirmDiscard() const { return confirmDiscard; }
-    BankOperation bankOperation() const { return bankOp; }
+    BankOperation bankOperation() const { return transfer.operation(); }
 
     // The tick, every 100 ms.
     void timerCallback();
@@ -162,6 +163,27 @@ public:
     // 16 bytes are kept.
     bool renameCurrentPatch(const char* utf8Name);
 
+    // A patch read from a file replaces the current patch as a freshly loaded one (the
+    // device gets it whole, one undo step back to the old one) and is saved into the current
+    // slot 500 ms later, unless the patch changes first; every interpreted byte is brought
+    // into its type's range. The editor waits for that save. False when not ready.
+    bool importPatch(const synth_patch_t& imported);
+
+    // Bank operations: the editor is not ready while one runs. False when not ready.
+    // entries: 200 patches.
+    bool importBank(const synth_patch_t* entries, bool resetting = false);
+    // 200 default patches.
+    bool resetBank();
+    bool exportBank();
+    // Ends the operation at once and tells the device; an import keeps what the device
+    // stored (bankTransfer().index() entries), an export drops its partial bank.
+    void cancelBankOperation();
+    // Watchdog repeats without an answer before an operation gives up; 0 (the editor, whose
+    // user can cancel) never gives up.
+    void setBankRepeatLimit(unsigned repeats) { transfer.setMaxRepeats(repeats); }
+    const VREBankTransfer& bankTransfer() const { return transfer; }
+    bool hasExportedBank() const { return transfer.hasExportedBank(); }
+
     // The module clipboard: one module's parameter bytes, pasted by position into a module of
     // the same section.
     bool canCopyModule(synth_metapatch_module_coords_t coords) const;
@@ -216,8 +238,17 @@ private:
 
     // Seams that the feedback and the bank transfer fill in.
     void updateCPULoad() {}
-    void bankOperationDidReceive(const uint8_t*, unsigned) {}
-    void startBankOperation() {}
+    void bankOperationDidReceive(const uint8_t* payload, unsigned size) { transfer.received(payload, size); }
+    void startBankOperation() { transfer.stepTimerDidFire(); }
+    // Stops what would disturb a bank operation and starts it.
+    bool prepareForBankOperation();
+
+    // VREBankTransferHost
+    void bankSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
+    bool bankSendChunked(const uint8_t* payload, unsigned size) override;
+    void bankEntriesDidChange(unsigned first, unsigned last) override;
+    void bankProgressDidChange(const VREBankProgress& progress) override;
+    void bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override;
 
     VRELinkPort& port;
     VREScheduler& scheduler;
@@ -230,7 +261,8 @@ private:
     bool savePending = false;
     bool modified = false;
     bool confirmDiscard = false;
-    BankOperation bankOp = BankOperation::none;
+    // Between a patch import and its save.
+    bool importSaveWaiting = false;
     int patchNumber = 0;
     synth_patch_t patch{};
     synth_patch_metadata_t bank[synth_patch_bank_size]{};
@@ -268,4 +300,6 @@ private:
 
     chop_writer_buffered<chunkBufferSize> chopWriter;
     chop_reader_buffered<chunkBufferSize> chopReader;
+
+    VREBankTransfer transfer{*this, scheduler};
 };

@@ -139,6 +139,7 @@ void VRESimDevice::handlePayload(const uint8_t* p, unsigned n, uint32_t now, boo
             break;
         case VRERemoteCommandBankBegin: {
             bank_operation_ = true;
+            bank_current_written_ = false;
             uint8_t ready[1];
             sendPayload(ready, remote_build_command(VRERemoteCommandBankBegin, ready), now);
             break;
@@ -147,6 +148,9 @@ void VRESimDevice::handlePayload(const uint8_t* p, unsigned n, uint32_t now, boo
             if (bank_operation_) {
                 bank_operation_ = false;
                 bank_.save();
+                // The patch being played follows its slot once the bank has been replaced.
+                if (bank_current_written_) select(current_number_);
+                bank_current_written_ = false;
             }
             break;
         case VRERemoteCommandBankWritePatch:

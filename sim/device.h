@@ -26,14 +26,14 @@
 
 // Misbehaviour for tests; everything is off by default.
 struct VRESimFaults {
-    double drop = 0.0;               // fraction of messages lost, in each direction
-    unsigned lose_first = 0;         // the first so many messages from the editor are lost
-    unsigned delay_ms = 0;           // every answer leaves this much later
-    double duplicate = 0.0;          // fraction of outgoing messages sent twice
-    double corrupt = 0.0;            // fraction of outgoing messages with one data byte altered
-    bool ignore_saves = false;       // never answer a save
+    double drop = 0.0;                             // fraction of messages lost, in each direction
+    unsigned lose_first = 0;                       // the first so many messages from the editor are lost
+    unsigned delay_ms = 0;                         // every answer leaves this much later
+    double duplicate = 0.0;                        // fraction of outgoing messages sent twice
+    double corrupt = 0.0;                          // fraction of outgoing messages with one data byte altered
+    bool ignore_saves = false;                     // never answer a save
     std::string version = remote_firmware_version; // version text of the handshake answer
-    int64_t disappear_after_ms = -1; // vanish this long after the first call; < 0 never
+    int64_t disappear_after_ms = -1;               // vanish this long after the first call; < 0 never
 };
 
 struct VRESimOptions {
@@ -149,6 +149,8 @@ private:
     bool modified_ = false;
     uint8_t focus_ = 0;
     bool bank_operation_ = false;
+    // The operation stored into the current patch's slot.
+    bool bank_current_written_ = false;
 
     // Last edited parameter, for the screen; 0xFF when none yet.
     uint8_t last_module_ = 0xFF;

@@ -10,6 +10,7 @@ void VRESimDevice::handleBankWrite(const uint8_t* p, unsigned n, uint32_t now) {
     // A record that does not read is not stored and not acknowledged.
     if (!remote_parse_bank_write_patch(p, n, slot, patch)) return;
     bank_[slot] = patch;
+    if (slot == current_number_) bank_current_written_ = true;
     uint8_t ack[3];
     sendPayload(ack, remote_build_bank_stored(slot, slot, ack), now);
 }
@@ -18,6 +19,7 @@ void VRESimDevice::handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t first, last;
     if (!remote_parse_bank_empty(p, n, first, last)) return;
     for (unsigned i = first; i <= last; ++i) bank_[i] = synth_patch_default();
+    if (current_number_ >= first && current_number_ <= last) bank_current_written_ = true;
     uint8_t ack[3];
     sendPayload(ack, remote_build_bank_stored(first, last, ack), now);
 }

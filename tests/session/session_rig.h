@@ -35,6 +35,11 @@ public:
 
     // What the core sent, unescaped, in order.
     std::vector<std::vector<uint8_t>> sent;
+    // When each of them was sent.
+    std::vector<uint32_t> sentTimes;
+    // What the core reported of bank operations.
+    std::vector<VREBankProgress> progress;
+    std::vector<VREBankOutcome> bankEnds;
     unsigned disconnections = 0;
     unsigned bankChanges = 0;
     std::vector<bool> enabledChanges;
@@ -83,8 +88,10 @@ public:
     // VRELinkPort
     void send(const uint8_t* message, unsigned size) override {
         remote_packet_t packet;
-        if (size >= 2 && remote_frame_read(message + 1, size - 2, packet))
+        if (size >= 2 && remote_frame_read(message + 1, size - 2, packet)) {
             sent.emplace_back(packet.data, packet.data + packet.size);
+            sentTimes.push_back(clock.nowMs());
+        }
         if (chance(faults.drop)) return;
         std::vector<uint8_t> m(message, message + size);
         alter(m);
@@ -104,6 +111,8 @@ public:
     }
     void sessionFeedbackDidClear() override { ++feedbackClears; }
     void sessionSnapshotDidUpdate(const synth_patch_snapshot_t&) override { ++snapshotUpdates; }
+    void sessionBankOperationDidProgress(const VREBankProgress& p) override { progress.push_back(p); }
+    void sessionBankOperationDidEnd(VREBankOperation, VREBankOutcome outcome) override { bankEnds.push_back(outcome); }
 
 private:
     bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(random) < p; }

@@ -3,8 +3,10 @@
 // wire, lets the traffic settle and checks the invariants. A failing seed says how to replay
 // it alone. VRE_SIM_SEEDS sets how many seeds run (default 200), VRE_SIM_FIRST_SEED the first;
 // VRE_SIM_TRACE prints each seed's plan and steps.
+#include "ops.h"
 #include "readwrite.h"
 #include "session_rig.h"
+#include "transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ struct Plan {
     bool devicePatchChanges = false;
     bool namesAndSaves = false; // only on a lossless wire: a lost rename is never repeated
     int vanishAtStep = -1;
+    bool bankOperations = false;
 };
 
 Plan drawPlan(uint32_t seed) {
@@ -50,6 +53,7 @@ Plan drawPlan(uint32_t seed) {
     p.devicePatchChanges = coin(50);
     p.namesAndSaves = p.wire.drop == 0.0 && p.wire.corrupt == 0.0;
     if (coin(8)) p.vanishAtStep = int(r() % 30);
+    p.bankOperations = coin(30);
     return p;
 }
 
@@ -119,17 +123,62 @@ void wholePatchEdit(VRESession& session, std::mt19937& r) {
     }
 }
 
+// A bank import or export in the middle of the session: it must end, and on a wire that
+// alters nothing the two banks must agree. Nothing guards a patch on its way: an altered
+// byte, or a lost chunk together with a repeated one (the length comes out right), can
+// make a wrong patch that reads well; lost or repeated chunks alone never do.
+std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
+    if (!rig.session.isReady()) return "";
+    const bool import = r() % 2 == 0;
+    std::vector<synth_patch_t> file(200, synth_patch_default());
+    if (import) {
+        synth_random_t random(r());
+        for (unsigned i = 0; i < 200; ++i) {
+            if (r() % 4 != 0) continue;
+            synth_metapatch_init_random(file[i].param, random);
+            const std::string name = "Bank " + std::to_string(i);
+            std::memset(file[i].name, 0, sizeof file[i].name);
+            std::memcpy(file[i].name, name.data(), name.size());
+        }
+    }
+    // A save on its way goes out first and the operation waits for another try.
+    const bool saveOnItsWay = rig.session.isTimerRunning(VRETimerId::saveAfterNaming);
+    const bool started = import ? rig.session.importBank(file.data(), false) : rig.session.exportBank();
+    if (saveOnItsWay) return started ? "a bank operation started over a save on its way" : "";
+    if (!started) return "a bank operation did not start while ready";
+    if (!rig.runUntil([&] { return rig.session.bankOperation() == VREBankOperation::none; }, 60u * 60 * 1000))
+        return "a bank operation did not end within an hour";
+    if (rig.bankEnds.empty() || rig.bankEnds.back() != VREBankOutcome::finished) return "a bank operation failed";
+    if (plan.wire.corrupt > 0 || (plan.wire.drop > 0 && plan.wire.duplicate > 0)) return "";
+    uint8_t a[synth_patch_write_size], b[synth_patch_write_size];
+    for (unsigned i = 0; i < 200; ++i) {
+        synth_patch_t expected = import ? file[i] : rig.device.bankPatch(i);
+        if (import) synth_patch_clamp_to_types(expected.param);
+        synth_patch_write(expected, a);
+        synth_patch_write(import ? rig.device.bankPatch(i) : rig.session.bankTransfer().entry(i), b);
+        if (std::memcmp(a, b, sizeof a) != 0) {
+            unsigned at = 0;
+            while (a[at] == b[at]) ++at;
+            return std::string(import ? "imported" : "exported") + " bank entry " + std::to_string(i) +
+                   " differs from byte " + std::to_string(at);
+        }
+    }
+    return "";
+}
+
 // Returns the first broken invariant, or an empty text.
 std::string runSeed(uint32_t seed) {
     const Plan plan = drawPlan(seed);
     Rig rig(plan.device, seed);
     rig.faults = plan.wire;
     std::mt19937 r(seed ^ 0x5eed);
+    // Bank operations draw from their own stream, so the rest of a seed's script stays as it was.
+    std::mt19937 bankDraws(seed ^ 0xba4c);
     if (std::getenv("VRE_SIM_TRACE"))
-        std::printf("plan drop %g corrupt %g dup %g delay %u ignore %d knobs %d dpc %d names %d vanish %d\n",
+        std::printf("plan drop %g corrupt %g dup %g delay %u ignore %d knobs %d dpc %d names %d vanish %d bank %d\n",
                     plan.wire.drop, plan.wire.corrupt, plan.wire.duplicate, plan.device.faults.delay_ms,
                     plan.device.faults.ignore_saves, plan.knobs, plan.devicePatchChanges, plan.namesAndSaves,
-                    plan.vanishAtStep);
+                    plan.vanishAtStep, plan.bankOperations);
     rig.start();
     rig.session.activeWindowStatusDidChange(true);
 
@@ -141,6 +190,11 @@ std::string runSeed(uint32_t seed) {
                 return "a vanished device was not noticed within a second";
             if (rig.session.isEnabled()) return "enabled after the link ended";
             return "";
+        }
+        if (plan.bankOperations && bankDraws() % 6 == 0) {
+            const std::string broken = bankOperation(rig, plan, bankDraws);
+            if (!broken.empty()) return broken;
+            continue;
         }
         const uint32_t now = rig.clock.nowMs();
         const unsigned action = r() % 10;
