@@ -6,9 +6,9 @@
 #include "ports.h"
 #include "settings.h"
 
-#include "fifo.h"
 #include "live_frame.h"
 #include "metapatch.h"
+#include "receive_queue.h"
 #include "session.h"
 #include "snapshot.h"
 #include "transaction.h"
@@ -30,7 +30,7 @@ class VREEditorComponent : public juce::Component,
 public:
     // One received live message after unescaping.
     using packet_t = remote_packet_t;
-    static constexpr unsigned receiveQueueSize = 64;
+    static constexpr unsigned receiveQueueSize = remote_receive_queue_size;
 
     explicit VREEditorComponent(VREShared& shared);
     ~VREEditorComponent() override;
@@ -127,7 +127,7 @@ private:
     std::unique_ptr<VREMidiOutputPort> midiOutput;
     unsigned handledPackets = 0;
 
-    fifo_buffered<packet_t, receiveQueueSize, fifo_atomic_index_t> receiveQueue;
+    remote_receive_queue_t receiveQueue;
 
     // The core's timers, by id.
     VRETimer timers[VRETimerCount];

@@ -2,6 +2,7 @@
 // bytes over two paths (FIFOs or raw MIDI device nodes).
 
 #include "device.h"
+#include "remote_protocol.h"
 #include "raw_midi_stream.h"
 
 #include <algorithm>
@@ -40,10 +41,11 @@ void usage(FILE* out) {
                  "  --duplicate FRACTION  send this fraction of messages twice\n"
                  "  --corrupt FRACTION    alter one byte of this fraction of messages\n"
                  "  --ignore-saves        never answer a save\n"
-                 "  --version TEXT        answer the handshake with this version (default 1.2.0)\n"
+                 "  --version TEXT        answer the handshake with this version (default %s)\n"
                  "  --disappear-after MS  vanish (close both paths and exit) after MS\n"
                  "exit status: 0 after SIGINT, SIGTERM, SIGHUP or --disappear-after; 1 when a path or the\n"
-                 "bank file cannot be used; 2 for a wrong option.\n");
+                 "bank file cannot be used; 2 for a wrong option.\n",
+                 remote_firmware_version);
 }
 
 // Reads a fraction from 0 to 1 into out; false for anything else.

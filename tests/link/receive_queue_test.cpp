@@ -3,8 +3,7 @@
 // checked, never timings: whatever the interleaving, every packet the producer got
 // into the queue comes out once, in order and intact, and a refused packet leaves
 // no trace.
-#include "fifo.h"
-#include "live_frame.h"
+#include "receive_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,8 @@
 
 namespace {
 
-constexpr uint32_t queue_size = 64;
-using receive_queue = fifo_buffered<remote_packet_t, queue_size, fifo_atomic_index_t>;
+constexpr uint32_t queue_size = remote_receive_queue_size;
+using receive_queue = remote_receive_queue_t;
 
 // Every payload byte depends on the sequence number and its position, so a slot
 // holding parts of two packets, or a stale one, fails the check.

@@ -209,7 +209,13 @@ std::string runSeed(uint32_t seed) {
                 if (plan.knobs) rig.device.userTurnRandomKnob(now);
                 break;
             case 2:
-                if (plan.devicePatchChanges) rig.device.userSelectPatch(r() % 200, now);
+                // A live edit carries no patch number: one still on its way when the device
+                // changes patch lands in the new one, on a real device as here. The person at
+                // the device waits until the wire is quiet, so that race stays out of the check.
+                if (plan.devicePatchChanges) {
+                    rig.run(400);
+                    rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
+                }
                 break;
             case 3:
                 rig.device.userFocus(uint8_t(r() % synth_metapatch_module_size), now);
