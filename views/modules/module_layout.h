@@ -1,0 +1,105 @@
+#pragma once
+// Drawing-free rules of the module component and the module columns: where widgets and
+// labels go, where a dropped module lands, how a column stacks its modules, and how far a
+// view moves to show one. Components apply these results; the tests check them as tables.
+
+#include "metapatch.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <vector>
+
+constexpr int VREModuleTitlebarHeight = 20;
+
+// The instance a module dragged from instance source lands on when dropped on instance
+// target, before (upper or left half) or after it. Equal to source when nothing moves.
+int VREModuleDropTarget(int source, int target, bool before);
+
+// One laid out element: a parameter's widget and, when it has one, its label.
+struct VREModuleCell {
+    uint8_t param = 0;
+    juce::Rectangle<int> widget;
+    std::optional<juce::Rectangle<int>> label;
+    // Mapping labels: small, and justified left or right.
+    bool smallLabel = false;
+    bool labelRight = false;
+};
+
+struct VREModuleContentsLayout {
+    std::vector<VREModuleCell> cells;
+    int height = VREModuleTitlebarHeight;
+    int width = -1; // -1: the width is kept
+};
+
+// The generic layout of a module record in a component width pixels wide: four columns of
+// 58-pixel rows below the title bar. An empty instance shows only its parameter 0.
+VREModuleContentsLayout VREModuleGenericLayout(const synth_metapatch_module_t& module, bool empty, int width);
+
+// The compact layout of a mapping: source; destination and amount; two rows of small
+// controls. Nothing beyond the source when the source is 0; nothing at all for a record
+// without the mapping's eleven parameters.
+VREModuleContentsLayout VREModuleMappingLayout(const synth_metapatch_module_t& module, bool empty, int height);
+
+// The value source a module's menu offers mappings for: a filled modulator slot or the
+// velocity envelope; -1 for any other instance.
+int VREModuleValueSource(synth_metapatch_module_coords_t coords, const uint8_t* data);
+
+// ---------------------------------------------------------------------------
+// Columns
+
+constexpr int VREModuleColumnTitleHeight = 24;
+constexpr int VREModuleColumnButtonHeight = 20;
+
+struct VREColumnFrame {
+    juce::Rectangle<int> title; // empty when the column has no title
+    std::vector<juce::Rectangle<int>> buttons;
+    juce::Rectangle<int> viewport;
+};
+
+// Title, shortcut buttons and viewport of a column: a 1-pixel separator stays free at the
+// bottom (horizontal) or right (vertical); button edges are rounded from even shares.
+VREColumnFrame VREModuleColumnFrame(juce::Rectangle<int> bounds, bool hasTitle, bool horizontal, int buttonCount);
+
+struct VREColumnStack {
+    std::vector<juce::Rectangle<int>> modules; // empty rectangles for hidden modules
+    juce::Point<int> contentsSize;
+    bool scrollBarShown = false;
+};
+
+// Modules stacked without gaps along the column's axis. sizes are the modules' own sizes
+// along the axis (negative: hidden). The scroll bar across the axis is shown when the
+// modules do not fit, and then takes its thickness from the cross size.
+VREColumnStack VREModuleColumnStack(juce::Point<int> viewportSize, const std::vector<int>& sizes, bool horizontal,
+                                    int scrollBarThickness);
+
+// The view position that brings module (in contents coordinates) into the visible area by
+// the least movement; the current position when it already shows.
+juce::Point<int> VREScrollIntoView(juce::Rectangle<int> visible, juce::Rectangle<int> module);
+
+// A grab drag on a column moved by (dx, dy) since the last event: the fraction of the
+// visible size to scroll the column by, when the drag is mostly along its axis.
+std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, juce::Point<int> visibleSize);
+
+// ---------------------------------------------------------------------------
+// Advanced view
+
+constexpr int VREAdvancedColumnWidth = 264;
+constexpr int VREAdvancedColumnCount = 4;
+constexpr int VREAdvancedContentsWidth = VREAdvancedColumnWidth * VREAdvancedColumnCount; // 1056
+constexpr int VREAdvancedMappingStripHeight = 146;
+constexpr int VREAdvancedTopStripHeight = 80;
+constexpr int VREAdvancedScopeWidth = 200;
+
+struct VREAdvancedViewLayout {
+    juce::Rectangle<int> mappings, topStrip, signal, focusScope, expressionScope, viewport;
+    bool scrollBarShown = false;
+    juce::Rectangle<int> columns[VREAdvancedColumnCount]; // in the contents
+    juce::Point<int> contentsSize;
+};
+
+VREAdvancedViewLayout VREAdvancedViewLayoutFor(juce::Rectangle<int> bounds, int scrollBarThickness);
+
+// Fraction of the visible width the view is scrolled by after a move of delta visible
+// widths, clamped to 0..1.
+double VREAdvancedScrollFraction(int viewX, int visibleWidth, double delta);

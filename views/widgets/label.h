@@ -1,0 +1,37 @@
+#pragma once
+// A one-line bold label under a widget. It shows help while hovered and hands pointer
+// presses and drags to its parent, so a drag on a label scrolls like one on the module.
+
+#include "editor_interface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VRELabelComponent : public juce::Component {
+public:
+    explicit VRELabelComponent(VREEditor& editor);
+
+    void setText(const juce::String& text);
+    void setHelp(const juce::String& title, const juce::String& text);
+    // 0 means three quarters of the label's height.
+    void setFontSize(float size);
+    void setJustificationType(juce::Justification justification);
+
+    const juce::String& getText() const { return text; }
+    float getFontSize() const { return fontSize; }
+    juce::Justification getJustificationType() const { return justification; }
+
+    void paint(juce::Graphics&) override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+
+private:
+    VREEditor& editor;
+    juce::String text, helpTitle, helpText;
+    float fontSize = 12.0f;
+    juce::Justification justification = juce::Justification::centredTop;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VRELabelComponent)
+};

@@ -1,0 +1,82 @@
+#include "widgets/text_button.h"
+
+#include "lookandfeel.h"
+
+VRETextButton::VRETextButton(VREEditor& e) : editor(e) { setOpaque(true); }
+
+void VRETextButton::setText(const juce::String& t) {
+    text = t;
+    repaint();
+}
+
+void VRETextButton::setHelp(const juce::String& title, const juce::String& t) {
+    helpTitle = title;
+    helpText = t;
+}
+
+void VRETextButton::setActive(bool a) {
+    if (a == active) return;
+    active = a;
+    repaint();
+}
+
+void VRETextButton::setUnlit(bool u) {
+    if (u == unlit) return;
+    unlit = u;
+    repaint();
+}
+
+void VRETextButton::paint(juce::Graphics& g) {
+    const auto background =
+        findColour(hovered || active ? VREColourId::accentDarkColourId : VREColourId::accentLightColourId);
+    g.fillAll(background);
+    if (text.isEmpty()) return;
+    auto colour = findColour(hovered ? VREColourId::accentDarkTextColourId : VREColourId::accentLightTextColourId);
+    if (unlit) colour = colour.interpolatedWith(background, 0.5f);
+    g.setColour(colour);
+    g.setFont(juce::Font(11.0f, juce::Font::bold).withExtraKerningFactor(0.05f));
+    g.drawFittedText(text, getLocalBounds().reduced(2), juce::Justification::centred, 1);
+}
+
+void VRETextButton::mouseEnter(const juce::MouseEvent&) {
+    if (!isEnabled()) return;
+    hovered = true;
+    editor.showHelp(helpTitle, helpText);
+    repaint();
+}
+
+void VRETextButton::exitBehaviour() {
+    hovered = false;
+    editor.hideHelp();
+    repaint();
+}
+
+void VRETextButton::mouseExit(const juce::MouseEvent&) {
+    if (isEnabled()) exitBehaviour();
+}
+
+void VRETextButton::mouseDown(const juce::MouseEvent& e) {
+    if (!isEnabled() || !e.mods.isLeftButtonDown()) return;
+    pressed = true;
+    repaint();
+}
+
+void VRETextButton::mouseDrag(const juce::MouseEvent& e) {
+    if (!isEnabled() || !pressed || !e.mods.isLeftButtonDown()) return;
+    const bool over = getLocalBounds().contains(e.getPosition());
+    if (over == hovered) return;
+    hovered = over;
+    repaint();
+}
+
+void VRETextButton::mouseUp(const juce::MouseEvent&) {
+    if (!isEnabled()) return;
+    const bool wasPressed = pressed;
+    pressed = false;
+    if (wasPressed && hovered) {
+        exitBehaviour();
+        // The callback may change focus and relayout; it runs last.
+        if (onClick) onClick();
+    }
+    repaint();
+}
