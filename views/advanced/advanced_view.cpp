@@ -1,0 +1,161 @@
+#include "advanced/advanced_view.h"
+
+#include "lookandfeel.h"
+
+class VREAdvancedViewComponent::AdvancedViewViewport : public juce::Viewport {
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+    void mouseDown(const juce::MouseEvent& e) override {
+        if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
+    }
+    void mouseDrag(const juce::MouseEvent& e) override {
+        if (auto* p = getParentComponent()) p->mouseDrag(e.getEventRelativeTo(p));
+    }
+    void mouseUp(const juce::MouseEvent& e) override {
+        if (auto* p = getParentComponent()) p->mouseUp(e.getEventRelativeTo(p));
+    }
+};
+
+class VREAdvancedViewComponent::AdvancedViewViewportContents : public juce::Component {
+public:
+    explicit AdvancedViewViewportContents(VREAdvancedViewComponent& v) : view(v) {
+        setOpaque(true);
+        setInterceptsMouseClicks(false, true);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+    void mouseDown(const juce::MouseEvent& e) override { view.mouseDown(e.getEventRelativeTo(&view)); }
+    void mouseDrag(const juce::MouseEvent& e) override { view.mouseDrag(e.getEventRelativeTo(&view)); }
+    void mouseUp(const juce::MouseEvent& e) override { view.mouseUp(e.getEventRelativeTo(&view)); }
+
+private:
+    VREAdvancedViewComponent& view;
+};
+
+namespace {
+struct ColumnSpec {
+    const char* title;
+    uint8_t section;
+};
+constexpr ColumnSpec columnSpecs[VREAdvancedColumnCount] = {
+    {"GENERAL", synth_metapatch_section_id_general},
+    {"OSCILLATORS", synth_metapatch_section_id_osc},
+    {"EFFECTS", synth_metapatch_section_id_fx},
+    {"MODULATORS", synth_metapatch_section_id_mod},
+};
+} // namespace
+
+VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
+    : editor(e),
+      viewport(std::make_unique<AdvancedViewViewport>()),
+      contents(std::make_unique<AdvancedViewViewportContents>(*this)),
+      mappings(std::make_unique<VREModuleColumnComponent>(e, juce::String(), true, false)),
+      focusScope(std::make_unique<VREScopeComponent>(e)),
+      expressionScope(std::make_unique<VREScopeComponent>(e)),
+      signal(std::make_unique<VRESignalComponent>(e)) {
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = std::make_unique<VREModuleColumnComponent>(e, columnSpecs[i].title, false, true);
+    setOpaque(true);
+    viewport->setInterceptsMouseClicks(true, true);
+    viewport->setScrollBarsShown(false, true, false, true);
+    viewport->setViewedComponent(contents.get(), false);
+    initColumns();
+    addAndMakeVisible(*viewport);
+    focusScope->followFocus();
+    expressionScope->setValueSource(synth_metapatch_type_value_source_expression);
+    addAndMakeVisible(*focusScope);
+    addAndMakeVisible(*expressionScope);
+    addAndMakeVisible(*signal);
+}
+
+VREAdvancedViewComponent::~VREAdvancedViewComponent() { viewport->setViewedComponent(nullptr, false); }
+
+juce::Viewport& VREAdvancedViewComponent::getViewport() const { return *viewport; }
+
+void VREAdvancedViewComponent::initColumns() {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const uint8_t s = columnSpecs[i].section;
+        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j)
+            columns[i]->addModule(std::make_unique<VREModuleComponent>(editor, synth_metapatch_module_coords_t{s, j}));
+        contents->addAndMakeVisible(*columns[i]);
+    }
+    const uint8_t m = synth_metapatch_section_id_mappings;
+    for (uint8_t j = 0; j < synth_metapatch.sections[m].instance_count; ++j)
+        mappings->addModule(std::make_unique<VREModuleComponent>(editor, synth_metapatch_module_coords_t{m, j}));
+    addAndMakeVisible(*mappings);
+    resizeViewportContents();
+}
+
+void VREAdvancedViewComponent::resized() {
+    layout = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
+    mappings->setBounds(layout.mappings);
+    focusScope->setBounds(layout.focusScope);
+    expressionScope->setBounds(layout.expressionScope);
+    signal->setBounds(layout.signal);
+    viewport->setBounds(layout.viewport);
+    resizeViewportContents();
+}
+
+void VREAdvancedViewComponent::resizeViewportContents() {
+    if (inLayout) return;
+    inLayout = true;
+    const auto l = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
+    for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(l.columns[i]);
+    contents->setSize(l.contentsSize.x, l.contentsSize.y);
+    inLayout = false;
+}
+
+void VREAdvancedViewComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+
+void VREAdvancedViewComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& s) {
+    for (auto& c : columns) c->updateFeedbackWithSnapshot(s);
+    mappings->updateFeedbackWithSnapshot(s);
+    focusScope->updateFeedbackWithSnapshot(s);
+    expressionScope->updateFeedbackWithSnapshot(s);
+    signal->updateFeedbackWithSnapshot(s);
+}
+
+void VREAdvancedViewComponent::clearFeedback() {
+    for (auto& c : columns) c->clearFeedback();
+    mappings->clearFeedback();
+    focusScope->clearFeedback();
+    expressionScope->clearFeedback();
+    signal->clearFeedback();
+}
+
+void VREAdvancedViewComponent::patchDidUpdate(const synth_patch_update_t& u) {
+    for (auto& c : columns) c->patchDidUpdate(u);
+    mappings->patchDidUpdate(u);
+    focusScope->patchDidUpdate(u);
+    expressionScope->patchDidUpdate(u);
+    signal->patchDidUpdate(u);
+}
+
+void VREAdvancedViewComponent::moduleDidFocus(synth_metapatch_module_coords_t mc) {
+    for (auto& c : columns) c->moduleDidFocus(mc);
+    mappings->moduleDidFocus(mc);
+    focusScope->moduleDidFocus(mc);
+    expressionScope->moduleDidFocus(mc);
+    signal->moduleDidFocus(mc);
+}
+
+void VREAdvancedViewComponent::scrollViewportBy(double delta) {
+    scrollViewportTo(VREAdvancedScrollFraction(viewport->getViewPositionX(), viewport->getViewWidth(), delta));
+}
+
+void VREAdvancedViewComponent::scrollViewportTo(double f) {
+    viewport->setViewPosition(juce::roundToInt(f * viewport->getViewWidth()), 0);
+}
+
+void VREAdvancedViewComponent::mouseDown(const juce::MouseEvent&) {
+    if (isEnabled()) lastDragDistance = 0;
+}
+
+void VREAdvancedViewComponent::mouseDrag(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
+    const int d = e.getDistanceFromDragStartX();
+    const int delta = lastDragDistance - d;
+    lastDragDistance = d;
+    if (d != 0 && viewport->getWidth() > 0) scrollViewportBy(double(delta) / viewport->getWidth());
+}
+
+void VREAdvancedViewComponent::mouseUp(const juce::MouseEvent&) {}

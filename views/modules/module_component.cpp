@@ -1,0 +1,493 @@
+#include "modules/module_component.h"
+
+#include "lookandfeel.h"
+#include "menus/mapping_creation.h"
+#include "menus/menu_show.h"
+#include "menus/popup_menus.h"
+#include "ops.h"
+#include "widgets/destination_selector.h"
+
+namespace {
+juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
+
+constexpr int menuCopy = 1;
+constexpr int menuPaste = 2;
+constexpr int menuReset = 3;
+
+bool isMappings(synth_metapatch_module_coords_t c) { return c.section == synth_metapatch_section_id_mappings; }
+
+// The module list entry of an instance (its name such as "OSC1" or "Mapping 5").
+const synth_metapatch_type_ordinal_value_t* listEntry(synth_metapatch_module_coords_t c) {
+    const uint8_t l = synth_metapatch_module_list_value(c);
+    if (l >= synth_metapatch_module_size) return nullptr;
+    return &synth_metapatch.module_list_values[l];
+}
+} // namespace
+
+VREModuleComponent::VREModuleComponent(VREEditor& e, synth_metapatch_module_coords_t c)
+    : editor(e),
+      titlebar(std::make_unique<Titlebar>(*this)),
+      coords(c),
+      typed(synth_metapatch_module_coords_valid(c) && synth_metapatch.sections[c.section].has_type_byte != 0) {
+    setOpaque(true);
+    clearContents();
+    addAndMakeVisible(*titlebar);
+}
+
+VREModuleComponent::~VREModuleComponent() {
+    // Widgets go first: they may end gestures through the editor as they leave.
+    cellComponents.clear();
+    for (auto*& w : widgetByParam) w = nullptr;
+    widgets.clear();
+    labels.clear();
+}
+
+void VREModuleComponent::setContainer(VREModuleComponentContainer* c) {
+    container = c;
+    repaint();
+}
+
+const uint8_t* VREModuleComponent::instanceBytes() const {
+    const auto* patch = editor.currentPatch();
+    return patch != nullptr ? synth_metapatch_module_param(patch->param, coords) : nullptr;
+}
+
+const synth_metapatch_module_t* VREModuleComponent::moduleRecord() const {
+    const auto* patch = editor.currentPatch();
+    return patch != nullptr ? synth_metapatch_module(patch->param, coords) : nullptr;
+}
+
+VREParamComponent* VREModuleComponent::widgetForParam(int index) const {
+    if (index < 0 || index >= int(synth_patch_module_max_param_size)) return nullptr;
+    return widgetByParam[index];
+}
+
+void VREModuleComponent::updateModuleParam(uint8_t i) {
+    auto* patch = editor.currentPatch();
+    if (i >= synth_patch_module_max_param_size || widgetByParam[i] == nullptr || patch == nullptr) return;
+    if (const uint8_t* byte = synth_patch_param(patch->param, {coords.section, coords.module, i}))
+        widgetByParam[i]->update(*byte, i);
+}
+
+void VREModuleComponent::updateAllWidgets() {
+    const uint8_t* bytes = instanceBytes();
+    if (bytes == nullptr) return;
+    for (int i = 0; i < paramCount && i < int(synth_patch_module_max_param_size); ++i)
+        if (widgetByParam[i] != nullptr) widgetByParam[i]->update(bytes[i], uint8_t(i));
+}
+
+void VREModuleComponent::moduleDidUpdate(synth_patch_update_module_t u, VRETextButton* button) {
+    if (!u.has_update()) return;
+    if (u.is_param_index()) {
+        updateModuleParam(u.state);
+        return;
+    }
+    const auto* m = moduleRecord();
+    if (m == nullptr) return; // a type byte past the table: the previous contents stay
+    paramCount = m->param_count;
+    bool changed = false;
+    if (typed || isMappings(coords)) {
+        const uint8_t* bytes = instanceBytes();
+        if (bytes != nullptr && bytes[0] != typeByte) {
+            typeByte = bytes[0];
+            empty = typeByte == 0;
+            changed = true;
+        }
+    }
+    if (changed || needsRebuild) {
+        needsRebuild = false;
+        rebuildContents();
+        updateTitlebar();
+        updateShortcutButton(button);
+        repaint();
+    } else {
+        updateAllWidgets();
+    }
+}
+
+void VREModuleComponent::clearContents() {
+    cellComponents.clear();
+    for (auto*& w : widgetByParam) w = nullptr;
+    for (auto& w : widgets) removeChildComponent(w.get());
+    for (auto& l : labels) removeChildComponent(l.get());
+    widgets.clear();
+    labels.clear();
+    setSize(getWidth(), VREModuleTitlebarHeight);
+}
+
+void VREModuleComponent::rebuildContents() {
+    clearContents();
+    const auto* m = moduleRecord();
+    if (m == nullptr) return;
+    const bool mapping = isMappings(coords);
+    const auto layout =
+        mapping ? VREModuleMappingLayout(*m, empty, getHeight()) : VREModuleGenericLayout(*m, empty, getWidth());
+    for (const auto& cell : layout.cells) {
+        if (cell.param >= m->param_count) continue;
+        const auto& p = m->params[cell.param];
+        const synth_metapatch_param_coords_t pc{coords.section, coords.module, cell.param};
+        std::unique_ptr<VREParamComponent> w;
+        if (mapping && cell.param == 1)
+            w = std::make_unique<VREParamDestinationSelector>(editor, pc, p);
+        else
+            w = VREParamComponentMake(editor, pc, p);
+        widgetByParam[cell.param] = w.get();
+        if (mapping && cell.param == 1 && m->param_count > 2) widgetByParam[2] = w.get();
+        addAndMakeVisible(*w);
+        VRELabelComponent* label = nullptr;
+        if (cell.label) {
+            auto l = std::make_unique<VRELabelComponent>(editor);
+            l->setText(str(p.short_name));
+            l->setHelp(str(p.name), str(p.description));
+            if (cell.smallLabel) {
+                l->setFontSize(10.0f);
+                l->setJustificationType(cell.labelRight ? juce::Justification::centredRight
+                                                        : juce::Justification::centredLeft);
+            }
+            addAndMakeVisible(*l);
+            label = l.get();
+            labels.push_back(std::move(l));
+        }
+        cellComponents.emplace_back(w.get(), label);
+        widgets.push_back(std::move(w));
+    }
+    inLayout = true;
+    setSize(layout.width >= 0 ? layout.width : getWidth(), layout.height);
+    inLayout = false;
+    applyLayout();
+    updateAllWidgets();
+    if (typed && widgetByParam[0] != nullptr) widgetByParam[0]->moduleFocusDidChange(focused);
+}
+
+void VREModuleComponent::applyLayout() {
+    const auto* m = moduleRecord();
+    if (m == nullptr || cellComponents.empty()) return;
+    const auto layout = isMappings(coords) ? VREModuleMappingLayout(*m, empty, getHeight())
+                                           : VREModuleGenericLayout(*m, empty, getWidth());
+    // The cells are the ones built from this record, in the same order.
+    size_t k = 0;
+    for (const auto& cell : layout.cells) {
+        if (cell.param >= m->param_count) continue;
+        if (k >= cellComponents.size()) break;
+        auto [w, l] = cellComponents[k++];
+        if (w != nullptr) w->setBounds(cell.widget);
+        if (l != nullptr && cell.label) l->setBounds(*cell.label);
+    }
+}
+
+void VREModuleComponent::focusDidChange(bool f) {
+    if (f == focused) return;
+    focused = f;
+    if (typed && widgetByParam[0] != nullptr) widgetByParam[0]->moduleFocusDidChange(f);
+    titlebar->repaint();
+    repaint();
+}
+
+void VREModuleComponent::clearFeedback() {
+    for (auto& w : widgets) w->clearFeedback();
+}
+
+void VREModuleComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& s) {
+    for (auto& w : widgets) w->updateFeedbackWithSnapshot(s);
+}
+
+void VREModuleComponent::updateTitlebar() {
+    const auto* l = listEntry(coords);
+    const auto* m = moduleRecord();
+    const juce::String listName = l != nullptr ? str(l->name) : juce::String();
+    if (isMappings(coords)) {
+        titlebar->setTitles(listName, {});
+        titlebar->setHelp(listName, {});
+        draggable = true;
+        emptyOverlay = empty;
+        titlebar->setTitleEnabled(!empty);
+    } else if (typed) {
+        titlebar->setTitles(empty || m == nullptr ? juce::String() : str(m->name),
+                            l != nullptr ? str(l->short_name) : juce::String());
+        if (empty || m == nullptr)
+            titlebar->setHelp({}, {});
+        else
+            titlebar->setHelp(str(m->name), str(m->description));
+        draggable = true;
+        emptyOverlay = empty;
+        titlebar->setTitleEnabled(!empty);
+    } else {
+        titlebar->setTitles(m != nullptr ? str(m->name) : juce::String(),
+                            m != nullptr ? str(m->short_name) : juce::String());
+        titlebar->setHelp(m != nullptr ? str(m->name) : juce::String(),
+                          m != nullptr ? str(m->description) : juce::String());
+        draggable = false;
+        emptyOverlay = false;
+        titlebar->setTitleEnabled(true);
+    }
+    titlebar->repaint();
+    repaint();
+}
+
+void VREModuleComponent::updateShortcutButton(VRETextButton* button) {
+    if (button == nullptr) return;
+    const uint8_t* bytes = instanceBytes();
+    const bool zero = bytes != nullptr && bytes[0] == 0;
+    button->setUnlit((typed || isMappings(coords)) && zero);
+    const auto* m = moduleRecord();
+    const auto* l = listEntry(coords);
+    if (typed && !empty && m != nullptr) {
+        button->setHelp(str(m->name), str(m->description));
+    } else {
+        juce::String text = l != nullptr ? str(l->description) : juce::String();
+        if (text.isEmpty() && m != nullptr) text = str(m->description);
+        button->setHelp(l != nullptr ? str(l->name) : juce::String(), text);
+    }
+}
+
+void VREModuleComponent::resized() {
+    titlebar->setBounds(getLocalBounds().removeFromTop(VREModuleTitlebarHeight));
+    // A narrower column (its scroll bar appeared) moves the widgets without rebuilding them.
+    if (!inLayout) applyLayout();
+}
+
+void VREModuleComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+
+void VREModuleComponent::paintOverChildren(juce::Graphics& g) {
+    if (container == nullptr) return;
+    const auto r = getLocalBounds();
+    if (focused) {
+        g.setColour(findColour(VREColourId::accentDarkColourId));
+        g.drawRect(r, 2);
+    }
+    const bool horizontal = container->isHorizontal();
+    if (horizontal) {
+        g.setColour(findColour(focused ? VREColourId::accentDarkColourId : VREColourId::accentLightColourId));
+        g.fillRect(r.getRight() - 1, r.getY(), 1, r.getHeight());
+    }
+    if (emptyOverlay) {
+        g.setColour(findColour(VREColourId::backgroundColourId).withMultipliedAlpha(0.5f));
+        g.fillRect(r);
+    }
+    if (dragHover) {
+        g.setColour(findColour(VREColourId::textColourId));
+        juce::Rectangle<int> line;
+        if (horizontal)
+            line = dropBefore ? r.withWidth(5) : r.withLeft(r.getRight() - 5);
+        else
+            line = dropBefore ? r.withHeight(5) : r.withTop(r.getBottom() - 5);
+        g.fillRect(line);
+    }
+}
+
+void VREModuleComponent::mouseDown(const juce::MouseEvent& e) {
+    if (container != nullptr) container->mouseDownFromModule(e);
+}
+
+void VREModuleComponent::mouseDrag(const juce::MouseEvent& e) {
+    if (container != nullptr) container->mouseDragFromModule(e);
+}
+
+void VREModuleComponent::mouseUp(const juce::MouseEvent& e) {
+    if (container != nullptr) container->mouseUpFromModule(e);
+}
+
+// ---------------------------------------------------------------------------
+// Dropping
+
+bool VREModuleComponent::isInterestedInDragSource(const SourceDetails& d) {
+    auto* source = dynamic_cast<VREModuleComponent*>(d.sourceComponent.get());
+    return source != nullptr && source != this && source->coords.section == coords.section;
+}
+
+void VREModuleComponent::updateDrag(const SourceDetails& d, bool entering) {
+    if (container == nullptr) return;
+    dragHover = true;
+    const bool before =
+        container->isHorizontal() ? d.localPosition.x < getWidth() / 2 : d.localPosition.y < getHeight() / 2;
+    const bool changed = before != dropBefore;
+    dropBefore = before;
+    if (entering || changed) repaint();
+}
+
+void VREModuleComponent::itemDragEnter(const SourceDetails& d) { updateDrag(d, true); }
+
+void VREModuleComponent::itemDragMove(const SourceDetails& d) { updateDrag(d, false); }
+
+void VREModuleComponent::itemDragExit(const SourceDetails&) {
+    dragHover = false;
+    repaint();
+}
+
+void VREModuleComponent::itemDropped(const SourceDetails& d) {
+    dragHover = false;
+    repaint();
+    auto* source = dynamic_cast<VREModuleComponent*>(d.sourceComponent.get());
+    if (source == nullptr || source->coords.section != coords.section) return;
+    const int s = source->coords.module;
+    const int target = VREModuleDropTarget(s, coords.module, dropBefore);
+    if (target != s)
+        editor.pushTransaction(synth_patch_transaction_t::move_module(coords.section, uint8_t(s), uint8_t(target)));
+}
+
+// ---------------------------------------------------------------------------
+// Module menu
+
+juce::PopupMenu VREModuleComponent::makeModuleMenu(bool enabled) {
+    juce::PopupMenu menu;
+    if (editor.canCopyModule(coords)) {
+        menu.addItem(menuCopy, "Copy", enabled);
+        menu.addItem(menuPaste, "Paste", editor.canPasteToModule(coords));
+    }
+    if (!enabled) return menu;
+    menu.addItem(menuReset, "Reset");
+    const auto* patch = editor.currentPatch();
+    const uint8_t* data = patch != nullptr ? patch->param : nullptr;
+    const int v = VREModuleValueSource(coords, data);
+    if (v < 0 || data == nullptr) return menu;
+    if (synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size)
+        menu.addSubMenu("Add mapping to...", VREPopupMenuForDestinationParam(255, 255, data, VREMenuIdDestination));
+    auto goTo = VREPopupMenuForMappingsImplyingValueSource(v, data, VREMenuIdMappingsOfSource);
+    if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
+    return menu;
+}
+
+void VREModuleComponent::moduleMenuItemChosen(int id) {
+    if (id <= 0) return;
+    if (id == menuCopy) {
+        editor.copyModule(coords);
+    } else if (id == menuPaste) {
+        editor.pasteToModule(coords);
+    } else if (id == menuReset) {
+        const auto* m = moduleRecord();
+        if (m == nullptr) return;
+        if (typed) {
+            // Emptying the slot: its type byte back to the empty module type.
+            editor.pushTransaction(
+                synth_patch_transaction_t::set_param({coords.section, coords.module, 0}, m->params[0].default_value));
+            return;
+        }
+        for (uint8_t i = 0; i < m->param_count; ++i) {
+            editor.pushTransaction(
+                synth_patch_transaction_t::set_param({coords.section, coords.module, i}, m->params[i].default_value));
+            if (i == 0 && m->param_count > 1) editor.setTransactionCoalescence(true);
+        }
+        if (m->param_count > 1) editor.setTransactionCoalescence(false);
+    } else {
+        const auto* patch = editor.currentPatch();
+        const int v = VREModuleValueSource(coords, patch != nullptr ? patch->param : nullptr);
+        if (v < 0) return;
+        if ((id & VREMenuIdMappingsOfSource) != 0) {
+            const int r = id & 0xFF;
+            if (r < int(synth_metapatch_section_mappings_instance_size))
+                editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
+        } else if ((id & VREMenuIdDestination) != 0) {
+            const int n = id & 0xFFFF;
+            VRECreateMapping(editor, uint8_t(v), uint8_t(n >> 8), uint8_t(n & 0xFF));
+        }
+    }
+}
+
+void VREModuleComponent::showModulePopupMenu(bool enabled) {
+    const auto menu = makeModuleMenu(enabled);
+    if (menu.getNumItems() == 0) return;
+    juce::Component::SafePointer<VREModuleComponent> safe(this);
+    const int id = VREPopupMenuShow(menu, juce::PopupMenu::Options().withTargetComponent(titlebar.get()));
+    // The modal loop may have destroyed the view.
+    if (safe != nullptr) moduleMenuItemChosen(id);
+}
+
+// ---------------------------------------------------------------------------
+// Title bar
+
+VREModuleComponent::Titlebar::Titlebar(VREModuleComponent& o) : owner(o) { setOpaque(true); }
+
+void VREModuleComponent::Titlebar::setTitles(const juce::String& t, const juce::String& s) {
+    title = t;
+    secondaryTitle = s;
+    repaint();
+}
+
+void VREModuleComponent::Titlebar::setHelp(const juce::String& t, const juce::String& text) {
+    helpTitle = t;
+    helpText = text;
+}
+
+void VREModuleComponent::Titlebar::setTitleEnabled(bool e) {
+    titleEnabled = e;
+    repaint();
+}
+
+void VREModuleComponent::Titlebar::paint(juce::Graphics& g) {
+    const bool f = owner.focused;
+    const auto background = findColour(f ? VREColourId::accentDarkColourId : VREColourId::accentLightColourId);
+    const auto text = findColour(f ? VREColourId::accentDarkTextColourId : VREColourId::accentLightTextColourId);
+    g.fillAll(background);
+    auto r = getLocalBounds().reduced(2);
+    if (secondaryTitle.isNotEmpty()) {
+        const auto font = juce::Font(14.0f, juce::Font::bold).withExtraKerningFactor(-0.04f);
+        g.setFont(font);
+        g.setColour(background.interpolatedWith(text, 0.5f));
+        const auto area = r.removeFromLeft(font.getStringWidth(secondaryTitle) + 3);
+        g.drawFittedText(secondaryTitle, area, juce::Justification::centredLeft, 1);
+    }
+    if (title.isNotEmpty()) {
+        const auto font = juce::Font(14.0f, juce::Font::bold).withExtraKerningFactor(-0.03f);
+        g.setFont(font);
+        g.setColour(text);
+        const auto area = r.removeFromLeft(font.getStringWidth(title));
+        g.drawFittedText(title, area, juce::Justification::centredLeft, 1);
+    }
+}
+
+void VREModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&) {
+    if (titleEnabled) owner.editor.showHelp(helpTitle, helpText);
+}
+
+void VREModuleComponent::Titlebar::exitBehaviour() {
+    if (titleEnabled) owner.editor.hideHelp();
+}
+
+void VREModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&) { exitBehaviour(); }
+
+void VREModuleComponent::Titlebar::mouseDown(const juce::MouseEvent& e) {
+    if (e.mods.isPopupMenu()) {
+        exitBehaviour();
+        owner.showModulePopupMenu(titleEnabled);
+        return;
+    }
+    if (!e.mods.isLeftButtonDown()) return;
+    if (owner.draggable)
+        beginDragAutoRepeat(0);
+    else
+        owner.mouseDown(e.getEventRelativeTo(&owner));
+}
+
+bool VREModuleComponent::Titlebar::drag(const juce::MouseEvent& e) {
+    if (!owner.draggable || owner.container == nullptr) return false;
+    auto* dnd = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (dnd == nullptr) return false;
+    if (owner.dragStarted) {
+        owner.container->autoScrollFromModule(e.getEventRelativeTo(&owner));
+        return true;
+    }
+    if (!dnd->isDragAndDropActive() && e.getDistanceFromDragStart() > 3) {
+        dnd->startDragging("(unused)", &owner, juce::ScaledImage(), false);
+        owner.dragStarted = true;
+        return true;
+    }
+    return false;
+}
+
+void VREModuleComponent::Titlebar::mouseDrag(const juce::MouseEvent& e) {
+    if (e.mods.isPopupMenu()) return;
+    if (!owner.draggable) {
+        // Fixed modules scroll their column from the title bar as from the body.
+        owner.mouseDrag(e.getEventRelativeTo(&owner));
+        return;
+    }
+    if (drag(e)) beginDragAutoRepeat(100);
+}
+
+void VREModuleComponent::Titlebar::mouseUp(const juce::MouseEvent& e) {
+    owner.dragStarted = false;
+    if (!owner.draggable && !e.mods.isPopupMenu()) owner.mouseUp(e.getEventRelativeTo(&owner));
+    if (!e.mods.isLeftButtonDown() || e.mods.isPopupMenu()) return;
+    if (e.getDistanceFromDragStartX() == 0 && e.getDistanceFromDragStartY() == 0)
+        owner.editor.focusOnModule(owner.coords);
+}
