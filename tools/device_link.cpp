@@ -1,0 +1,193 @@
+#include "device_link.h"
+
+#include "link_rules.h"
+#include "live_frame.h"
+#include "remote_protocol.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+int64_t monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+VREDeviceLink::VREDeviceLink() {
+    clock.onTimer = [this](VRETimerId id) { session.timerDidFire(id); };
+}
+
+VREDeviceLink::~VREDeviceLink() { close(); }
+
+uint32_t VREDeviceLink::nowMs() const { return uint32_t(monotonicMs() - startedAt); }
+
+bool VREDeviceLink::open(const std::string& inPath, const std::string& outPath) {
+    startedAt = monotonicMs();
+    if (!stream.openInput(inPath)) {
+        why = "cannot open " + inPath + " for reading (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!stream.openOutput(outPath)) {
+        // A FIFO without a reader, or a device node without a device behind it.
+        why = "cannot open " + outPath + " for writing (" +
+              (errno == ENXIO || errno == 0 ? std::string("nobody reads it; is the device connected?")
+                                            : std::string(std::strerror(errno))) +
+              ")";
+        return false;
+    }
+    stream.start([this](const uint8_t* bytes, unsigned size) {
+        // The reading thread cuts the stream into messages; the handshake answer is kept
+        // aside, live messages are unescaped into the fixed queue.
+        for (unsigned i = 0; i < size; ++i)
+            splitter.process(bytes[i], [this](const uint8_t* data, unsigned n, bool error) {
+                if (error) return;
+                const VREHandshakeResult answer = VRECheckHandshakeAnswer(data, n);
+                if (answer != VREHandshakeResult::notAnAnswer) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    handshakeAnswer = answer;
+                    handshakeVersion.assign(reinterpret_cast<const char*>(data) + 5, n > 5 ? n - 5 : 0);
+                    arrived.notify_one();
+                    return;
+                }
+                remote_packet_t packet;
+                if (!remote_frame_read(data, n, packet)) return;
+                std::lock_guard<std::mutex> guard(lock);
+                if (!inbox.push(packet)) ++dropped;
+                arrived.notify_one();
+            });
+    });
+    if (!handshake()) return false;
+    session.start();
+    if (!runUntil([this] { return session.isReady() || disconnected; }, limits.readyMs) || disconnected) {
+        why = disconnected ? "the device went away" : "the device did not send its bank and current patch";
+        return false;
+    }
+    return true;
+}
+
+bool VREDeviceLink::handshake() {
+    uint8_t request[remote_handshake_request_size];
+    const unsigned size = remote_build_handshake_request(request);
+    const int64_t deadline = monotonicMs() + limits.handshakeMs;
+    while (monotonicMs() < deadline) {
+        stream.write(request, size);
+        std::unique_lock<std::mutex> guard(lock);
+        arrived.wait_for(guard, std::chrono::milliseconds(500),
+                         [this] { return handshakeAnswer != VREHandshakeResult::notAnAnswer; });
+        if (handshakeAnswer == VREHandshakeResult::matching) return true;
+        if (handshakeAnswer == VREHandshakeResult::mismatching) {
+            why = "the device runs version \"" + handshakeVersion + "\"; this program works with version \"" +
+                  VREExpectedDeviceVersion + "\"";
+            return false;
+        }
+        if (stream.vanished()) break;
+    }
+    why = stream.vanished() ? "the device went away" : "the device did not answer";
+    return false;
+}
+
+void VREDeviceLink::pump(unsigned maxWaitMs) {
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        // Wakes early for a message, or for the next timer.
+        arrived.wait_for(guard, std::chrono::milliseconds(maxWaitMs), [this] { return !inbox.empty(); });
+    }
+    const uint32_t now = nowMs();
+    if (int32_t(now - clock.nowMs()) > 0) clock.advance(now - clock.nowMs());
+    for (;;) {
+        bool got = false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            got = inbox.pop(packet);
+        }
+        if (!got) break;
+        session.processRemoteResponse(packet.data, packet.size);
+    }
+}
+
+bool VREDeviceLink::runUntil(const std::function<bool()>& done, unsigned maxMs) {
+    const uint32_t deadline = nowMs() + maxMs;
+    while (!done()) {
+        if (int32_t(nowMs() - deadline) >= 0) return false;
+        pump(1);
+    }
+    return true;
+}
+
+bool VREDeviceLink::importBank(const synth_patch_t* bank, bool resetting) {
+    if (!session.importBank(bank, resetting)) {
+        why = "the editor is not ready for a bank operation";
+        return false;
+    }
+    return runBank();
+}
+
+bool VREDeviceLink::exportBank() {
+    if (!session.exportBank()) {
+        why = "the editor is not ready for a bank operation";
+        return false;
+    }
+    return runBank();
+}
+
+bool VREDeviceLink::runBank() {
+    ended = false;
+    session.setBankRepeatLimit(limits.bankRepeats);
+    // The core ends every operation itself: on the last entry, on a vanished port (the tick
+    // checks once a second) or after the repeats allowed.
+    while (!ended) pump(1);
+    switch (outcome) {
+        case VREBankOutcome::finished:
+            return true;
+        case VREBankOutcome::disconnected:
+            why = "the device went away during the transfer";
+            break;
+        case VREBankOutcome::noAnswer:
+            why = "the device stopped answering during the transfer";
+            break;
+        case VREBankOutcome::cancelled:
+            why = "the transfer was stopped";
+            break;
+    }
+    return false;
+}
+
+const synth_patch_t* VREDeviceLink::exportedBank() const {
+    return session.hasExportedBank() ? session.bankTransfer().bankData() : nullptr;
+}
+
+unsigned VREDeviceLink::unreadableEntries() const { return session.bankTransfer().unreadableEntries(); }
+
+void VREDeviceLink::close() {
+    if (session.isConnected()) {
+        // Lets the last messages (the end of a bank operation) leave before the ports close.
+        session.stop();
+    }
+    stream.stop();
+    stream.close();
+}
+
+void VREDeviceLink::send(const uint8_t* message, unsigned size) { stream.write(message, size); }
+
+bool VREDeviceLink::stillExists() { return !stream.vanished(); }
+
+VRESessionSettings VREDeviceLink::sessionSettings() {
+    VRESessionSettings settings;
+    // No feedback polling: nothing would show it.
+    settings.feedbackSpeed = 2;
+    return settings;
+}
+
+void VREDeviceLink::sessionBankOperationDidProgress(const VREBankProgress& progress) {
+    if (onProgress) onProgress(progress);
+}
+
+void VREDeviceLink::sessionBankOperationDidEnd(VREBankOperation operation, VREBankOutcome how) {
+    ended = true;
+    outcome = how;
+    if (operation == VREBankOperation::import) acknowledged = session.bankTransfer().index();
+}

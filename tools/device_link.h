@@ -1,0 +1,97 @@
+// The editor core hosted on a real clock over a raw MIDI pair, for programs without a
+// window (velorin-tool's device commands, the bank transfer benchmark): the handshake and
+// version check, the link until the editor is ready, and one bank operation, with what the
+// core reports handed to the caller. Plain C++17 and POSIX.
+#pragma once
+
+#include "bank_transfer.h"
+#include "fifo.h"
+#include "link_rules.h"
+#include "live_frame.h"
+#include "midi_sysex.h"
+#include "raw_midi_stream.h"
+#include "session.h"
+#include "virtual_clock.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VREDeviceLink : private VRELinkPort, private VRESessionListener {
+public:
+    // How long each stage may take before the link gives up.
+    struct Limits {
+        unsigned handshakeMs = 5000;
+        unsigned readyMs = 15000;
+        // Watchdog repeats of one bank step without any answer (2 s each).
+        unsigned bankRepeats = 5;
+    };
+
+    VREDeviceLink();
+    ~VREDeviceLink();
+
+    Limits limits;
+    // Progress of a bank operation, on the calling thread.
+    std::function<void(const VREBankProgress&)> onProgress;
+
+    // Opens the pair (in: the device's messages, out: ours), checks the device's version
+    // and waits until the bank and current patch have arrived. False with error() set.
+    bool open(const std::string& inPath, const std::string& outPath);
+    // Runs one bank operation to its end. The bank must hold 200 patches for an import.
+    // False with error() set when it did not finish.
+    bool importBank(const synth_patch_t* bank, bool resetting);
+    bool exportBank();
+    // The device's bank after a finished export (200 patches).
+    const synth_patch_t* exportedBank() const;
+    // Entries the device acknowledged in the last import.
+    unsigned acknowledgedEntries() const { return acknowledged; }
+    unsigned unreadableEntries() const;
+    void close();
+
+    const std::string& error() const { return why; }
+    // Milliseconds since open().
+    uint32_t nowMs() const;
+
+private:
+    // VRELinkPort
+    void send(const uint8_t* message, unsigned size) override;
+    bool stillExists() override;
+    // VRESessionListener
+    VRESessionSettings sessionSettings() override;
+    void sessionDidDisconnect() override { disconnected = true; }
+    void sessionBankOperationDidProgress(const VREBankProgress& progress) override;
+    void sessionBankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override;
+
+    // Advances the clock to the real time and hands over what arrived; waits up to maxWaitMs
+    // for more first.
+    void pump(unsigned maxWaitMs);
+    bool runUntil(const std::function<bool()>& done, unsigned maxMs);
+    bool runBank();
+    bool handshake();
+
+    VRERawMidiStream stream{VRERawMidiStream::End::editor};
+    VREVirtualClock clock;
+    VRESession session{*this, clock, *this};
+    int64_t startedAt = 0;
+
+    // Filled by the reading thread, emptied by pump(), both under the lock.
+    std::mutex lock;
+    std::condition_variable arrived;
+    fifo_buffered<remote_packet_t, 64> inbox;
+    unsigned dropped = 0;
+    VREHandshakeResult handshakeAnswer = VREHandshakeResult::notAnAnswer;
+    std::string handshakeVersion;
+    // The reading thread's own.
+    midi_sysex_buffer<remote_packet_capacity> splitter;
+    // pump()'s own.
+    remote_packet_t packet;
+
+    bool disconnected = false;
+    bool ended = false;
+    VREBankOutcome outcome = VREBankOutcome::finished;
+    unsigned acknowledged = 0;
+    std::string why;
+};
