@@ -53,7 +53,7 @@ void VRESession::connect() {
     pendingUpdate = synth_patch_update_t{};
     deferredUpdate = synth_patch_update_t{};
     snapshot = synth_patch_snapshot_t{};
-    std::memset(snapshotImage, 0, sizeof snapshotImage);
+    snapshots.reset();
     chopWriter.reset();
     chopReader.reset();
     saveAfterChop = false;
@@ -187,6 +187,7 @@ void VRESession::prepareForPatchChange() {
     deferredUpdate = synth_patch_update_t{};
     pendingUpdate = synth_patch_update_t{};
     snapshot = synth_patch_snapshot_t{};
+    snapshots.clear();
     clearFeedback();
     refreshEnabled();
     commandStatusChanged();
@@ -736,9 +737,9 @@ void VRESession::receiveSnapshot(const uint8_t* payload, unsigned size) {
     if (!remote_parse_snapshot(payload, size, diff, diffSize)) return;
     // The device sends differences from what it sent last, so every answer is applied to the
     // image; frozen feedback only stops showing it, else the image would go stale on thawing.
-    diffstream_parse(diff, diffSize, snapshotImage, sizeof snapshotImage);
+    snapshots.process(diff, diffSize, scheduler.nowMs());
     if (!feedbackEnabled) return;
-    synth_patch_snapshot_read(snapshot, snapshotImage, scheduler.nowMs());
+    snapshot = snapshots.snapshot;
     updateCPULoad();
     listener.sessionSnapshotDidUpdate(snapshot);
 }

@@ -10,6 +10,7 @@
 #include "chop.h"
 #include "metapatch.h"
 #include "snapshot.h"
+#include "snapshot_receiver.h"
 #include "timers.h"
 #include "transaction.h"
 
@@ -121,7 +122,7 @@ public:
     void activeWindowStatusDidChange(bool active);
     bool isFeedbackEnabled() const { return feedbackEnabled; }
     const synth_patch_snapshot_t& currentSnapshot() const { return snapshot; }
-    const uint8_t* snapshotImageData() const { return snapshotImage; }
+    const uint8_t* snapshotImageData() const { return snapshots.image; }
 
     // Focus.
     void updateRemoteFollowsFocus();
@@ -295,8 +296,10 @@ private:
         bool valid = false;
     } moduleClipboard;
 
+    // The image every answer is applied to, and the snapshot last shown (frozen feedback
+    // keeps showing it while the image follows the device).
+    snapshot_receiver snapshots;
     synth_patch_snapshot_t snapshot{};
-    uint8_t snapshotImage[synth_patch_snapshot_image_size]{};
 
     chop_writer_buffered<chunkBufferSize> chopWriter;
     chop_reader_buffered<chunkBufferSize> chopReader;
