@@ -1,10 +1,8 @@
 #include "feedback/scope_component.h"
 
 #include "feedback/feedback_paint.h"
-
-namespace {
-constexpr int menuItemOffset = 256;
-} // namespace
+#include "menus/menu_show.h"
+#include "menus/popup_menus.h"
 
 VREScopeComponent::VREScopeComponent(VREEditor& e) : editor(e) {}
 
@@ -77,32 +75,13 @@ void VREScopeComponent::mouseExit(const juce::MouseEvent&) {
 juce::PopupMenu VREScopeComponent::makeMenu() {
     const synth_metapatch_type_t& type = synth_metapatch_types[synth_metapatch_type_index_value_source];
     const synth_patch_t* patch = editor.currentPatch();
-    const uint8_t* data = patch != nullptr ? patch->param : nullptr;
     const int current = state.follows_focus() ? 0 : state.value_source();
-    juce::PopupMenu menu;
-    uint8_t group = synth_metapatch_group_none;
-    for (uint32_t v = 0; v < type.value_count && v < synth_metapatch_type_value_source_size; ++v) {
-        const synth_metapatch_type_ordinal_value_t& value = type.values[v];
-        synth_metapatch_type_ordinal_value_format_data_t shown{};
-        shown.use_default = 1;
-        shown.available = 1;
-        if (type.ordinal_value_format != nullptr) type.ordinal_value_format(&shown, uint8_t(v), &type, data);
-        if (!shown.available) continue;
-        if (value.group != group && value.group < type.group_count) {
-            menu.addSectionHeader(juce::String::fromUTF8(type.groups[value.group].name));
-        } else if (value.separator_before) {
-            menu.addSeparator();
-        }
-        group = value.group;
-        const juce::String name = v == 0 ? juce::String("Last focused modulator")
-                                         : juce::String::fromUTF8(shown.use_default ? value.name : shown.name);
-        menu.addItem(menuItemOffset + int(v), name, true, int(v) == current);
-    }
-    return menu;
+    return VREPopupMenuFromOrdinalType(type, current, patch != nullptr ? patch->param : nullptr, VREMenuIdOrdinal,
+                                       "Last focused modulator");
 }
 
 void VREScopeComponent::menuItemChosen(int itemId) {
-    const int v = itemId - menuItemOffset;
+    const int v = itemId - VREMenuIdOrdinal;
     if (v == 0)
         followFocus();
     else if (v > 0 && v < int(synth_metapatch_type_value_source_size))
@@ -112,8 +91,6 @@ void VREScopeComponent::menuItemChosen(int itemId) {
 
 void VREScopeComponent::mouseDown(const juce::MouseEvent& e) {
     if (!isEnabled() || !(e.mods.isLeftButtonDown() || e.mods.isPopupMenu())) return;
-    juce::Component::SafePointer<VREScopeComponent> self(this);
-    makeMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int result) {
-        if (self != nullptr && result > 0) self->menuItemChosen(result);
-    });
+    const int result = VREPopupMenuShow(makeMenu(), VREPopupMenuOptionsAt(*this, false));
+    if (result > 0) menuItemChosen(result);
 }

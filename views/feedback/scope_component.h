@@ -28,8 +28,8 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override { repaint(); }
 
-    // The value-source menu (item IDs are 256 + value; value 0 follows the focus), and
-    // what choosing an item does.
+    // The value-source menu (item IDs are VREMenuIdOrdinal | value; value 0 follows the
+    // focus), and what choosing an item does.
     juce::PopupMenu makeMenu();
     void menuItemChosen(int itemId);
 

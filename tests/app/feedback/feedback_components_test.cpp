@@ -7,6 +7,7 @@
 #include "fake_editor.h"
 #include "heatshrink.h"
 #include "lookandfeel.h"
+#include "menus/menu_show.h"
 #include "presenter/presenter_view_component.h"
 
 #include <gtest/gtest.h>
@@ -151,11 +152,24 @@ TEST_F(FeedbackComponents, ScopeTitlesMenuTraceAndResize) {
         }
     }
     EXPECT_TRUE(sawFollow);
-    scope.menuItemChosen(256 + 7);
+    // A click opens it; the choice is acted on.
+    int answer = 256 + 7;
+    int shown = 0;
+    const auto previous = VREPopupMenuSetPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+        ++shown;
+        return answer;
+    });
+    scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(scope.getTitle(), "Pitch-bend");
     EXPECT_TRUE(scope.getState().bipolar());
-    scope.menuItemChosen(256);
+    answer = 256;
+    scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(scope.getState().value_source(), 14);
+    EXPECT_TRUE(scope.getState().follows_focus());
+    scope.setEnabled(false);
+    scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(shown, 2) << "no menu while disabled";
+    VREPopupMenuSetPresenter(previous);
 }
 
 TEST_F(FeedbackComponents, SignalBoxesFocusTheirModulesAndFollowTheBus) {
