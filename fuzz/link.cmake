@@ -2,6 +2,8 @@ vre_add_fuzzer(sysex_splitter vre_link)
 vre_add_fuzzer(sysex8_parse vre_link)
 vre_add_fuzzer(chop_reader vre_link)
 vre_add_fuzzer(heatshrink_decode vre_link)
+vre_add_fuzzer(screen_packets vre_link)
+vre_add_fuzzer(snapshot_streams vre_link)
 vre_add_fuzzer(patch_read vre_model)
 vre_add_fuzzer(syx_read vre_link)
 # The libraries under test need the targets' instrumentation too, or their code
