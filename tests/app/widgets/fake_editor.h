@@ -41,6 +41,7 @@ public:
             transactionsSinceCheckpoint.push_back({t});
         synth_patch_update_t update;
         synth_patch_transaction_process(patch.param, &t, 1, update);
+        pending.merge(update);
     }
     void setTransactionCoalescence(bool on) override {
         coalescing = on;
@@ -63,12 +64,16 @@ public:
         events.clear();
         transactionsSinceCheckpoint.clear();
         focused.clear();
+        pending = {};
     }
 
     synth_patch_t patch;
     std::vector<Event> events;
     std::vector<std::vector<synth_patch_transaction_t>> transactionsSinceCheckpoint;
     std::vector<synth_metapatch_module_coords_t> focused;
+    // What the pushed transactions changed since the last clear, as the editor would
+    // propagate it to the view.
+    synth_patch_update_t pending;
     bool coalescing = false;
     bool helpShown = false;
     juce::String helpTitle, helpText;

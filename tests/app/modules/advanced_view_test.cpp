@@ -1,0 +1,160 @@
+// The advanced view: its layout at widths above and below the four columns, the fan-out of
+// patch updates and focus to every column, grab scrolling, and a rendering of a random
+// patch in both appearances (written as PNGs when VRE_PATCHVIEW_IMAGES names a folder).
+#include "../widgets/fake_editor.h"
+#include "advanced/advanced_view.h"
+#include "lookandfeel.h"
+#include "random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+using Coords = synth_metapatch_module_coords_t;
+
+struct View {
+    VRELookAndFeel lookAndFeel;
+    VREAdvancedViewComponent view;
+
+    View(FakeEditor& e, VREColourScheme scheme, int width, int height) : lookAndFeel(scheme), view(e) {
+        view.setLookAndFeel(&lookAndFeel);
+        view.setBounds(0, 0, width, height);
+    }
+    ~View() { view.setLookAndFeel(nullptr); }
+
+    void wholePatch() {
+        synth_patch_update_t u;
+        u.update_all();
+        view.patchDidUpdate(u);
+    }
+};
+
+VREColourScheme light() { return {VREColourSchemeModeLight, VREColourSchemeColorTeal}; }
+
+TEST(AdvancedView, ScrollBarAndColumnHeightAboveAndBelowTheColumnsWidth) {
+    FakeEditor editor;
+    for (int width : {1300, 1056, 900}) {
+        View v(editor, light(), width, 800);
+        auto& vp = v.view.getViewport();
+        const bool narrow = width < 1056;
+        EXPECT_EQ(vp.getHorizontalScrollBar().isVisible(), narrow) << width;
+        EXPECT_FALSE(vp.getVerticalScrollBar().isVisible());
+        const int h = 800 - 80 - 146 - (narrow ? vp.getScrollBarThickness() : 0);
+        for (auto c : {VREAdvancedViewComponent::general, VREAdvancedViewComponent::modulators})
+            EXPECT_EQ(v.view.getColumn(c).getHeight(), h) << width;
+        EXPECT_EQ(v.view.getMappingStrip().getBounds(), juce::Rectangle<int>(0, 654, width, 146));
+        EXPECT_EQ(v.view.getSignal().getBounds(), juce::Rectangle<int>(0, 0, width - 200, 80));
+        EXPECT_EQ(v.view.getFocusScope().getBounds(), juce::Rectangle<int>(width - 200, 0, 200, 40));
+        EXPECT_EQ(v.view.getExpressionScope().getBounds(), juce::Rectangle<int>(width - 200, 40, 200, 40));
+    }
+}
+
+TEST(AdvancedView, ModulesAreEmptyTitleBarsUntilTheFirstUpdateThenShowTheWholePatch) {
+    FakeEditor editor;
+    synth_random_t random(15);
+    synth_metapatch_init_random(editor.patch.param, random);
+    View v(editor, light(), 1300, 900);
+    auto& mods = v.view.getColumn(VREAdvancedViewComponent::modulators);
+    EXPECT_EQ(mods.moduleCount(), 16);
+    EXPECT_EQ(v.view.getMappingStrip().moduleCount(), 32);
+    EXPECT_EQ(mods.getModule(0).getHeight(), 20);
+    EXPECT_EQ(mods.getModule(0).widgetCount(), 0);
+
+    v.wholePatch();
+    const std::pair<VREModuleColumnComponent*, uint8_t> columns[] = {
+        {&v.view.getColumn(VREAdvancedViewComponent::general), synth_metapatch_section_id_general},
+        {&v.view.getColumn(VREAdvancedViewComponent::oscillators), synth_metapatch_section_id_osc},
+        {&v.view.getColumn(VREAdvancedViewComponent::effects), synth_metapatch_section_id_fx},
+        {&mods, synth_metapatch_section_id_mod},
+        {&v.view.getMappingStrip(), synth_metapatch_section_id_mappings},
+    };
+    for (const auto& [column, section] : columns) {
+        ASSERT_EQ(column->moduleCount(), synth_metapatch.sections[section].instance_count);
+        for (int j = 0; j < column->moduleCount(); ++j) {
+            const Coords c{section, uint8_t(j)};
+            auto& m = column->getModule(j);
+            EXPECT_EQ(m.getCoords(), c);
+            const auto* record = synth_metapatch_module(editor.patch.param, c);
+            ASSERT_NE(record, nullptr);
+            const uint8_t* bytes = synth_metapatch_module_param(editor.patch.param, c);
+            const bool empty = (m.isTyped() || section == synth_metapatch_section_id_mappings) && bytes[0] == 0;
+            EXPECT_EQ(m.isEmpty(), empty) << int(section) << "/" << j;
+            if (!empty && section != synth_metapatch_section_id_mappings) {
+                EXPECT_EQ(m.widgetCount(), int(record->param_count)) << int(section) << "/" << j;
+            }
+            EXPECT_GT(m.widgetCount(), 0);
+        }
+    }
+    // The mapping strip lays its modules side by side, 230 pixels each.
+    auto& strip = v.view.getMappingStrip();
+    EXPECT_EQ(strip.getModule(1).getX(), 230);
+    EXPECT_EQ(strip.getModule(1).getWidth(), 230);
+}
+
+TEST(AdvancedView, FocusReachesEveryColumnAndScrollsTheStrip) {
+    FakeEditor editor;
+    synth_random_t random(3);
+    synth_metapatch_init_random(editor.patch.param, random);
+    for (uint8_t j = 0; j < 16; ++j) synth_metapatch_module_param(editor.patch.param, {3, j})[0] = 1;
+    View v(editor, light(), 1300, 800);
+    v.wholePatch();
+    auto& mods = v.view.getColumn(VREAdvancedViewComponent::modulators);
+    v.view.moduleDidFocus({synth_metapatch_section_id_mod, 15});
+    EXPECT_TRUE(mods.getModule(15).isFocused());
+    EXPECT_TRUE(mods.getButton(15).isActive());
+    const auto& vp = mods.getViewport();
+    EXPECT_EQ(vp.getViewPositionY() + vp.getViewHeight(), mods.getModule(15).getBottom());
+
+    v.view.moduleDidFocus({synth_metapatch_section_id_mappings, 20});
+    EXPECT_FALSE(mods.getModule(15).isFocused());
+    auto& strip = v.view.getMappingStrip();
+    EXPECT_TRUE(strip.getModule(20).isFocused());
+    EXPECT_TRUE(strip.getViewport().getViewArea().contains(strip.getModule(20).getBounds()));
+    EXPECT_GT(strip.getViewport().getViewPositionX(), 0);
+}
+
+TEST(AdvancedView, SidewaysDragOnAModuleBodyScrollsTheColumnsAtMostOneWidth) {
+    FakeEditor editor;
+    View v(editor, light(), 700, 800);
+    v.wholePatch();
+    auto& vp = v.view.getViewport();
+    auto& body = v.view.getColumn(VREAdvancedViewComponent::oscillators).getModule(0);
+    MouseMaker mm{body, {100.0f, 40.0f}};
+    body.mouseDown(mm.make({100.0f, 40.0f}, MouseMaker::left()));
+    body.mouseDrag(mm.make({-100.0f, 45.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(vp.getViewPositionX(), 200);
+    body.mouseDrag(mm.make({-2000.0f, 45.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(vp.getViewPositionX(), 1056 - 700); // held at the end of the contents
+    body.mouseUp(mm.make({-2000.0f, 45.0f}, MouseMaker::left(), 1, true));
+}
+
+TEST(AdvancedView, RendersARandomPatchInBothAppearances) {
+    FakeEditor editor;
+    synth_random_t random(2026);
+    synth_metapatch_init_random(editor.patch.param, random);
+    const char* folder = std::getenv("VRE_PATCHVIEW_IMAGES");
+    for (auto mode : {VREColourSchemeModeLight, VREColourSchemeModeDark}) {
+        View v(editor, {mode, VREColourSchemeColorTeal}, 1100, 860);
+        v.wholePatch();
+        v.view.moduleDidFocus({synth_metapatch_section_id_osc, 0});
+        const auto image = v.view.createComponentSnapshot(v.view.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ(image.getWidth(), 1100);
+        // Title bars of the columns in the accent colour; module backgrounds in the scheme's.
+        const auto accent = v.view.findColour(VREColourId::accentDarkColourId);
+        EXPECT_EQ(image.getPixelAt(2, 80 + 2).withAlpha(1.0f), accent.withAlpha(1.0f));
+        const auto background = v.view.findColour(VREColourId::backgroundColourId);
+        const auto& osc = v.view.getColumn(VREAdvancedViewComponent::oscillators).getModule(0);
+        const auto inOsc = osc.getScreenPosition() - v.view.getScreenPosition();
+        EXPECT_NE(image.getPixelAt(inOsc.x + 1, inOsc.y + 1), background) << "focus frame";
+        if (folder != nullptr) {
+            const auto file = juce::File(folder).getChildFile(mode == VREColourSchemeModeLight ? "patchview-light.png"
+                                                                                               : "patchview-dark.png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,326 @@
+// Module components and columns against a fake editor: contents rebuilt by type, title bar
+// gestures, the module menu, reset as transactions and undo steps, dropping, and the
+// column's shortcut buttons and focus.
+#include "../widgets/fake_editor.h"
+#include "lookandfeel.h"
+#include "menus/popup_menus.h"
+#include "modules/module_column.h"
+#include "modules/module_component.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+using Coords = synth_metapatch_module_coords_t;
+
+// The editor's rule: general modules are not copied.
+struct ModuleEditor : FakeEditor {
+    bool canCopyModule(Coords c) override { return c.section != synth_metapatch_section_id_general; }
+    bool canPasteToModule(Coords c) override { return c.section != synth_metapatch_section_id_general; }
+};
+
+uint8_t* instance(ModuleEditor& e, Coords c) { return synth_metapatch_module_param(e.patch.param, c); }
+
+// A column of a whole section, laid out and updated with the editor's patch.
+struct Column {
+    VRELookAndFeel lookAndFeel{VREColourScheme{VREColourSchemeModeLight, VREColourSchemeColorTeal}};
+    VREModuleColumnComponent column;
+
+    Column(ModuleEditor& e, uint8_t section, int height = 600)
+        : column(e, "MODULATORS", section == synth_metapatch_section_id_mappings,
+                 section != synth_metapatch_section_id_mappings) {
+        column.setLookAndFeel(&lookAndFeel);
+        for (uint8_t j = 0; j < synth_metapatch.sections[section].instance_count; ++j)
+            column.addModule(std::make_unique<VREModuleComponent>(e, Coords{section, j}));
+        column.setBounds(0, 0, 264, height);
+        synth_patch_update_t u;
+        u.update_all();
+        column.patchDidUpdate(u);
+    }
+    ~Column() { column.setLookAndFeel(nullptr); }
+    VREModuleComponent& module(int j) { return column.getModule(j); }
+};
+
+std::vector<std::string> titles(const juce::PopupMenu& menu) {
+    std::vector<std::string> out;
+    for (const auto& e : MenuEntries(menu))
+        if (e.path.empty() && !e.separator) out.push_back(e.title);
+    return out;
+}
+
+TEST(ModuleComponent, EmptyOscillatorSlotShowsOnlyItsTypeTabThenRebuildsForAType) {
+    ModuleEditor editor;
+    const Coords osc{synth_metapatch_section_id_osc, 0};
+    instance(editor, osc)[0] = 0;
+    Column c(editor, synth_metapatch_section_id_osc);
+    auto& m = c.module(0);
+    EXPECT_TRUE(m.isEmpty());
+    EXPECT_EQ(m.widgetCount(), 1);
+    ASSERT_NE(m.widgetForParam(0), nullptr);
+    EXPECT_EQ(m.widgetForParam(1), nullptr);
+    EXPECT_EQ(m.getHeight(), 70);
+    EXPECT_TRUE(m.showsEmptyOverlay());
+    EXPECT_FALSE(m.getTitlebar().isTitleEnabled());
+    EXPECT_TRUE(m.getTitlebar().getTitle().isEmpty());
+    EXPECT_EQ(m.getTitlebar().getSecondaryTitle(), "OSC1");
+    // The column stacks the shorter module without a gap.
+    EXPECT_EQ(c.module(1).getY(), 70);
+
+    // Choosing a type through the tab, then the editor's propagation.
+    editor.clear();
+    const auto& section = synth_metapatch.sections[synth_metapatch_section_id_osc];
+    uint8_t type = 1;
+    while (type < section.module_count && section.modules[type].param_count <= 8) ++type;
+    ASSERT_LT(type, section.module_count);
+    m.widgetForParam(0)->pushSetParamTransaction(type);
+    ASSERT_TRUE(editor.pending[synth_metapatch_module_index(osc)].has_update());
+    c.column.patchDidUpdate(editor.pending);
+    const auto* record = synth_metapatch_module(editor.patch.param, osc);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(m.isEmpty());
+    EXPECT_EQ(m.widgetCount(), int(record->param_count));
+    for (int i = 0; i < record->param_count; ++i) EXPECT_NE(m.widgetForParam(i), nullptr) << i;
+    EXPECT_GT(m.getHeight(), 70);
+    EXPECT_FALSE(m.showsEmptyOverlay());
+    EXPECT_TRUE(m.getTitlebar().isTitleEnabled());
+    EXPECT_EQ(m.getTitlebar().getTitle(), juce::String::fromUTF8(record->name));
+    EXPECT_EQ(c.module(1).getY(), m.getHeight());
+}
+
+TEST(ModuleComponent, OrdinaryEditsReachOneWidgetWithoutRebuilding) {
+    ModuleEditor editor;
+    Column c(editor, synth_metapatch_section_id_general);
+    auto& patchModule = c.module(0);
+    auto* before = patchModule.widgetForParam(2);
+    ASSERT_NE(before, nullptr);
+    editor.clear();
+    before->pushSetParamTransaction(7);
+    c.column.patchDidUpdate(editor.pending);
+    EXPECT_EQ(patchModule.widgetForParam(2), before);
+    // A whole-module update without a type change keeps the widgets too.
+    synth_patch_update_t u;
+    u.update_all();
+    c.column.patchDidUpdate(u);
+    EXPECT_EQ(patchModule.widgetForParam(2), before);
+}
+
+TEST(ModuleComponent, TitlebarClickFocusesAndSmallDragDoesNot) {
+    ModuleEditor editor;
+    Column c(editor, synth_metapatch_section_id_osc);
+    auto& bar = c.module(1).getTitlebar();
+    ASSERT_TRUE(c.module(1).isDraggable());
+    MouseMaker mm{bar, {30.0f, 10.0f}};
+
+    bar.mouseDown(mm.make({30.0f, 10.0f}, MouseMaker::left()));
+    bar.mouseUp(mm.make({30.0f, 10.0f}, MouseMaker::left()));
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_osc, 1}));
+
+    editor.clear();
+    bar.mouseDown(mm.make({30.0f, 10.0f}, MouseMaker::left()));
+    bar.mouseDrag(mm.make({33.0f, 10.0f}, MouseMaker::left(), 1, true));
+    EXPECT_FALSE(c.module(1).isDragInProgress()); // 3 pixels start no drag
+    bar.mouseUp(mm.make({33.0f, 10.0f}, MouseMaker::left(), 1, true));
+    EXPECT_TRUE(editor.focused.empty());
+
+    // The general module's bar is no drag handle: a click still focuses it.
+    Column g(editor, synth_metapatch_section_id_general);
+    auto& gbar = g.module(3).getTitlebar();
+    MouseMaker gm{gbar, {30.0f, 10.0f}};
+    gbar.mouseDown(gm.make({30.0f, 10.0f}, MouseMaker::left()));
+    gbar.mouseUp(gm.make({30.0f, 10.0f}, MouseMaker::left()));
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_general, 3}));
+}
+
+TEST(ModuleComponent, ModuleMenus) {
+    ModuleEditor editor;
+    instance(editor, {synth_metapatch_section_id_mod, 4})[0] = 1;
+    Column general(editor, synth_metapatch_section_id_general);
+    Column mods(editor, synth_metapatch_section_id_mod);
+
+    // The patch module: no Copy or Paste, no mapping entries.
+    EXPECT_EQ(titles(general.module(0).makeModuleMenu(true)), std::vector<std::string>{"Reset"});
+    // The velocity envelope offers mappings from the Expression signal.
+    const auto velenv = titles(general.module(1).makeModuleMenu(true));
+    EXPECT_EQ(velenv.front(), "Reset");
+    EXPECT_NE(std::find(velenv.begin(), velenv.end(), "Add mapping to..."), velenv.end());
+
+    // A filled modulator: copy, paste, reset, and its mappings.
+    const auto mod = titles(mods.module(4).makeModuleMenu(true));
+    ASSERT_GE(mod.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(mod.begin(), mod.begin() + 4),
+              (std::vector<std::string>{"Copy", "Paste", "Reset", "Add mapping to..."}));
+    // Disabled (an empty slot): Copy shown but not enabled, nothing else but Paste.
+    const auto disabled = MenuEntries(mods.module(4).makeModuleMenu(false));
+    ASSERT_EQ(disabled.size(), 2u);
+    EXPECT_EQ(disabled[0].title, "Copy");
+
+    // "Add mapping to..." fills the first free slot with this modulator as the source.
+    editor.clear();
+    const uint8_t slot = synth_metapatch_first_unassigned_mapping_slot(editor.patch.param);
+    ASSERT_LT(slot, 32);
+    const auto menu = mods.module(4).makeModuleMenu(true);
+    int destination = 0;
+    for (const auto& e : MenuEntries(menu))
+        if (!e.hasSubMenu && !e.separator && (e.id & VREMenuIdDestination) != 0) {
+            destination = e.id;
+            break;
+        }
+    ASSERT_NE(destination, 0);
+    mods.module(4).moduleMenuItemChosen(destination);
+    EXPECT_EQ(instance(editor, {synth_metapatch_section_id_mappings, slot})[0],
+              synth_metapatch_type_value_source_mod1 + 4);
+    EXPECT_EQ(editor.undoSteps(), 1u);
+
+    // "Go to..." now lists that mapping and focuses it.
+    const auto goTo = mods.module(4).makeModuleMenu(true);
+    const int id = MenuIdOf(goTo, {"Go to..."}, MenuEntries(goTo).back().title);
+    ASSERT_NE(id, 0);
+    editor.clear();
+    mods.module(4).moduleMenuItemChosen(id);
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_mappings, slot}));
+}
+
+TEST(ModuleComponent, ResetIsOneTransactionForASlotAndOneUndoStepForAGeneralModule) {
+    ModuleEditor editor;
+    Column osc(editor, synth_metapatch_section_id_osc);
+    ASSERT_NE(instance(editor, {synth_metapatch_section_id_osc, 0})[0], 0);
+    editor.clear();
+    osc.module(0).moduleMenuItemChosen(3);
+    ASSERT_EQ(editor.events.size(), 1u);
+    EXPECT_EQ(editor.events[0].t.kind, synth_patch_transaction_kind_set_param);
+    EXPECT_EQ(instance(editor, {synth_metapatch_section_id_osc, 0})[0], 0);
+
+    Column general(editor, synth_metapatch_section_id_general);
+    const Coords arp{synth_metapatch_section_id_general, 5};
+    const auto* record = synth_metapatch_module(editor.patch.param, arp);
+    ASSERT_NE(record, nullptr);
+    for (uint8_t i = 0; i < record->param_count; ++i)
+        instance(editor, arp)[i] = uint8_t(record->params[i].default_value ^ 1);
+    editor.clear();
+    general.module(5).moduleMenuItemChosen(3);
+    EXPECT_EQ(editor.transactions().size(), size_t(record->param_count));
+    EXPECT_EQ(editor.undoSteps(), 1u);
+    EXPECT_FALSE(editor.coalescing);
+    for (uint8_t i = 0; i < record->param_count; ++i)
+        EXPECT_EQ(instance(editor, arp)[i], record->params[i].default_value) << int(i);
+}
+
+TEST(ModuleComponent, DropsMoveWithinTheSectionOnly) {
+    ModuleEditor editor;
+    Column mods(editor, synth_metapatch_section_id_mod, 4000); // every module shows
+    Column osc(editor, synth_metapatch_section_id_osc);
+    auto drop = [&](VREModuleComponent& source, VREModuleComponent& target, bool upperHalf) {
+        const juce::DragAndDropTarget::SourceDetails d("(unused)", &source,
+                                                       {10, upperHalf ? 2 : target.getHeight() - 2});
+        if (!target.isInterestedInDragSource(d)) return false;
+        target.itemDragEnter(d);
+        EXPECT_TRUE(target.isDragHovered());
+        EXPECT_EQ(target.dropsBefore(), upperHalf);
+        target.itemDropped(d);
+        EXPECT_FALSE(target.isDragHovered());
+        return true;
+    };
+    struct Case {
+        int source, target;
+        bool upper;
+        int to; // -1: nothing pushed
+    } cases[] = {{5, 2, true, 2}, {5, 2, false, 3}, {1, 2, true, -1}, {2, 5, false, 5}};
+    for (const auto& c : cases) {
+        editor.clear();
+        ASSERT_TRUE(drop(mods.module(c.source), mods.module(c.target), c.upper));
+        if (c.to < 0) {
+            EXPECT_TRUE(editor.transactions().empty()) << c.source << "->" << c.target;
+            continue;
+        }
+        ASSERT_EQ(editor.transactions().size(), 1u);
+        const auto t = editor.transactions()[0];
+        EXPECT_EQ(t.kind, synth_patch_transaction_kind_move_module);
+        EXPECT_EQ(t.op.section, synth_metapatch_section_id_mod);
+        EXPECT_EQ(t.op.module, c.source);
+        EXPECT_EQ(t.op.param, c.to);
+    }
+    editor.clear();
+    EXPECT_FALSE(drop(osc.module(0), mods.module(2), true));
+    EXPECT_FALSE(drop(mods.module(2), mods.module(2), true));
+    EXPECT_TRUE(editor.transactions().empty());
+}
+
+TEST(ModuleColumn, ShortcutButtonsFocusAndShowEmptySlotsUnlit) {
+    ModuleEditor editor;
+    for (uint8_t j = 0; j < 16; ++j) instance(editor, {synth_metapatch_section_id_mod, j})[0] = j % 2 ? 1 : 0;
+    Column mods(editor, synth_metapatch_section_id_mod);
+    EXPECT_EQ(mods.column.getButton(2).getText(), "3");
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(mods.column.getButton(j).isUnlit(), j % 2 == 0) << j;
+
+    auto& button = mods.column.getButton(2);
+    MouseMaker mm{button, {5.0f, 5.0f}};
+    button.mouseEnter(mm.make({5.0f, 5.0f}, MouseMaker::none()));
+    button.mouseDown(mm.make({5.0f, 5.0f}, MouseMaker::left()));
+    button.mouseUp(mm.make({5.0f, 5.0f}, MouseMaker::left()));
+    ASSERT_EQ(editor.focused.size(), 1u);
+    EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_mod, 2}));
+
+    // Choosing a module for an empty slot lights its button.
+    editor.clear();
+    mods.module(0).widgetForParam(0)->pushSetParamTransaction(1);
+    mods.column.patchDidUpdate(editor.pending);
+    EXPECT_FALSE(mods.column.getButton(0).isUnlit());
+}
+
+TEST(ModuleColumn, FocusScrollsTheModuleIntoViewAndLightsItsButton) {
+    ModuleEditor editor;
+    for (uint8_t j = 0; j < 16; ++j) instance(editor, {synth_metapatch_section_id_mod, j})[0] = 1;
+    Column mods(editor, synth_metapatch_section_id_mod, 500);
+    auto& vp = mods.column.getViewport();
+    ASSERT_TRUE(vp.getVerticalScrollBar().isVisible());
+    // The scroll bar narrows the modules by its thickness.
+    EXPECT_EQ(mods.module(0).getWidth(), vp.getWidth() - vp.getScrollBarThickness());
+
+    mods.column.moduleDidFocus({synth_metapatch_section_id_mod, 15});
+    const auto& last = mods.module(15);
+    EXPECT_TRUE(last.isFocused());
+    EXPECT_TRUE(mods.column.getButton(15).isActive());
+    EXPECT_FALSE(mods.column.getButton(0).isActive());
+    EXPECT_EQ(vp.getViewPositionY() + vp.getViewHeight(), last.getBottom());
+
+    mods.column.moduleDidFocus({synth_metapatch_section_id_mod, 1});
+    EXPECT_EQ(vp.getViewPositionY(), mods.module(1).getY());
+    EXPECT_FALSE(last.isFocused());
+
+    // A focus elsewhere unfocuses everything here.
+    mods.column.moduleDidFocus({synth_metapatch_section_id_osc, 1});
+    for (int j = 0; j < 16; ++j) {
+        EXPECT_FALSE(mods.module(j).isFocused());
+        EXPECT_FALSE(mods.column.getButton(j).isActive());
+    }
+}
+
+TEST(ModuleColumn, ShortColumnHasNoScrollBarAndFullWidthModules) {
+    ModuleEditor editor;
+    Column osc(editor, synth_metapatch_section_id_osc, 2000);
+    auto& vp = osc.column.getViewport();
+    EXPECT_FALSE(vp.getVerticalScrollBar().isVisible());
+    EXPECT_EQ(osc.module(0).getWidth(), vp.getWidth());
+}
+
+TEST(ModuleColumn, VerticalGrabDragOnABodyScrollsTheColumn) {
+    ModuleEditor editor;
+    for (uint8_t j = 0; j < 16; ++j) instance(editor, {synth_metapatch_section_id_mod, j})[0] = 1;
+    Column mods(editor, synth_metapatch_section_id_mod, 500);
+    auto& vp = mods.column.getViewport();
+    vp.setViewPosition(0, 300);
+    auto& body = mods.module(3);
+    MouseMaker mm{body, {50.0f, 40.0f}};
+    body.mouseDown(mm.make({50.0f, 40.0f}, MouseMaker::left()));
+    body.mouseDrag(mm.make({52.0f, 140.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(vp.getViewPositionY(), 200); // the contents follow the pointer down
+    // Mostly sideways: left to the view around the column.
+    body.mouseDrag(mm.make({152.0f, 150.0f}, MouseMaker::left(), 1, true));
+    EXPECT_EQ(vp.getViewPositionY(), 200);
+    body.mouseUp(mm.make({152.0f, 150.0f}, MouseMaker::left(), 1, true));
+}
+} // namespace
