@@ -190,6 +190,20 @@ TEST(SessionFaultTest, ASaveAnswerLostInAPatchChangeDoesNotLeaveTheEditorWaiting
     EXPECT_EQ(rig.device.keepAliveCount(), keepAlives + 1);
 }
 
+TEST(SessionFaultTest, SelectingAPatchDuringABankOperationDoesNothing) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    ASSERT_TRUE(rig.session.exportBank());
+    rig.run(100);
+    ASSERT_NE(rig.session.bankOperation(), VRESession::BankOperation::none);
+    const int current = rig.session.currentPatchNumber();
+    rig.session.bankSelectPatch(current + 1);
+    EXPECT_EQ(rig.session.currentPatchNumber(), current);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSelectPatch), 0u);
+    EXPECT_FALSE(rig.session.isEnabled());
+}
+
 TEST(SessionFaultTest, SelectingAPatchWhileASaveIsPendingDoesNothing) {
     VRESimOptions options;
     options.faults.ignore_saves = true;
