@@ -70,6 +70,9 @@ void VREBankTransfer::abandon() {
 void VREBankTransfer::finish(VREBankOutcome outcome, bool end) {
     const VREBankOperation was = op;
     stopTimers();
+    // A patch still going out in chunks would complete after the end, into an entry the
+    // operation no longer accounts for.
+    if (outcome != VREBankOutcome::finished) host.bankStopChunked();
     if (end) sendEnd();
     if (outcome == VREBankOutcome::finished) report();
     // An export is only of use whole.

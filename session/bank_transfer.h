@@ -41,6 +41,8 @@ public:
     // A long payload in chunks; false when it could not start (an earlier chunked payload
     // is still going out), in which case nothing was sent.
     virtual bool bankSendChunked(const uint8_t* payload, unsigned size) = 0;
+    // Drops the rest of a chunked payload still going out.
+    virtual void bankStopChunked() = 0;
     // The metadata of entries first..last (inclusive) changed: stored into the device by an
     // import, or read out of it by an export.
     virtual void bankEntriesDidChange(unsigned first, unsigned last) = 0;

@@ -247,6 +247,7 @@ private:
     // VREBankTransferHost
     void bankSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
     bool bankSendChunked(const uint8_t* payload, unsigned size) override;
+    void bankStopChunked() override;
     void bankEntriesDidChange(unsigned first, unsigned last) override;
     void bankProgressDidChange(const VREBankProgress& progress) override;
     void bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override;

@@ -83,6 +83,11 @@ bool VRESession::bankSendChunked(const uint8_t* payload, unsigned size) {
     return true;
 }
 
+void VRESession::bankStopChunked() {
+    scheduler.stopTimer(VRETimerId::chop);
+    chopWriter.reset();
+}
+
 void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
     for (unsigned i = first; i <= last && i < synth_patch_bank_size; ++i) {
         const synth_patch_metadata_t metadata = synth_patch_metadata(&transfer.entry(i));

@@ -382,10 +382,16 @@ TEST(BankTransferTest, CancellingKeepsWhatTheDeviceStoredAndDropsAPartialExport)
     ASSERT_TRUE(rig.waitReady());
     Bank before;
     for (unsigned i = 0; i < 200; ++i) before.push_back(rig.device.bankPatch(i));
+    // The current patch lies beyond what is imported, so nothing replaces the chunks in flight.
+    rig.session.bankSelectPatch(150);
+    ASSERT_TRUE(rig.waitReady());
     const Bank file = makeBank(6, every(1));
     const Bank expected = expectedAfterImport(file);
     ASSERT_TRUE(rig.session.importBank(file.data(), false));
-    ASSERT_TRUE(rig.runUntil([&] { return rig.session.bankTransfer().index() == 20; }, 60000));
+    // Cancelled while entry 20 is going out in chunks: the device must not complete it.
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.session.bankTransfer().index() == 20 && rig.session.isTimerRunning(VRETimerId::chop); },
+        60000));
     rig.session.cancelBankOperation();
     EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::cancelled);
     EXPECT_EQ(rig.session.bankTransfer().index(), 20u);
