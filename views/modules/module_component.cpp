@@ -468,8 +468,9 @@ bool VREModuleComponent::Titlebar::drag(const juce::MouseEvent& e) {
     }
     if (!dnd->isDragAndDropActive() && e.getDistanceFromDragStart() > 3) {
         dnd->startDragging("(unused)", &owner, juce::ScaledImage(), false);
-        owner.dragStarted = true;
-        return true;
+        // The framework refuses a drag when no pointer is dragging (a synthetic event).
+        owner.dragStarted = dnd->isDragAndDropActive();
+        return owner.dragStarted;
     }
     return false;
 }

@@ -129,6 +129,29 @@ TEST(AdvancedView, SidewaysDragOnAModuleBodyScrollsTheColumnsAtMostOneWidth) {
     body.mouseUp(mm.make({-2000.0f, 45.0f}, MouseMaker::left(), 1, true));
 }
 
+TEST(AdvancedView, SidewaysWheelOverAColumnScrollsTheViewAndUprightWheelTheColumn) {
+    FakeEditor editor;
+    for (uint8_t j = 0; j < 16; ++j) synth_metapatch_module_param(editor.patch.param, {3, j})[0] = 1;
+    View v(editor, light(), 700, 800);
+    v.wholePatch();
+    auto& column = v.view.getColumn(VREAdvancedViewComponent::modulators);
+    auto& columnViewport = column.getViewport();
+    MouseMaker mm{columnViewport, {20.0f, 20.0f}};
+    juce::MouseWheelDetails sideways{};
+    sideways.deltaX = -0.5f;
+    sideways.deltaY = 0.1f;
+    columnViewport.mouseWheelMove(mm.make({20.0f, 20.0f}, MouseMaker::none()), sideways);
+    EXPECT_GT(v.view.getViewport().getViewPositionX(), 0);
+    EXPECT_EQ(columnViewport.getViewPositionY(), 0);
+
+    const int x = v.view.getViewport().getViewPositionX();
+    juce::MouseWheelDetails upright{};
+    upright.deltaY = -0.5f;
+    columnViewport.mouseWheelMove(mm.make({20.0f, 20.0f}, MouseMaker::none()), upright);
+    EXPECT_GT(columnViewport.getViewPositionY(), 0);
+    EXPECT_EQ(v.view.getViewport().getViewPositionX(), x);
+}
+
 TEST(AdvancedView, RendersARandomPatchInBothAppearances) {
     FakeEditor editor;
     synth_random_t random(2026);

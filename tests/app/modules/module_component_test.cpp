@@ -134,6 +134,31 @@ TEST(ModuleComponent, TitlebarClickFocusesAndSmallDragDoesNot) {
     EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_general, 3}));
 }
 
+TEST(ModuleComponent, TitlebarHelpOnlyWhenEnabled) {
+    ModuleEditor editor;
+    instance(editor, {synth_metapatch_section_id_fx, 0})[0] = 1;
+    instance(editor, {synth_metapatch_section_id_fx, 1})[0] = 0;
+    Column fx(editor, synth_metapatch_section_id_fx);
+    auto& filled = fx.module(0).getTitlebar();
+    MouseMaker mm{filled, {5.0f, 5.0f}};
+    filled.mouseEnter(mm.make({5.0f, 5.0f}, MouseMaker::none()));
+    EXPECT_TRUE(editor.helpShown);
+    const auto* record = synth_metapatch_module(editor.patch.param, {synth_metapatch_section_id_fx, 0});
+    EXPECT_EQ(editor.helpTitle, juce::String::fromUTF8(record->name));
+    filled.mouseExit(mm.make({5.0f, 5.0f}, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+
+    auto& empty = fx.module(1).getTitlebar();
+    EXPECT_FALSE(empty.isTitleEnabled());
+    empty.mouseEnter(mm.make({5.0f, 5.0f}, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+    // Its shortcut button still tells which slot it is.
+    const uint8_t l = synth_metapatch_module_list_value({synth_metapatch_section_id_fx, 1});
+    EXPECT_EQ(fx.column.getButton(1).getHelpTitle(),
+              juce::String::fromUTF8(synth_metapatch.module_list_values[l].name));
+    EXPECT_EQ(fx.column.getButton(1).getText(), "FX2");
+}
+
 TEST(ModuleComponent, ModuleMenus) {
     ModuleEditor editor;
     instance(editor, {synth_metapatch_section_id_mod, 4})[0] = 1;
