@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "commands.h"
+#include "help_windows.h"
 #include "platform.h"
 #include "ports.h"
 #include "settings.h"
@@ -51,6 +52,7 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
 }
 
 VREMainWindow::~VREMainWindow() {
+    for (auto* window : {&shortcutsWindow, &aboutWindow}) delete window->getComponent();
     editor.detachRenderer();
     removeKeyListener(shared.applicationCommandManager()->getKeyMappings());
     setMenuBar(nullptr);
@@ -104,21 +106,52 @@ juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget() {
     return &connection;
 }
 
-void VREMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands) { commands.add(VRECommandIDCloseWindow); }
+void VREMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands) {
+    commands.addArray({VRECommandIDCloseWindow, VRECommandIDKeyboardShortcuts, VRECommandIDAbout});
+}
 
 void VREMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
-    if (commandID == VRECommandIDCloseWindow) {
-        result.setInfo("Close Window", "Close the editor window", "File", 0);
-        result.addDefaultKeypress('w', juce::ModifierKeys::commandModifier);
+    switch (commandID) {
+        case VRECommandIDCloseWindow:
+            result.setInfo("Close Window", "Close the editor window", "File", 0);
+            result.addDefaultKeypress('w', juce::ModifierKeys::commandModifier);
+            break;
+        case VRECommandIDKeyboardShortcuts:
+            result.setInfo("Keyboard Shortcuts...", "Show every command with its keys", "Help", 0);
+            break;
+        case VRECommandIDAbout:
+            result.setInfo("About Velorin Editor", "Show the version and the licences", "Help", 0);
+            break;
+        default:
+            break;
     }
 }
 
 bool VREMainWindow::perform(const InvocationInfo& info) {
-    if (info.commandID == VRECommandIDCloseWindow) {
-        closeButtonPressed();
-        return true;
+    switch (info.commandID) {
+        case VRECommandIDCloseWindow:
+            closeButtonPressed();
+            return true;
+        case VRECommandIDKeyboardShortcuts:
+            showHelpWindow(shortcutsWindow,
+                           [this] { return VREShowKeyboardShortcuts(*shared.applicationCommandManager(), this); });
+            return true;
+        case VRECommandIDAbout:
+            showHelpWindow(aboutWindow, [this] { return VREShowAbout(this); });
+            return true;
+        default:
+            return false;
     }
-    return false;
+}
+
+void VREMainWindow::showHelpWindow(juce::Component::SafePointer<juce::DialogWindow>& window,
+                                   const std::function<juce::DialogWindow*()>& open) {
+    // One of each: asking again brings the open one to the front.
+    if (window != nullptr) {
+        window->toFront(true);
+        return;
+    }
+    window = open();
 }
 
 void VREMainWindow::ContentComponent::resized() {

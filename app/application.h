@@ -6,6 +6,7 @@
 #include "shared.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The single main window: the connection screen until a device answers, then the editor.
@@ -35,6 +36,10 @@ public:
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
 
+    // The Help menu's windows, while they are open.
+    juce::DialogWindow* getShortcutsWindow() { return shortcutsWindow; }
+    juce::DialogWindow* getAboutWindow() { return aboutWindow; }
+
     // Holds both screens and gives each its whole area; only the current one is visible.
     class ContentComponent : public juce::Component {
     public:
@@ -46,7 +51,12 @@ public:
     };
 
 private:
+    void showHelpWindow(juce::Component::SafePointer<juce::DialogWindow>& window,
+                        const std::function<juce::DialogWindow*()>& open);
+
     VREShared& shared;
+    juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
+    juce::Component::SafePointer<juce::DialogWindow> aboutWindow;
     VREConnectionComponent connection;
     VREEditorComponent editor;
     ContentComponent content;

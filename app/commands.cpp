@@ -60,6 +60,11 @@ const juce::CommandID appearanceMenu[] = {
     VRECommandIDAppearanceDark,
 };
 
+const juce::CommandID helpMenu[] = {
+    VRECommandIDKeyboardShortcuts,
+    VRECommandIDAbout,
+};
+
 struct MenuLayout {
     const juce::CommandID* items;
     int count;
@@ -71,7 +76,10 @@ constexpr MenuLayout layout(const juce::CommandID (&items)[N]) {
 }
 
 const MenuLayout menuLayouts[VREMenuCount] = {
-    layout(fileMenu), layout(editMenu), layout(viewMenu), {nullptr, 0} // Help has no items
+    layout(fileMenu),
+    layout(editMenu),
+    layout(viewMenu),
+    layout(helpMenu),
 };
 
 juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout) {

@@ -33,6 +33,9 @@ enum VRECommandID : juce::CommandID {
     VRECommandIDResetPatch = 0x201B,
     VRECommandIDCompactifyPatch = 0x201C,
     VRECommandIDUnmapMatrix = 0x201D,
+    // The Help menu's (the main window's, so they work on either screen).
+    VRECommandIDKeyboardShortcuts = 0x2020,
+    VRECommandIDAbout = 0x2021,
 };
 
 // The menu bar's menus, in order.

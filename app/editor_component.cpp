@@ -3,6 +3,10 @@
 #include "commands.h"
 #include "lookandfeel.h"
 #include "message_box.h"
+#include "platform.h"
+
+#include "patch_text.h"
+#include "random.h"
 
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     for (unsigned i = 0; i < VRETimerCount; ++i)
@@ -214,88 +218,82 @@ void VREEditorComponent::commandStatusChanged() {
 }
 
 // ---------------------------------------------------------------------------
-// Commands that land on the link
+// Settings the commands toggle: each setter writes, refreshes the commands, then applies.
 
-void VREEditorComponent::getAllCommands(juce::Array<juce::CommandID>& commands) {
-    commands.addArray({VRECommandIDDisconnect, VRECommandIDSavePatch, VRECommandIDFreezeFeedbackWhenInactive,
-                       VRECommandIDFeedbackNormal, VRECommandIDFeedbackSlow, VRECommandIDFeedbackOff,
-                       VRECommandIDNextPatch, VRECommandIDPreviousPatch});
+bool VREEditorComponent::showsPresenter() const {
+    auto* store = settings();
+    return store != nullptr && store->getBoolValue(VRESettingsKeyShowPresenter, false);
 }
 
-void VREEditorComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
-    const auto speed = feedbackSpeed();
-    const auto ctrl = juce::ModifierKeys::commandModifier;
-    switch (commandID) {
-        case VRECommandIDDisconnect:
-            result.setInfo("Disconnect", "Disconnect from the Velorin", "File", 0);
-            result.addDefaultKeypress('.', ctrl);
-            result.setActive(isConnected());
-            break;
-        case VRECommandIDSavePatch:
-            result.setInfo("Save Patch", "Save the currently edited patch to the Velorin", "File", 0);
-            result.addDefaultKeypress('s', ctrl);
-            result.setActive(isReady());
-            break;
-        case VRECommandIDPreviousPatch:
-            result.setInfo("Previous patch", "Select the previous patch in the bank", "View", 0);
-            result.addDefaultKeypress(juce::KeyPress::upKey, ctrl);
-            result.setActive(isReady() && currentPatchNumber() > 0);
-            break;
-        case VRECommandIDNextPatch:
-            result.setInfo("Next patch", "Select the next patch in the bank", "View", 0);
-            result.addDefaultKeypress(juce::KeyPress::downKey, ctrl);
-            result.setActive(isReady() && currentPatchNumber() < int(synth_patch_bank_size) - 1);
-            break;
-        case VRECommandIDFreezeFeedbackWhenInactive:
-            result.setInfo("Freeze feedback when inactive", "Lightens the load when the editor is not in use", "View",
-                           0);
-            result.setTicked(feedbackFreezesWhenInactive());
-            break;
-        case VRECommandIDFeedbackNormal:
-            result.setInfo("Show real-time feedback", "Show real-time feedback from the Velorin", "View", 0);
-            result.setTicked(speed == VREFeedbackSpeedNormal);
-            break;
-        case VRECommandIDFeedbackSlow:
-            result.setInfo("Slow down feedback", "Slow down real-time feedback from the Velorin", "View", 0);
-            result.setTicked(speed == VREFeedbackSpeedSlow);
-            break;
-        case VRECommandIDFeedbackOff:
-            result.setInfo("Disable feedback", "Disable real-time feedback from the Velorin", "View", 0);
-            result.setTicked(speed == VREFeedbackSpeedOff);
-            break;
-        default:
-            break;
+void VREEditorComponent::setShowsPresenter(bool on) {
+    if (auto* store = settings()) store->setValue(VRESettingsKeyShowPresenter, juce::var(on));
+    commandStatusChanged();
+    session.updateShowsPresenter();
+}
+
+bool VREEditorComponent::usesSoftwareRenderer() const {
+    auto* store = settings();
+    return store != nullptr && store->getBoolValue(VRESettingsKeyUseSoftwareRenderer, false);
+}
+
+void VREEditorComponent::setUsesSoftwareRenderer(bool on) {
+    if (auto* store = settings()) store->setValue(VRESettingsKeyUseSoftwareRenderer, juce::var(on));
+    commandStatusChanged();
+}
+
+VREAppearance VREEditorComponent::appearance() const {
+    auto* store = settings();
+    return store != nullptr ? VRESettingsReadAppearance(*store) : VREAppearanceAutomatic;
+}
+
+void VREEditorComponent::setAppearance(VREAppearance value) {
+    if (auto* store = settings()) store->setValue(VRESettingsKeyAppearance, juce::var(int(value)));
+    commandStatusChanged();
+    shared.appearanceDidUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Help line and patch-level edits
+
+void VREEditorComponent::showHelp(const juce::String& title, const juce::String& text) {
+    helpTitle = title;
+    helpText = text;
+}
+
+void VREEditorComponent::hideHelp() {
+    helpTitle.clear();
+    helpText.clear();
+}
+
+bool VREEditorComponent::focusedModuleExists() const {
+    return synth_metapatch_module(session.patchRecord().param, session.focusedModuleCoords()) != nullptr;
+}
+
+void VREEditorComponent::copyCurrentPatch() {
+    if (!isReady()) return;
+    juce::SystemClipboard::copyTextToClipboard(juce::String(synth_patch_clipboard_text(session.patchRecord())));
+}
+
+bool VREEditorComponent::pasteToCurrentPatch() {
+    if (!isReady()) return false;
+    synth_patch_t pasted{};
+    const juce::String text = juce::SystemClipboard::getTextFromClipboard();
+    if (!synth_patch_from_clipboard_text(text.toStdString(), pasted)) {
+        VREPlayAlertSound(*this);
+        return false;
     }
+    return session.pasteToCurrentPatch(pasted);
 }
 
-bool VREEditorComponent::perform(const InvocationInfo& info) {
-    switch (info.commandID) {
-        case VRECommandIDDisconnect:
-            disconnect();
-            notifyDisconnected();
-            return true;
-        case VRECommandIDSavePatch:
-            save();
-            return true;
-        case VRECommandIDPreviousPatch:
-            if (currentPatchNumber() > 0) bankSelectPatch(currentPatchNumber() - 1);
-            return true;
-        case VRECommandIDNextPatch:
-            if (currentPatchNumber() < int(synth_patch_bank_size) - 1) bankSelectPatch(currentPatchNumber() + 1);
-            return true;
-        case VRECommandIDFreezeFeedbackWhenInactive:
-            setFeedbackFreezesWhenInactive(!feedbackFreezesWhenInactive());
-            return true;
-        case VRECommandIDFeedbackNormal:
-            setFeedbackSpeed(VREFeedbackSpeedNormal);
-            return true;
-        case VRECommandIDFeedbackSlow:
-            setFeedbackSpeed(VREFeedbackSpeedSlow);
-            return true;
-        case VRECommandIDFeedbackOff:
-            setFeedbackSpeed(VREFeedbackSpeedOff);
-            return true;
-        default:
-            return false;
-    }
+bool VREEditorComponent::renameCurrentPatch() {
+    if (!isReady()) return false;
+    const int number = currentPatchNumber();
+    const juce::String current = VREPatchNameText(bankMetadataForPatch(number).name);
+    juce::String name;
+    if (!VREAskPatchName(number, current, name)) return false;
+    // The prompt is modal but the link runs on: the name belongs to the patch it was asked for.
+    if (!isReady() || currentPatchNumber() != number) return false;
+    return session.renameCurrentPatch(name.toRawUTF8());
 }
+
+void VREEditorComponent::randomizeCurrentPatch() { session.randomizeCurrentPatch(synth_random_system_seed()); }

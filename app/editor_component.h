@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_interface.h"
 #include "interim_bank_view.h"
 #include "shared.h"
 
@@ -24,6 +25,7 @@ class VREEditorComponent : public juce::Component,
                            public juce::MidiInputCallback,
                            public juce::AsyncUpdater,
                            public juce::ApplicationCommandTarget,
+                           public VREEditor,
                            private VRELinkPort,
                            private VREScheduler,
                            private VRESessionListener {
@@ -58,8 +60,8 @@ public:
     void save() { session.save(); }
     void saveNow() { session.saveNow(); }
 
-    synth_patch_t* currentPatch() { return session.currentPatch(); }
-    int currentPatchNumber() const { return session.currentPatchNumber(); }
+    synth_patch_t* currentPatch() override { return session.currentPatch(); }
+    int currentPatchNumber() const override { return session.currentPatchNumber(); }
     int bankCurrentPatchNumber() const { return session.currentPatchNumber(); }
     synth_patch_metadata_t& bankMetadataForPatch(int index) { return session.bankMetadataForPatch(index); }
 
@@ -74,10 +76,46 @@ public:
     // Focus.
     bool remoteFollowsFocus() const;
     void setRemoteFollowsFocus(bool on);
-    void focusOnModule(synth_metapatch_module_coords_t coords) { session.focusOnModule(coords); }
+    void focusOnModule(synth_metapatch_module_coords_t coords) override { session.focusOnModule(coords); }
     synth_metapatch_module_coords_t focusedModuleCoords() const { return session.focusedModuleCoords(); }
 
     void updateShowsPresenter() { session.updateShowsPresenter(); }
+    bool showsPresenter() const;
+    void setShowsPresenter(bool on);
+    bool usesSoftwareRenderer() const;
+    void setUsesSoftwareRenderer(bool on);
+    // The stored appearance, clamped.
+    VREAppearance appearance() const;
+    void setAppearance(VREAppearance value);
+
+    // VREEditor: the help line (the frame shows it; kept until then), and edits forwarded to
+    // the core.
+    void showHelp(const juce::String& title, const juce::String& text) override;
+    void hideHelp() override;
+    const juce::String& getHelpTitle() const { return helpTitle; }
+    const juce::String& getHelpText() const { return helpText; }
+    void pushTransaction(synth_patch_transaction_t transaction) override { session.pushTransaction(transaction); }
+    void setTransactionCoalescence(bool on) override { session.setTransactionCoalescence(on); }
+    void copyModule(synth_metapatch_module_coords_t coords) override { session.copyModule(coords); }
+    bool pasteToModule(synth_metapatch_module_coords_t coords) override { return session.pasteToModule(coords); }
+    bool canCopyModule(synth_metapatch_module_coords_t coords) override { return session.canCopyModule(coords); }
+    bool canPasteToModule(synth_metapatch_module_coords_t coords) override { return session.canPasteToModule(coords); }
+
+    // Patch-level edits, each one undo step.
+    void undo() { session.undo(); }
+    void redo() { session.redo(); }
+    // The current patch as text on the system clipboard.
+    void copyCurrentPatch();
+    // The clipboard's text as the current patch; anything but a whole patch record plays the
+    // alert sound and changes nothing. True when the patch was replaced.
+    bool pasteToCurrentPatch();
+    // Asks for the new name; true when the patch was renamed.
+    bool renameCurrentPatch();
+    void resetCurrentPatch() { session.resetCurrentPatch(); }
+    void randomizeCurrentPatch();
+    void compactCurrentPatch() { session.compactCurrentPatch(); }
+    void autofillMatrix() { session.autofillMatrix(); }
+    void unmapMatrix() { session.unmapMatrix(); }
 
     // Receiving: the MIDI thread queues, the message thread handles.
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -91,6 +129,22 @@ public:
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
+
+    // One row of the command table: texts, default key, and when the command is enabled and
+    // ticked (null: always enabled, never ticked).
+    struct Command {
+        juce::CommandID id;
+        const char* shortName;
+        const char* description;
+        const char* category;
+        int key; // 0: no default key
+        int modifiers;
+        bool (*enabled)(const VREEditorComponent&);
+        bool (*ticked)(const VREEditorComponent&);
+        void (*perform)(VREEditorComponent&);
+    };
+    // The editor's commands in the order they are registered.
+    static const Command* findCommand(juce::CommandID id);
 
     // For tests.
     VRESession& getSession() { return session; }
@@ -116,6 +170,11 @@ private:
     void sessionDidDisconnect() override;
     bool sessionAskDiscardChanges() override;
 
+    static const Command commandTable[];
+    static const int commandTableSize;
+    // The focused module, when the patch has a module there.
+    bool focusedModuleExists() const;
+
     void closePorts();
     void commandStatusChanged();
     void updateBankList();
@@ -126,6 +185,8 @@ private:
     std::unique_ptr<VREMidiInputPort> midiInput;
     std::unique_ptr<VREMidiOutputPort> midiOutput;
     unsigned handledPackets = 0;
+    juce::String helpTitle;
+    juce::String helpText;
 
     remote_receive_queue_t receiveQueue;
 

@@ -10,6 +10,8 @@ VRE_APT_PACKAGES=(
   libgl-dev zlib1g-dev libpng-dev libjpeg-dev
   # a virtual display for the window tests and screenshots
   xvfb xauth libgl1-mesa-dri imagemagick
+  # keys typed into the real editor by the end-to-end test
+  xdotool
 )
 
 vre_missing_packages() {

@@ -105,16 +105,15 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits) {
     EXPECT_EQ(window->getHeight(), 512);
 }
 
-TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty) {
+TEST_F(WindowTest, MenuBarHasFourMenus) {
     REQUIRE_DISPLAY();
     start();
     auto* model = app->menuBarModel();
     EXPECT_EQ(model->getMenuBarNames(), juce::StringArray({"File", "Edit", "View", "Help"}));
-    EXPECT_EQ(model->getMenuForIndex(3, "Help").getNumItems(), 0);
+    EXPECT_EQ(model->getMenuForIndex(3, "Help").getNumItems(), 2);
     EXPECT_EQ(model->getMenuForIndex(4, "").getNumItems(), 0);
 
-    // The commands registered so far: the two screens' link commands and the window's own,
-    // with no stray separators around them.
+    // The file commands are not there yet: no stray separators around their place.
     const juce::PopupMenu file = model->getMenuForIndex(0, "File");
     juce::StringArray shape;
     bool closeEnabled = false;
@@ -123,7 +122,7 @@ TEST_F(WindowTest, MenuBarHasFourMenusAndHelpIsEmpty) {
         shape.add(item.isSeparator ? "-" : item.text);
         if (item.itemID == VRECommandIDCloseWindow) closeEnabled = item.isEnabled;
     }
-    EXPECT_EQ(shape.joinIntoString("|"), "Connect|Disconnect|-|Save Patch|-|Close Window");
+    EXPECT_EQ(shape.joinIntoString("|"), "Connect|Disconnect|-|Rename patch|Save Patch|-|Close Window");
     EXPECT_TRUE(closeEnabled);
 
     const auto keys =
@@ -154,10 +153,9 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered) {
         const auto& item = it.getItem();
         shape.add(item.isSeparator ? "-" : item.subMenu != nullptr ? item.text + ">" : item.text);
     }
-    // Besides the stand-in's, the editor's patch and feedback commands are there (the stand-in's
-    // 0x200D takes the place of the editor's).
+    // The stand-in's commands take the places of the editor's.
     EXPECT_EQ(shape.joinIntoString(" "),
-              "Previous patch Next patch - 2015 - Appearance> Freeze feedback when inactive "
+              "Previous patch Next patch - 2015 - Appearance> Software rendering Freeze feedback when inactive "
               "- Show real-time feedback Slow down feedback 200d");
 }
 
