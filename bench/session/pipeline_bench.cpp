@@ -6,23 +6,24 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
-using steady = std::chrono::steady_clock;
-
-double nanosSince(steady::time_point start) {
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now() - start).count());
+// The thread's own CPU time: two cores shared with other work would otherwise count as ours.
+double cpuNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
-// The rig, timing the core's work around each edit; the port can also swallow what is sent,
+// The rig, timing the core's work around each edit in CPU time; the port can also swallow what is sent,
 // so that only the editor's side is measured.
 class TimedRig : public VRESessionRig {
 public:
     TimedRig() {
         clock.onTimer = [this](VRETimerId id) {
-            if (id == VRETimerId::transaction) flushStart = steady::now();
+            if (id == VRETimerId::transaction) flushStart = cpuNanos();
             flushing = id == VRETimerId::transaction;
             session.timerDidFire(id);
             flushing = false;
@@ -31,7 +32,7 @@ public:
 
     bool discard = false;
     bool flushing = false;
-    steady::time_point flushStart;
+    double flushStart = 0;
     // Set by the first message of a flush: the work from the timer to the port, and when.
     double flushNanos = -1;
     uint32_t sentAtMs = 0;
@@ -40,7 +41,7 @@ public:
     void send(const uint8_t* message, unsigned size) override {
         bytes += size;
         if (flushing && flushNanos < 0) {
-            flushNanos = nanosSince(flushStart);
+            flushNanos = cpuNanos() - flushStart;
             sentAtMs = clock.nowMs();
         }
         if (!discard) VRESessionRig::send(message, size);
@@ -68,9 +69,9 @@ void BM_EditToWire(benchmark::State& state) {
             rig.flushNanos = -1;
             const uint32_t pushedAtMs = rig.clock.nowMs();
             value = uint8_t((value + 1) & 0x3F);
-            const auto start = steady::now();
+            const double start = cpuNanos();
             rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 0}, value));
-            const double pushNanos = nanosSince(start);
+            const double pushNanos = cpuNanos() - start;
             // One millisecond at a time until the batch reaches the port.
             while (rig.flushNanos < 0 && rig.clock.nowMs() - pushedAtMs < 100) rig.run(1);
             work.push_back(pushNanos + rig.flushNanos);
