@@ -203,6 +203,10 @@ def run(editor, devicesim, folder):
         check("Ctrl+R renames the patch on the device", name_of(renamed) == "Keys E2E")
         check("renaming keeps the parameters", renamed[17:] == randomized[17:])
 
+        # Copy the patch as text before leaving it.
+        press("ctrl+shift+c")
+        wire.pump(0.3)
+
         # Next patch: the device is asked for slot 1; reset there and save.
         m = wire.mark()
         press("ctrl+Down")
@@ -216,6 +220,13 @@ def run(editor, devicesim, folder):
         reset = save_and_read(1, slot1)
         check("Ctrl+Down, Ctrl+Shift+R, Ctrl+S store the initial patch in slot 2", reset != slot1)
         check("slot 1 keeps its new name", name_of(read_slot(bank, 0)) == "Keys E2E")
+
+        # Paste Patch: slot 1's patch from the clipboard, name and parameters.
+        m = wire.mark()
+        press("ctrl+shift+v")
+        wire.until(lambda: wire.count(CHUNK, m) >= 1 and wire.count(NAME, m) == 1, "the pasted patch")
+        ready_again(m)
+        check("Ctrl+Shift+C, Ctrl+Shift+V, Ctrl+S copy slot 1 into slot 2", save_and_read(1, reset) == renamed)
         return all(results)
     finally:
         for p in reversed(procs):
