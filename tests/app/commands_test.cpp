@@ -70,6 +70,7 @@ protected:
         };
         handler.patchName = [this](int number, const juce::String& current, juce::String& name) {
             prompts.push_back({number, current});
+            if (duringPrompt) duringPrompt();
             name = nameAnswer;
             return nameAnswer.isNotEmpty();
         };
@@ -150,6 +151,8 @@ protected:
     };
     std::vector<Prompt> prompts;
     juce::String nameAnswer;
+    // What happens on the link while the prompt is open.
+    std::function<void()> duringPrompt;
 };
 
 // Columns: connection screen, editor not ready yet, ready at patch 0 with an empty history,
@@ -541,4 +544,24 @@ TEST(RenameWindow, TakesSixteenAllowedCharacters) {
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*>(child)) buttons.add(button->getButtonText());
     EXPECT_EQ(buttons.joinIntoString("|"), "Rename|Cancel");
+}
+
+TEST_F(CommandsTest, ANameAskedForOnePatchIsNeverGivenToTheNext) {
+    REQUIRE_DISPLAY();
+    start();
+    ASSERT_TRUE(openEditor());
+    const std::string first = editor().bankMetadataForPatch(0).name;
+    const std::string fourth = editor().bankMetadataForPatch(3).name;
+    // The prompt is modal, but the device's messages and the user's clicks go on under it.
+    duringPrompt = [this] {
+        editor().bankSelectPatch(3);
+        ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    };
+    nameAnswer = "Not for this one";
+    manager()->invokeDirectly(VRECommandIDRenamePatch, false);
+    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    EXPECT_EQ(editor().currentPatchNumber(), 3);
+    EXPECT_EQ(std::string(editor().bankMetadataForPatch(0).name), first);
+    EXPECT_EQ(std::string(editor().bankMetadataForPatch(3).name), fourth);
+    EXPECT_FALSE(session().canUndo());
 }
