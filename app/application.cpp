@@ -200,6 +200,7 @@ private:
 VREApplication::VREApplication() = default;
 
 VREApplication::~VREApplication() {
+    commandManager.getKeyMappings()->removeChangeListener(this);
     screenshotTaker.reset();
     mainWindow.reset();
     // JUCE keeps a reference to its default look and feel: release it before deleting ours.
@@ -233,6 +234,10 @@ void VREApplication::initialise(const juce::String& commandLine) {
     }
 
     mainWindow = std::make_unique<VREMainWindow>(getApplicationName(), *this);
+    // Every command is registered now, with its default keys: the user's changes go on top.
+    auto* mappings = commandManager.getKeyMappings();
+    if (auto stored = settings()->getXmlValue(VRESettingsKeyKeyMappings)) mappings->restoreFromXml(*stored);
+    mappings->addChangeListener(this);
     VREOnLoad();
 
     const int screenshotIndex = args.indexOf("--screenshot");
@@ -263,6 +268,16 @@ juce::PopupMenu VREApplication::getMenuForIndex(int topLevelMenuIndex, const juc
 }
 
 juce::PropertiesFile* VREApplication::settings() { return properties.getUserSettings(); }
+
+void VREApplication::changeListenerCallback(juce::ChangeBroadcaster*) {
+    // The mappings also announce their own building: nothing is written until a key differs
+    // from its default, and a return to the defaults removes the entry.
+    const auto changes = commandManager.getKeyMappings()->createXml(true);
+    if (changes != nullptr && changes->getNumChildElements() > 0)
+        settings()->setValue(VRESettingsKeyKeyMappings, changes.get());
+    else if (settings()->containsKey(VRESettingsKeyKeyMappings))
+        settings()->removeValue(VRESettingsKeyKeyMappings);
+}
 
 void VREApplication::appearanceDidUpdate() {
     // Read clamped: a stored value out of range draws light even where the system is dark.

@@ -63,7 +63,10 @@ private:
     State state = StateNone;
 };
 
-class VREApplication : public juce::JUCEApplication, public juce::MenuBarModel, public VREShared {
+class VREApplication : public juce::JUCEApplication,
+                       public juce::MenuBarModel,
+                       public VREShared,
+                       private juce::ChangeListener {
 public:
     VREApplication();
     ~VREApplication() override;
@@ -95,6 +98,9 @@ public:
 
 private:
     class ScreenshotTaker;
+
+    // Changed keys are stored as they change.
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
     juce::ApplicationCommandManager commandManager;
     juce::ApplicationProperties properties;

@@ -5,26 +5,13 @@
 
 #include "remote_protocol.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <cstdint>
 
 // The typeface's licence, compiled in beside the faces it covers.
 extern const unsigned char font_lato_licence[];
 extern const std::uint32_t font_lato_licence_size;
-
-std::vector<VREShortcutRow> VREShortcutRows(juce::ApplicationCommandManager& manager) {
-    std::vector<VREShortcutRow> rows;
-    auto* mappings = manager.getKeyMappings();
-    for (int i = 0; i < manager.getNumCommands(); ++i) {
-        const juce::ApplicationCommandInfo* info = manager.getCommandForIndex(i);
-        if (info == nullptr) continue;
-        juce::StringArray keys;
-        if (mappings != nullptr)
-            for (const auto& key : mappings->getKeyPressesAssignedToCommand(info->commandID))
-                keys.add(key.getTextDescription());
-        rows.push_back({info->shortName, info->categoryName, keys.joinIntoString(", ")});
-    }
-    return rows;
-}
 
 juce::String VREAboutText() {
     juce::String text;
@@ -33,37 +20,6 @@ juce::String VREAboutText() {
          << "The Lato typeface is used under the following licence.\n\n"
          << juce::String::fromUTF8(reinterpret_cast<const char*>(font_lato_licence), int(font_lato_licence_size));
     return text;
-}
-
-namespace {
-enum Column { columnCommand = 1, columnKeys, columnCategory };
-} // namespace
-
-VREShortcutsComponent::VREShortcutsComponent(std::vector<VREShortcutRow> r) : rows(std::move(r)) {
-    auto& header = table.getHeader();
-    const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
-    header.addColumn("Command", columnCommand, 260, 80, -1, flags);
-    header.addColumn("Key", columnKeys, 200, 80, -1, flags);
-    header.addColumn("Category", columnCategory, 120, 60, -1, flags);
-    table.setModel(this);
-    addAndMakeVisible(table);
-    setSize(600, 520);
-}
-
-VREShortcutsComponent::~VREShortcutsComponent() { table.setModel(nullptr); }
-
-void VREShortcutsComponent::resized() { table.setBounds(getLocalBounds()); }
-
-void VREShortcutsComponent::paintRowBackground(juce::Graphics& g, int row, int, int, bool) {
-    if (row % 2 == 1) g.fillAll(findColour(juce::ListBox::textColourId).withAlpha(0.05f));
-}
-
-void VREShortcutsComponent::paintCell(juce::Graphics& g, int row, int column, int width, int height, bool) {
-    if (row < 0 || row >= int(rows.size())) return;
-    const auto& r = rows[size_t(row)];
-    const juce::String& text = column == columnCommand ? r.command : column == columnKeys ? r.keys : r.category;
-    g.setColour(findColour(juce::ListBox::textColourId));
-    g.drawText(text, 6, 0, width - 12, height, juce::Justification::centredLeft, true);
 }
 
 namespace {
@@ -82,7 +38,10 @@ juce::DialogWindow* launch(const juce::String& title, juce::Component* content, 
 } // namespace
 
 juce::DialogWindow* VREShowKeyboardShortcuts(juce::ApplicationCommandManager& manager, juce::Component* parent) {
-    return launch("Keyboard Shortcuts", new VREShortcutsComponent(VREShortcutRows(manager)), parent);
+    // Changes take effect at once; the application stores them in the settings.
+    auto* editor = new juce::KeyMappingEditorComponent(*manager.getKeyMappings(), true);
+    editor->setSize(600, 520);
+    return launch("Keyboard Shortcuts", editor, parent);
 }
 
 juce::DialogWindow* VREShowAbout(juce::Component* parent) {

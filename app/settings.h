@@ -16,6 +16,8 @@ inline constexpr char VRESettingsKeyAppearance[] = "Appearance";
 inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
 inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
 inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
+// The user's changes to the default keys (differences only).
+inline constexpr char VRESettingsKeyKeyMappings[] = "KeyMappings";
 
 enum VREAppearance : int {
     VREAppearanceAutomatic = 0,

@@ -391,34 +391,38 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
     }
 }
 
-TEST_F(CommandsTest, KeyboardShortcutsListEveryCommandWithItsKeyAndAboutNamesTheVersions) {
+TEST_F(CommandsTest, KeyboardShortcutsAreShownChangedAndKeptAndAboutNamesTheVersions) {
     REQUIRE_DISPLAY();
     start();
-    const auto rows = VREShortcutRows(*manager());
-    EXPECT_EQ(int(rows.size()), manager()->getNumCommands());
-    auto keysOf = [&](const juce::String& command) {
-        for (const auto& r : rows)
-            if (r.command == command) return r.keys;
-        return juce::String("(absent)");
-    };
-    const juce::KeyPress saveKey('s', ctrl, 0), exportKey('m', ctrlShift, 0);
-    EXPECT_EQ(keysOf("Save Patch"), saveKey.getTextDescription());
-    EXPECT_EQ(keysOf("Remote display"), exportKey.getTextDescription());
-    EXPECT_EQ(keysOf("Randomize Patch"), juce::KeyPress('n', ctrlShift, 0).getTextDescription());
-    EXPECT_EQ(keysOf("Next patch"), juce::KeyPress(juce::KeyPress::downKey, ctrl, 0).getTextDescription());
-    EXPECT_EQ(keysOf("Dark"), "");
-    // Rename and Connect share Ctrl+R; both are listed with it.
-    EXPECT_EQ(keysOf("Rename patch"), keysOf("Connect"));
-
     ASSERT_TRUE(manager()->invokeDirectly(VRECommandIDKeyboardShortcuts, false));
     ASSERT_NE(window->getShortcutsWindow(), nullptr);
-    auto* table = dynamic_cast<VREShortcutsComponent*>(window->getShortcutsWindow()->getContentComponent());
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->getTable().getNumRows(), int(rows.size()));
+    EXPECT_NE(dynamic_cast<juce::KeyMappingEditorComponent*>(window->getShortcutsWindow()->getContentComponent()),
+              nullptr);
     // Asked again, the same window comes forward.
     auto* first = window->getShortcutsWindow();
     manager()->invokeDirectly(VRECommandIDKeyboardShortcuts, false);
     EXPECT_EQ(window->getShortcutsWindow(), first);
+
+    // A key changed in the editor is stored and comes back at the next start.
+    const juce::KeyPress f5(juce::KeyPress::F5Key, 0, 0);
+    auto* mappings = manager()->getKeyMappings();
+    mappings->addKeyPress(VRECommandIDSavePatch, f5);
+    pump(50);
+    EXPECT_TRUE(app->settings()->containsKey(VRESettingsKeyKeyMappings));
+    app->applicationCommandManager()->removeListener(&log);
+    app->shutdown();
+    app.reset();
+    app = std::make_unique<QuitCountingApplication>();
+    app->initialise({});
+    window = app->getMainWindow();
+    window->getConnectionComponent().cancel();
+    manager()->addListener(&log);
+    EXPECT_TRUE(manager()->getKeyMappings()->containsMapping(VRECommandIDSavePatch, f5));
+    EXPECT_TRUE(manager()->getKeyMappings()->containsMapping(VRECommandIDSavePatch, juce::KeyPress('s', ctrl, 0)));
+    // Back to the defaults, nothing is stored.
+    manager()->getKeyMappings()->resetToDefaultMappings();
+    pump(50);
+    EXPECT_FALSE(app->settings()->containsKey(VRESettingsKeyKeyMappings));
 
     const juce::String about = VREAboutText();
     EXPECT_TRUE(about.contains(juce::String("Velorin Editor ") + VRE_APP_VERSION)) << about;
