@@ -56,6 +56,9 @@ public:
     virtual bool sessionAskDiscardChanges() { return true; }
     virtual void sessionFeedbackDidClear() {}
     virtual void sessionSnapshotDidUpdate(const synth_patch_snapshot_t&) {}
+    // The load meter's figure may have changed: after every snapshot (currentSnapshot() is
+    // already the new one) and every propagated change of the patch.
+    virtual void sessionLoadShouldUpdate() {}
     // The data of one 0x88 packet (flags first), for the presenter.
     virtual void sessionScreenContentsDidArrive(const uint8_t*, unsigned) {}
     // A bank operation moved on (the help line and the progress window).
@@ -237,8 +240,8 @@ private:
     void commandStatusChanged() { listener.sessionCommandStatusDidChange(); }
     void stopAllTimers();
 
-    // Seams that the feedback and the bank transfer fill in.
-    void updateCPULoad() {}
+    void updateCPULoad() { listener.sessionLoadShouldUpdate(); }
+    // Seams that the bank transfer fills in.
     void bankOperationDidReceive(const uint8_t* payload, unsigned size) { transfer.received(payload, size); }
     void startBankOperation() { transfer.stepTimerDidFire(); }
     // Stops what would disturb a bank operation and starts it.

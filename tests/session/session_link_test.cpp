@@ -262,3 +262,25 @@ TEST(SessionLinkTest, SnapshotsFreezeWhileInactiveWhenAsked) {
         std::memcmp(rig.session.snapshotImageData(), rig.device.lastSnapshotImage(), synth_patch_snapshot_image_size),
         0);
 }
+
+TEST(SessionLinkTest, TheLoadFigureIsRefreshedForEverySnapshotAndEveryPropagatedChange) {
+    Rig rig;
+    rig.start();
+    rig.session.activeWindowStatusDidChange(true);
+    ASSERT_TRUE(rig.waitReady());
+    rig.run(300);
+    ASSERT_GT(rig.snapshotUpdates, 5u);
+    // Each snapshot is preceded by a load update that already sees it.
+    EXPECT_EQ(rig.snapshotsWithoutLoadUpdate, 0u);
+
+    // With feedback off the estimate still follows the edits.
+    rig.settings.feedbackSpeed = 2;
+    rig.session.updateFeedbackSpeed();
+    rig.run(100);
+    const unsigned before = rig.loadUpdates;
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 3}, 0x22));
+    rig.run(100);
+    EXPECT_EQ(rig.loadUpdates, before + 1);
+    rig.run(300);
+    EXPECT_EQ(rig.loadUpdates, before + 1) << "nothing else asks while feedback is off";
+}

@@ -47,6 +47,9 @@ public:
     unsigned discardQuestions = 0;
     unsigned feedbackClears = 0;
     unsigned snapshotUpdates = 0;
+    unsigned loadUpdates = 0;
+    // Snapshots shown without a load update just before them, with the snapshot they carry.
+    unsigned snapshotsWithoutLoadUpdate = 0;
     // Checked after every step: the editor is never enabled while it is not ready.
     bool enabledWhileNotReady = false;
 
@@ -110,11 +113,22 @@ public:
         return discardAnswer;
     }
     void sessionFeedbackDidClear() override { ++feedbackClears; }
-    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t&) override { ++snapshotUpdates; }
+    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override {
+        ++snapshotUpdates;
+        if (loadUpdates == loadUpdatesAtLastSnapshot || loadSeenAtLastUpdate != s.load) ++snapshotsWithoutLoadUpdate;
+        loadUpdatesAtLastSnapshot = loadUpdates;
+    }
+    void sessionLoadShouldUpdate() override {
+        ++loadUpdates;
+        loadSeenAtLastUpdate = session.currentSnapshot().load;
+    }
     void sessionBankOperationDidProgress(const VREBankProgress& p) override { progress.push_back(p); }
     void sessionBankOperationDidEnd(VREBankOperation, VREBankOutcome outcome) override { bankEnds.push_back(outcome); }
 
 private:
+    unsigned loadUpdatesAtLastSnapshot = 0;
+    uint8_t loadSeenAtLastUpdate = 0;
+
     bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(random) < p; }
 
     // One data byte (never the framing) changed to another 7-bit value.
