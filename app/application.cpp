@@ -164,16 +164,35 @@ void VREMainWindow::ContentComponent::resized() {
 
 class VREApplication::ScreenshotTaker : private juce::Timer {
 public:
-    ScreenshotTaker(VREApplication& a, juce::File f) : app(a), file(std::move(f)) { startTimer(100); }
+    ScreenshotTaker(VREApplication& a, juce::File f) : app(a), file(std::move(f)) { startTimer(tickMs); }
 
 private:
+    static constexpr int tickMs = 100;
+    // A link that never becomes ready is pictured as it is after this long.
+    static constexpr int linkPatienceMs = 10000;
+
+    // A window that is linking to a device is pictured once the editor is ready to edit.
+    bool linkStillComing(VREMainWindow& window) const {
+        if (waitedMs >= linkPatienceMs) return false;
+        if (window.getState() == VREMainWindow::StateConnection) return window.getConnectionComponent().isWaiting();
+        return window.getState() == VREMainWindow::StateEditor && !window.getEditorComponent().isReady();
+    }
+
     void timerCallback() override {
+        waitedMs += tickMs;
         auto* window = app.getMainWindow();
         if (window == nullptr || !window->isShowing() || window->getPeer() == nullptr) return;
-        // One tick to let the first paint reach the screen before taking the picture.
+        if (linkStillComing(*window)) {
+            ticksShown = 0;
+            return;
+        }
+        // A few ticks to let the first paint reach the screen before taking the picture.
         if (++ticksShown < 3) return;
         stopTimer();
 
+        // A component drawn through OpenGL gives its last frame buffer to a snapshot, which may
+        // be blank: the picture is taken in software.
+        window->getEditorComponent().detachRenderer();
         const juce::Image image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
         bool written = false;
         file.deleteFile();
@@ -192,6 +211,7 @@ private:
     VREApplication& app;
     juce::File file;
     int ticksShown = 0;
+    int waitedMs = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -239,6 +259,21 @@ void VREApplication::initialise(const juce::String& commandLine) {
     if (auto stored = settings()->getXmlValue(VRESettingsKeyKeyMappings)) mappings->restoreFromXml(*stored);
     mappings->addChangeListener(this);
     VREOnLoad();
+
+    // --window-size WIDTHxHEIGHT: the window's size (within its limits), for pictures.
+    const int sizeIndex = args.indexOf("--window-size");
+    if (sizeIndex >= 0) {
+        const juce::String size = args[sizeIndex + 1];
+        const int width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
+        const int height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
+        if (width <= 0 || height <= 0 || !size.containsOnly("0123456789x")) {
+            std::fprintf(stderr, "velorin-editor: --window-size needs WIDTHxHEIGHT\n");
+            setApplicationReturnValue(2);
+            systemRequestedQuit();
+            return;
+        }
+        mainWindow->setBoundsConstrained(mainWindow->getBounds().withSize(width, height));
+    }
 
     const int screenshotIndex = args.indexOf("--screenshot");
     if (screenshotIndex >= 0) {

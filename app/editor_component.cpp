@@ -5,23 +5,71 @@
 #include "message_box.h"
 #include "platform.h"
 
+#include "menus/menu_show.h"
 #include "patch_text.h"
 #include "random.h"
+
+#if VRE_WITH_OPENGL
+#include <juce_opengl/juce_opengl.h>
+struct VREEditorComponent::Renderer {
+    juce::OpenGLContext context;
+};
+#else
+struct VREEditorComponent::Renderer {};
+#endif
+
+namespace {
+// The bank list's context menu.
+enum BankMenuItem : int {
+    bankMenuRename = 1,
+    bankMenuSave = 2,
+    bankMenuReset = 3,
+    bankMenuImport = 4,
+    bankMenuExport = 5,
+};
+
+// The input meters in the order they join the status bar, which places them from the right:
+// title, value source, and whether the source swings both ways.
+struct InputMeter {
+    const char* title;
+    int source;
+    bool bidirectional;
+};
+const InputMeter inputMeterTable[6] = {
+    {"D", 5, false}, {"C", 4, false}, {"B", 3, false}, {"A", 2, false}, {"V", 1, false}, {"PB", 7, true},
+};
+} // namespace
 
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     for (unsigned i = 0; i < VRETimerCount; ++i)
         timers[i].callback = [this, i] { session.timerDidFire(VRETimerId(i)); };
-    layoutTimer.callback = [this] { layoutTimer.stopTimer(); };
+    layoutTimer.callback = [this] { performResized(); };
 
-    bankView.bankEntry = [this](int index) -> const synth_patch_metadata_t& { return bankMetadataForPatch(index); };
-    bankView.onSelectPatch = [this](int index) { bankSelectPatch(index); };
-    addAndMakeVisible(bankView);
+    loadMeter.setSize(42, 22);
+    meterSpacer.setSize(4, 22);
+    for (int i = 0; i < 6; ++i) {
+        inputMeters[i] = std::make_unique<VREValueMeterComponent>(*this);
+        inputMeters[i]->setTitle(inputMeterTable[i].title);
+        inputMeters[i]->setBidirectional(inputMeterTable[i].bidirectional);
+        inputMeters[i]->setSize(22, 22);
+    }
+
+    addAndMakeVisible(bankList);
+    addChildComponent(presenter);
+    statusBar.addSlot(loadMeter);
+    statusBar.addSlot(meterSpacer);
+    for (auto& meter : inputMeters) statusBar.addSlot(*meter);
+    addAndMakeVisible(statusBar);
+    viewContainer.addAndMakeVisible(patchView);
+    addAndMakeVisible(viewContainer);
     updateBankList();
 
+    updateRenderer();
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(this);
 }
 
 VREEditorComponent::~VREEditorComponent() {
+    disableRenderer();
     for (auto& timer : timers) timer.stopTimer();
     layoutTimer.stopTimer();
     closePorts();
@@ -40,6 +88,7 @@ void VREEditorComponent::start() {
     // The core reports changes only; the component starts from its state.
     setEnabled(session.isEnabled());
     if (isShowing()) grabKeyboardFocus();
+    updateShowsPresenter();
 }
 
 void VREEditorComponent::stop() {
@@ -81,7 +130,7 @@ void VREEditorComponent::notifyDisconnected() {
     if (onDisconnected) onDisconnected();
 }
 
-void VREEditorComponent::detachRenderer() {}
+void VREEditorComponent::detachRenderer() { disableRenderer(); }
 
 // ---------------------------------------------------------------------------
 // What the core reaches
@@ -130,6 +179,7 @@ void VREEditorComponent::sessionEnabledDidChange(bool on) {
 
 void VREEditorComponent::sessionPatchColorDidChange(uint8_t colour) {
     shared.setColourSchemeColor(VREColourSchemeColorFromPatchColor(colour));
+    updateBankList();
 }
 
 void VREEditorComponent::sessionDidDisconnect() {
@@ -203,14 +253,80 @@ void VREEditorComponent::setRemoteFollowsFocus(bool on) {
 // Frame
 
 void VREEditorComponent::resized() {
-    bankView.setBounds(getLocalBounds());
-    layoutTimer.startTimer(200);
+    // The first layout is at once, so the screen never shows unplaced children.
+    if (!laidOut)
+        performResized();
+    else
+        layoutTimer.startTimer(200);
+}
+
+void VREEditorComponent::performResized() {
+    layoutTimer.stopTimer();
+    laidOut = true;
+    const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible());
+    statusBar.setBounds(layout.statusBar);
+    bankList.setBounds(layout.bankList);
+    presenter.setBounds(layout.presenter);
+    viewContainer.setBounds(layout.viewContainer);
 }
 
 void VREEditorComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
 
-void VREEditorComponent::updateBankList() {
-    bankView.update(isConnected(), isReady(), currentPatchNumber(), session.patchRecord().name, isModified());
+void VREEditorComponent::EditorViewContainer::resized() {
+    for (auto* child : getChildren()) child->setBounds(getLocalBounds());
+}
+
+void VREEditorComponent::EditorViewContainer::paint(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::backgroundColourId));
+}
+
+void VREEditorComponent::EditorViewContainer::paintOverChildren(juce::Graphics& g) {
+    if (!isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+}
+
+void VREEditorComponent::updateBankList() { bankList.update(); }
+
+// ---------------------------------------------------------------------------
+// Bank list
+
+void VREEditorComponent::bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) {
+    juce::PopupMenu menu;
+    menu.addItem(bankMenuRename, "Rename...");
+    menu.addItem(bankMenuSave, "Save");
+    menu.addSeparator();
+    menu.addItem(bankMenuReset, "Reset");
+    menu.addItem(bankMenuImport, "Import...");
+    menu.addItem(bankMenuExport, "Export...");
+    const int choice = VREPopupMenuShow(menu, juce::PopupMenu::Options().withTargetComponent(&bankList));
+    performBankMenuChoice(index, choice);
+}
+
+void VREEditorComponent::performBankMenuChoice(int row, int choice) {
+    // The menu is shown while the patch of the row may still be on its way, and the modal
+    // loop lets the link go on: act only on a loaded patch that is still the row's.
+    if (!isReady() || row != currentPatchNumber()) return;
+    auto invoke = [this](juce::CommandID command) {
+        if (auto* manager = shared.applicationCommandManager()) manager->invokeDirectly(command, false);
+    };
+    switch (choice) {
+        case bankMenuRename:
+            renameCurrentPatch();
+            break;
+        case bankMenuSave:
+            save();
+            break;
+        case bankMenuReset:
+            resetCurrentPatch();
+            break;
+        case bankMenuImport:
+            invoke(VRECommandIDImportPatch);
+            break;
+        case bankMenuExport:
+            invoke(VRECommandIDExportPatch);
+            break;
+        default:
+            break;
+    }
 }
 
 void VREEditorComponent::commandStatusChanged() {
@@ -228,7 +344,13 @@ bool VREEditorComponent::showsPresenter() const {
 void VREEditorComponent::setShowsPresenter(bool on) {
     if (auto* store = settings()) store->setValue(VRESettingsKeyShowPresenter, juce::var(on));
     commandStatusChanged();
+    updateShowsPresenter();
+}
+
+void VREEditorComponent::updateShowsPresenter() {
     session.updateShowsPresenter();
+    presenter.setVisible(showsPresenter());
+    resized();
 }
 
 bool VREEditorComponent::usesSoftwareRenderer() const {
@@ -239,6 +361,32 @@ bool VREEditorComponent::usesSoftwareRenderer() const {
 void VREEditorComponent::setUsesSoftwareRenderer(bool on) {
     if (auto* store = settings()) store->setValue(VRESettingsKeyUseSoftwareRenderer, juce::var(on));
     commandStatusChanged();
+    updateRenderer();
+}
+
+void VREEditorComponent::updateRenderer() {
+    if (usesSoftwareRenderer())
+        disableRenderer();
+    else
+        enableRenderer();
+}
+
+bool VREEditorComponent::hasRenderer() const { return renderer != nullptr; }
+
+void VREEditorComponent::enableRenderer() {
+    disableRenderer();
+#if VRE_WITH_OPENGL
+    renderer = std::make_unique<Renderer>();
+    // The window once the editor is in it; the editor itself while it is being built.
+    renderer->context.attachTo(*getTopLevelComponent());
+#endif
+}
+
+void VREEditorComponent::disableRenderer() {
+#if VRE_WITH_OPENGL
+    if (renderer != nullptr) renderer->context.detach();
+#endif
+    renderer.reset();
 }
 
 VREAppearance VREEditorComponent::appearance() const {
@@ -254,16 +402,6 @@ void VREEditorComponent::setAppearance(VREAppearance value) {
 
 // ---------------------------------------------------------------------------
 // Help line and patch-level edits
-
-void VREEditorComponent::showHelp(const juce::String& title, const juce::String& text) {
-    helpTitle = title;
-    helpText = text;
-}
-
-void VREEditorComponent::hideHelp() {
-    helpTitle.clear();
-    helpText.clear();
-}
 
 bool VREEditorComponent::focusedModuleExists() const {
     return synth_metapatch_module(session.patchRecord().param, session.focusedModuleCoords()) != nullptr;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "advanced/advanced_view.h"
 #include "editor_interface.h"
-#include "interim_bank_view.h"
+#include "feedback/cpu_load_component.h"
+#include "feedback/value_meter_component.h"
+#include "frame/bank_component.h"
+#include "frame/status_bar.h"
+#include "frame_layout.h"
+#include "presenter/presenter_view_component.h"
 #include "shared.h"
 
 #include "ports.h"
@@ -26,6 +32,7 @@ class VREEditorComponent : public juce::Component,
                            public juce::AsyncUpdater,
                            public juce::ApplicationCommandTarget,
                            public VREEditor,
+                           public VREBankComponentDelegate,
                            private VRELinkPort,
                            private VREScheduler,
                            private VRESessionListener {
@@ -56,14 +63,22 @@ public:
     bool isSavePending() const { return session.isSavePending(); }
     bool isModified() const { return session.isModified(); }
 
-    void bankSelectPatch(int index) { session.bankSelectPatch(index); }
     void save() { session.save(); }
     void saveNow() { session.saveNow(); }
 
     synth_patch_t* currentPatch() override { return session.currentPatch(); }
     int currentPatchNumber() const override { return session.currentPatchNumber(); }
-    int bankCurrentPatchNumber() const { return session.currentPatchNumber(); }
-    synth_patch_metadata_t& bankMetadataForPatch(int index) { return session.bankMetadataForPatch(index); }
+
+    // The bank list's view of the editor.
+    synth_patch_metadata_t& bankMetadataForPatch(int index) override { return session.bankMetadataForPatch(index); }
+    void bankSelectPatch(int index) override { session.bankSelectPatch(index); }
+    int bankCurrentPatchNumber() const override { return session.currentPatchNumber(); }
+    void bankShowPopupMenuForPatch(int index, const juce::MouseEvent& event) override;
+    void bankMovePatch(int, int) override {}
+    juce::String bankExportCurrentPatchToTemporaryFile() override { return {}; }
+    // What a choice of the bank list's menu does; a choice made while the editor is busy,
+    // or after the current patch moved on from the row, does nothing.
+    void performBankMenuChoice(int row, int choice);
 
     // Feedback polling: the setters write the settings, then the core follows.
     VREFeedbackSpeed feedbackSpeed() const;
@@ -79,21 +94,24 @@ public:
     void focusOnModule(synth_metapatch_module_coords_t coords) override { session.focusOnModule(coords); }
     synth_metapatch_module_coords_t focusedModuleCoords() const { return session.focusedModuleCoords(); }
 
-    void updateShowsPresenter() { session.updateShowsPresenter(); }
+    // The device's display under the bank list ("ShowPresenter").
     bool showsPresenter() const;
     void setShowsPresenter(bool on);
+    void updateShowsPresenter();
+    // Hardware rendering through OpenGL unless "UseSoftwareRenderer" is set.
     bool usesSoftwareRenderer() const;
     void setUsesSoftwareRenderer(bool on);
+    void updateRenderer();
+    bool hasRenderer() const;
     // The stored appearance, clamped.
     VREAppearance appearance() const;
     void setAppearance(VREAppearance value);
 
-    // VREEditor: the help line (the frame shows it; kept until then), and edits forwarded to
-    // the core.
-    void showHelp(const juce::String& title, const juce::String& text) override;
-    void hideHelp() override;
-    const juce::String& getHelpTitle() const { return helpTitle; }
-    const juce::String& getHelpText() const { return helpText; }
+    // VREEditor: the help line of the status bar, and edits forwarded to the core.
+    void showHelp(const juce::String& title, const juce::String& text) override { statusBar.showHelp(title, text); }
+    void hideHelp() override { statusBar.hideHelp(); }
+    const juce::String& getHelpTitle() const { return statusBar.getHelpTitle(); }
+    const juce::String& getHelpText() const { return statusBar.getHelpText(); }
     void pushTransaction(synth_patch_transaction_t transaction) override { session.pushTransaction(transaction); }
     void setTransactionCoalescence(bool on) override { session.setTransactionCoalescence(on); }
     void copyModule(synth_metapatch_module_coords_t coords) override { session.copyModule(coords); }
@@ -122,8 +140,11 @@ public:
     void handleAsyncUpdate() override;
     void processRemoteResponse(const uint8_t* payload, unsigned size) { session.processRemoteResponse(payload, size); }
 
+    // Resizing waits until it has paused for 200 ms before laying out the heavy patch view.
     void resized() override;
+    void performResized();
     void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress&) override { return false; }
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
@@ -148,7 +169,12 @@ public:
 
     // For tests.
     VRESession& getSession() { return session; }
-    VREInterimBankView& getBankView() { return bankView; }
+    VREBankComponent& getBankList() { return bankList; }
+    VREStatusBarComponent& getStatusBar() { return statusBar; }
+    VREAdvancedViewComponent& getPatchView() { return patchView; }
+    juce::Component& getViewContainer() { return viewContainer; }
+    VREPresenterViewComponent& getPresenter() { return presenter; }
+    bool isLayoutPending() const { return layoutTimer.isTimerRunning(); }
     // Packets taken out of the receive queue since construction (message thread).
     unsigned getHandledPacketCount() const { return handledPackets; }
 
@@ -164,6 +190,15 @@ private:
     // VRESessionListener
     VRESessionSettings sessionSettings() override;
     void sessionBankDidChange() override { updateBankList(); }
+    void sessionPatchDidUpdate(const synth_patch_update_t& update) override { patchView.patchDidUpdate(update); }
+    void sessionFocusDidChange(synth_metapatch_module_coords_t coords) override { patchView.moduleDidFocus(coords); }
+    void sessionFeedbackDidClear() override { patchView.clearFeedback(); }
+    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override {
+        patchView.updateFeedbackWithSnapshot(s);
+    }
+    void sessionScreenContentsDidArrive(const uint8_t* data, unsigned size) override {
+        presenter.didReceiveScreenContentsPacket(data, size);
+    }
     void sessionEnabledDidChange(bool on) override;
     void sessionCommandStatusDidChange() override { commandStatusChanged(); }
     void sessionPatchColorDidChange(uint8_t colour) override;
@@ -175,6 +210,18 @@ private:
     // The focused module, when the patch has a module there.
     bool focusedModuleExists() const;
 
+    // Holds the patch view; disabled, it draws the 50 % overlay over it.
+    class EditorViewContainer : public juce::Component {
+    public:
+        EditorViewContainer() { setOpaque(true); }
+        void resized() override;
+        void paint(juce::Graphics& g) override;
+        void paintOverChildren(juce::Graphics& g) override;
+        void enablementChanged() override { repaint(); }
+    };
+
+    void enableRenderer();
+    void disableRenderer();
     void closePorts();
     void commandStatusChanged();
     void updateBankList();
@@ -185,8 +232,6 @@ private:
     std::unique_ptr<VREMidiInputPort> midiInput;
     std::unique_ptr<VREMidiOutputPort> midiOutput;
     unsigned handledPackets = 0;
-    juce::String helpTitle;
-    juce::String helpText;
 
     remote_receive_queue_t receiveQueue;
 
@@ -196,5 +241,19 @@ private:
 
     VRESession session{*this, *this, *this};
 
-    VREInterimBankView bankView;
+    // The frame's children, in the order they are made.
+    EditorViewContainer viewContainer;
+    VREAdvancedViewComponent patchView{*this};
+    VREPresenterViewComponent presenter;
+    VREBankComponent bankList{*this};
+    VREStatusBarComponent statusBar;
+    VRECPULoadComponent loadMeter{*this};
+    juce::Component meterSpacer;
+    // "D", "C", "B", "A", "V", "PB", placed from the right.
+    std::unique_ptr<VREValueMeterComponent> inputMeters[6];
+
+    // The OpenGL context while hardware rendering is on.
+    struct Renderer;
+    std::unique_ptr<Renderer> renderer;
+    bool laidOut = false;
 };

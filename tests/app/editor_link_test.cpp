@@ -1,6 +1,6 @@
 // The editor component as the host of the link core: real ports (the built-in simulated
 // device behind the port layer), the framework's timers, the receive queue, the commands
-// and the bank view. The link's rules and timing are tested headless in virtual time.
+// and the bank list. The link's rules and timing are tested headless in virtual time.
 #include "commands.h"
 #include "editor_component.h"
 #include "link_test_support.h"
@@ -32,9 +32,10 @@ TEST_F(EditorLinkTest, BankAndPatchArriveThroughThePortsAndShowInTheBankView) {
             ASSERT_EQ(std::string(editor->bankMetadataForPatch(i).name), nameOf(d.bankPatch(unsigned(i)).name))
                 << "slot " << i;
     });
-    EXPECT_EQ(editor->getBankView().getStatusText(), "Link ready");
-    EXPECT_TRUE(editor->getBankView().getPatchText().startsWith("Patch 001"));
-    EXPECT_EQ(editor->getBankView().getList().getModel()->getNumRows(), 200);
+    auto& list = editor->getBankList().getListBox();
+    EXPECT_EQ(list.getModel()->getNumRows(), 200);
+    EXPECT_EQ(list.getSelectedRows().size(), 1);
+    EXPECT_EQ(list.getSelectedRow(), editor->currentPatchNumber());
 }
 
 TEST_F(EditorLinkTest, APortThatCannotOpenReportsTheDisconnectionAtOnce) {

@@ -1,0 +1,22 @@
+#include "frame_layout.h"
+
+VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible) {
+    VREFrameLayout layout;
+    auto r = bounds;
+    layout.statusBar = r.removeFromBottom(VREFrameStatusBarHeight);
+    auto column = r.removeFromLeft(VREFrameBankColumnWidth);
+    if (presenterVisible) layout.presenter = column.removeFromBottom(VREFramePresenterHeight);
+    layout.bankList = column;
+    layout.viewContainer = r;
+    layout.progressWindow = r.withSizeKeepingCentre(VREFrameProgressWidth, VREFrameProgressHeight);
+    return layout;
+}
+
+std::vector<juce::Rectangle<int>> VREComputeStatusBarSlots(juce::Rectangle<int> bounds,
+                                                           const std::vector<int>& widths) {
+    std::vector<juce::Rectangle<int>> slots;
+    slots.reserve(widths.size());
+    auto r = bounds.reduced(2);
+    for (const int width : widths) slots.push_back(r.removeFromRight(width));
+    return slots;
+}

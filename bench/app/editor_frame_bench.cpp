@@ -1,0 +1,136 @@
+// The editor screen against the built-in simulated device: how long from connecting until the
+// whole screen has been painted with the device's bank and patch, and how much memory the
+// process holds with the editor showing. Needs a display (run under xvfb-run).
+#include "editor_component.h"
+#include "ports.h"
+#include "settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+class FrameBenchShared : public VREShared {
+public:
+    juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("frame-bench", ".xml");
+    juce::PropertiesFile properties{file, VRESettingsOptions()};
+    juce::ApplicationCommandManager commands;
+
+    ~FrameBenchShared() { file.deleteFile(); }
+    juce::PropertiesFile* settings() override { return &properties; }
+    juce::ApplicationCommandManager* applicationCommandManager() override { return &commands; }
+    juce::MenuBarModel* menuBarModel() override { return nullptr; }
+    void appearanceDidUpdate() override {}
+    void setColourSchemeColor(VREColourSchemeColor) override {}
+};
+
+// A window holding the editor; it notes when a paint of everything in it has finished with
+// the editor ready, i.e. with the bank and the patch on screen.
+class Host : public juce::Component {
+public:
+    explicit Host(VREShared& shared) : editor(shared) {
+        setOpaque(true);
+        addAndMakeVisible(editor);
+    }
+    void resized() override { editor.setBounds(getLocalBounds()); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::white); }
+    void paintOverChildren(juce::Graphics&) override {
+        if (editor.isReady() && !painted) {
+            painted = true;
+            paintedAt = std::chrono::steady_clock::now();
+        }
+    }
+
+    VREEditorComponent editor;
+    bool painted = false;
+    std::chrono::steady_clock::time_point paintedAt;
+};
+
+bool haveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+void configureSimulator(FrameBenchShared& shared) {
+    VREMidiPortOptions ports;
+    ports.systemPorts = false;
+    ports.simulator = true;
+    VREMidiPorts::configure(ports);
+    for (const char* key : {VRESettingsKeyMIDIInputPort, VRESettingsKeyMIDIOutputPort})
+        shared.properties.setValue(key, VREMidiPortSimulatorIdentifier);
+    // Pictures and timings in software: a virtual display has no useful OpenGL.
+    shared.properties.setValue(VRESettingsKeyUseSoftwareRenderer, true);
+}
+
+void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// From start() (the ports open, the greeting goes out) to the end of the first paint of the
+// whole window with the device's bank and patch in it.
+void BM_ConnectToFirstCompletePaint(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    for (auto _ : state) {
+        FrameBenchShared shared;
+        configureSimulator(shared);
+        Host host(shared);
+        host.setSize(1250, 690);
+        host.addToDesktop(0);
+        host.setVisible(true);
+        pump(50);
+        const auto started = std::chrono::steady_clock::now();
+        host.editor.start();
+        host.editor.activeWindowStatusDidChange(true);
+        for (int i = 0; i < 1000 && !host.painted; ++i) pump(1);
+        if (!host.painted) {
+            state.SkipWithError("the editor never painted ready");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(host.paintedAt - started).count());
+        host.editor.stop();
+        host.removeFromDesktop();
+    }
+}
+BENCHMARK(BM_ConnectToFirstCompletePaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Resident size of this process with the editor linked and showing, and what the editor added
+// to it (JUCE, the fonts and the simulated device are in the figure before).
+void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    for (auto _ : state) {
+        const long before = residentKilobytes();
+        FrameBenchShared shared;
+        configureSimulator(shared);
+        auto host = std::make_unique<Host>(shared);
+        host->setSize(1250, 690);
+        host->addToDesktop(0);
+        host->setVisible(true);
+        host->editor.start();
+        host->editor.activeWindowStatusDidChange(true);
+        for (int i = 0; i < 1000 && !host->painted; ++i) pump(1);
+        pump(300);
+        const long after = residentKilobytes();
+        state.counters["rss_kB"] = double(after);
+        state.counters["editor_kB"] = double(after - before);
+        host->editor.stop();
+        host.reset();
+    }
+}
+BENCHMARK(BM_ResidentMemoryWithEditorShowing)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,594 @@
+// The editor's frame: where its parts go, the bank list, the status bar and its help line,
+// the small label and button widgets, the renderer switch, and the frame hosting the link
+// to the built-in simulated device.
+#include "commands.h"
+#include "editor_component.h"
+#include "frame/bank_component.h"
+#include "frame/status_bar.h"
+#include "frame_layout.h"
+#include "link_test_support.h"
+#include "lookandfeel.h"
+#include "ops.h"
+#include "widgets/fake_editor.h"
+#include "widgets/label.h"
+#include "widgets/text_button.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+using R = juce::Rectangle<int>;
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+struct FrameCase {
+    const char* name;
+    int width, height;
+    bool presenter;
+    R statusBar, bankList, presenterArea, view, progress;
+};
+
+// 1250 x 690 is the editor's area in the window at its first size, 1175 x 488 at the window's
+// minimum size (512 less the 24-pixel menu bar).
+const FrameCase frameCases[] = {
+    {"default", 1250, 690, false, {0, 666, 1250, 24}, {0, 0, 194, 666}, {}, {194, 0, 1056, 666}, {547, 283, 350, 100}},
+    {"default with presenter",
+     1250,
+     690,
+     true,
+     {0, 666, 1250, 24},
+     {0, 0, 194, 566},
+     {0, 566, 194, 100},
+     {194, 0, 1056, 666},
+     {547, 283, 350, 100}},
+    {"minimum", 1175, 488, false, {0, 464, 1175, 24}, {0, 0, 194, 464}, {}, {194, 0, 981, 464}, {509, 182, 350, 100}},
+    {"minimum with presenter",
+     1175,
+     488,
+     true,
+     {0, 464, 1175, 24},
+     {0, 0, 194, 364},
+     {0, 364, 194, 100},
+     {194, 0, 981, 464},
+     {509, 182, 350, 100}},
+};
+
+TEST(FrameLayout, StatusBarBankColumnPresenterAndPatchView) {
+    for (const auto& c : frameCases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = VREComputeFrameLayout({0, 0, c.width, c.height}, c.presenter);
+        EXPECT_EQ(layout.statusBar, c.statusBar);
+        EXPECT_EQ(layout.bankList, c.bankList);
+        EXPECT_EQ(layout.presenter, c.presenterArea);
+        EXPECT_EQ(layout.viewContainer, c.view);
+        EXPECT_EQ(layout.progressWindow, c.progress);
+        // Nothing is lost and nothing overlaps: the parts tile the editor.
+        const int area = layout.statusBar.getWidth() * layout.statusBar.getHeight() +
+                         layout.bankList.getWidth() * layout.bankList.getHeight() +
+                         layout.presenter.getWidth() * layout.presenter.getHeight() +
+                         layout.viewContainer.getWidth() * layout.viewContainer.getHeight();
+        EXPECT_EQ(area, c.width * c.height);
+    }
+}
+
+TEST(FrameLayout, StatusBarSlotsFromTheRight) {
+    struct Case {
+        std::vector<int> widths;
+        std::vector<R> slots;
+    } cases[] = {
+        {{}, {}},
+        // Load meter, spacer, then the six meters.
+        {{42, 4, 22, 22, 22, 22, 22, 22},
+         {{1206, 2, 42, 20},
+          {1202, 2, 4, 20},
+          {1180, 2, 22, 20},
+          {1158, 2, 22, 20},
+          {1136, 2, 22, 20},
+          {1114, 2, 22, 20},
+          {1092, 2, 22, 20},
+          {1070, 2, 22, 20}}},
+        // More than fits: the last slices shrink to what is left, never past the left margin.
+        {{1200, 100}, {{48, 2, 1200, 20}, {2, 2, 46, 20}}},
+    };
+    for (const auto& c : cases) {
+        const auto slots = VREComputeStatusBarSlots({0, 0, 1250, 24}, c.widths);
+        EXPECT_EQ(slots, c.slots);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bank list against a delegate that records what the list asks
+
+class FakeBank : public VREBankComponentDelegate {
+public:
+    FakeBank() {
+        for (int i = 0; i < 200; ++i) {
+            std::snprintf(entries[i].name, sizeof entries[i].name, "Patch %d", i + 1);
+            entries[i].color = uint8_t(i % 12);
+        }
+    }
+    synth_patch_metadata_t& bankMetadataForPatch(int index) override { return entries[index]; }
+    void bankSelectPatch(int index) override {
+        calls.push_back("select " + std::to_string(index));
+        if (acceptSelection) current = index;
+    }
+    int bankCurrentPatchNumber() const override { return current; }
+    void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
+        calls.push_back("menu " + std::to_string(index));
+    }
+    void bankMovePatch(int, int) override {}
+    juce::String bankExportCurrentPatchToTemporaryFile() override { return {}; }
+
+    synth_patch_metadata_t entries[200]{};
+    int current = 0;
+    bool acceptSelection = true;
+    std::vector<std::string> calls;
+};
+
+class BankComponentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        bank.setSize(194, 400);
+        bank.setVisible(true);
+        bank.update();
+    }
+    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+
+    // A press and release on a row as the list's own row component receives them.
+    void click(int row, juce::ModifierKeys mods) {
+        auto& list = bank.getListBox();
+        list.scrollToEnsureRowIsOnscreen(row);
+        // The list's own row component (getComponentForRowNumber gives custom components only).
+        auto* content = list.getViewport()->getViewedComponent();
+        ASSERT_NE(content, nullptr);
+        auto* rowComponent = content->getComponentAt(10, row * list.getRowHeight() + 5);
+        ASSERT_NE(rowComponent, nullptr);
+        ASSERT_NE(rowComponent, content);
+        MouseMaker maker{*rowComponent, {10.0f, 10.0f}};
+        rowComponent->mouseDown(maker.make({10.0f, 10.0f}, mods));
+        rowComponent->mouseUp(maker.make({10.0f, 10.0f}, juce::ModifierKeys()));
+    }
+
+    std::unique_ptr<VRELookAndFeelBase> lookAndFeel = MakeVRELookAndFeel({});
+    FakeBank delegate;
+    VREBankComponent bank{delegate};
+};
+
+TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
+    auto& list = bank.getListBox();
+    EXPECT_EQ(list.getModel()->getNumRows(), 200);
+    EXPECT_EQ(list.getSelectedRow(), 0);
+
+    // A click loads the patch and the list shows it.
+    click(3, MouseMaker::left());
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 3"}));
+    EXPECT_EQ(list.getSelectedRow(), 3);
+    EXPECT_EQ(list.getNumSelectedRows(), 1);
+
+    // A refused change (discard declined, editor busy) leaves the highlight on the loaded patch.
+    delegate.acceptSelection = false;
+    delegate.calls.clear();
+    click(7, MouseMaker::left());
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 7"}));
+    EXPECT_EQ(list.getSelectedRow(), 3);
+
+    // The list takes no keyboard focus, and keys that reach it anyway do not move the highlight
+    // away from the loaded patch.
+    EXPECT_FALSE(list.getWantsKeyboardFocus());
+    EXPECT_FALSE(list.getViewport()->getWantsKeyboardFocus());
+    delegate.calls.clear();
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey));
+    EXPECT_EQ(list.getSelectedRow(), 3);
+    EXPECT_TRUE(delegate.calls.empty());
+
+    // The editor changed the patch on its own (a command, the device): update() follows.
+    delegate.current = 150;
+    bank.update();
+    EXPECT_EQ(list.getSelectedRow(), 150);
+}
+
+TEST_F(BankComponentTest, RightClickSelectsThenShowsTheMenuAndADisabledListIgnoresClicks) {
+    click(5, MouseMaker::right());
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 5", "menu 5"}));
+
+    delegate.calls.clear();
+    bank.setEnabled(false);
+    click(9, MouseMaker::left());
+    click(9, MouseMaker::right());
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(bank.getListBox().getSelectedRow(), 5);
+}
+
+// The colour of a row's badge, sampled inside its rounded fill clear of the number.
+juce::Colour badgeColour(VREBankComponent& bank, int row, bool selected) {
+    juce::Image image(juce::Image::ARGB, 194, 22, true);
+    juce::Graphics g(image);
+    bank.paintListBoxItem(row, g, 194, 22, selected);
+    return image.getPixelAt(5, 5);
+}
+
+TEST_F(BankComponentTest, BadgesTakeThePatchColourAndUnknownColoursAreGrey) {
+    struct Case {
+        int row;
+        uint8_t colour;
+        VREColourSchemeColor expected;
+    } cases[] = {
+        {0, 0, VREColourSchemeColorGrey}, {1, 3, VREColourSchemeColorYellow}, {2, 8, VREColourSchemeColorPink},
+        {3, 9, VREColourSchemeColorGrey}, {4, 200, VREColourSchemeColorGrey},
+    };
+    for (const auto& c : cases) {
+        delegate.entries[c.row].color = c.colour;
+        EXPECT_EQ(badgeColour(bank, c.row, false), VRELookAndFeelGetColorLight(c.expected)) << "row " << c.row;
+        // The light-mode shade also on a selected row and in the dark mode.
+        EXPECT_EQ(badgeColour(bank, c.row, true), VRELookAndFeelGetColorLight(c.expected)) << "row " << c.row;
+    }
+    auto dark = MakeVRELookAndFeel({VREColourSchemeModeDark, VREColourSchemeColorBlue});
+    juce::LookAndFeel::setDefaultLookAndFeel(dark.get());
+    EXPECT_EQ(badgeColour(bank, 1, false), VRELookAndFeelGetColorLight(VREColourSchemeColorYellow));
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+}
+
+TEST_F(BankComponentTest, SelectedRowIsAccentLightAndDisabledListIsVeiledByHalf) {
+    auto light = MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorYellow});
+    juce::LookAndFeel::setDefaultLookAndFeel(light.get());
+    bank.sendLookAndFeelChange();
+    const juce::Colour accent(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorYellow, 2));
+    const juce::Colour background(VREColourSchemeModeColour(VREColourSchemeModeLight, 0));
+
+    // A point of the current row (row 0) between the badge and the name.
+    const juce::Point<int> probe(25, 2);
+    const auto enabled = bank.createComponentSnapshot(bank.getLocalBounds(), true).getPixelAt(probe.x, probe.y);
+    EXPECT_EQ(enabled, accent);
+    bank.setEnabled(false);
+    const auto disabled = bank.createComponentSnapshot(bank.getLocalBounds(), true).getPixelAt(probe.x, probe.y);
+    const auto veiled = accent.interpolatedWith(background, 0.5f);
+    EXPECT_NEAR(disabled.getRed(), veiled.getRed(), 2);
+    EXPECT_NEAR(disabled.getGreen(), veiled.getGreen(), 2);
+    EXPECT_NEAR(disabled.getBlue(), veiled.getBlue(), 2);
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+TEST(StatusBar, HelpRepaintsAreThrottledAndHideClears) {
+    VREStatusBarComponent bar;
+    EXPECT_FALSE(bar.isRepaintPending());
+    bar.showHelp("Cutoff", "The filter's cutoff frequency");
+    EXPECT_EQ(bar.getHelpTitle(), "Cutoff");
+    EXPECT_EQ(bar.getHelpText(), "The filter's cutoff frequency");
+    EXPECT_TRUE(bar.isRepaintPending());
+    bar.hideHelp();
+    EXPECT_TRUE(bar.getHelpTitle().isEmpty());
+    EXPECT_TRUE(bar.getHelpText().isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(VREStatusBarComponent::repaintDelayMs + 60);
+    EXPECT_FALSE(bar.isRepaintPending());
+}
+
+TEST(StatusBar, FollowsItsChildrensSizeAndVisibility) {
+    VREStatusBarComponent bar;
+    juce::Component a, b, c;
+    a.setSize(42, 22);
+    b.setSize(4, 22);
+    c.setSize(22, 22);
+    bar.addSlot(a);
+    bar.addSlot(b);
+    bar.addSlot(c);
+    bar.setSize(300, 24);
+    EXPECT_EQ(a.getBounds(), R(256, 2, 42, 20));
+    EXPECT_EQ(b.getBounds(), R(252, 2, 4, 20));
+    EXPECT_EQ(c.getBounds(), R(230, 2, 22, 20));
+    b.setVisible(false);
+    EXPECT_EQ(c.getBounds(), R(234, 2, 22, 20));
+    b.setVisible(true);
+    a.setSize(60, 22);
+    EXPECT_EQ(a.getBounds(), R(238, 2, 60, 20));
+    EXPECT_EQ(c.getBounds(), R(212, 2, 22, 20));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label and text button
+
+TEST(TextButton, ClickCountsOnlyWhenReleasedOverTheButton) {
+    struct Step {
+        enum Kind { down, drag, up } kind;
+        juce::Point<float> at;
+    };
+    const juce::Point<float> inside{10.0f, 5.0f}, outside{60.0f, 5.0f};
+    struct Case {
+        const char* name;
+        bool enabled;
+        juce::ModifierKeys button;
+        std::vector<Step> steps;
+        int clicks;
+    } cases[] = {
+        {"press and release", true, MouseMaker::left(), {{Step::down, inside}, {Step::up, inside}}, 1},
+        {"dragged off",
+         true,
+         MouseMaker::left(),
+         {{Step::down, inside}, {Step::drag, outside}, {Step::up, outside}},
+         0},
+        {"dragged off and back",
+         true,
+         MouseMaker::left(),
+         {{Step::down, inside}, {Step::drag, outside}, {Step::drag, inside}, {Step::up, inside}},
+         1},
+        {"right button", true, MouseMaker::right(), {{Step::down, inside}, {Step::up, inside}}, 0},
+        {"disabled", false, MouseMaker::left(), {{Step::down, inside}, {Step::up, inside}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEditor editor;
+        VRETextButton button(editor);
+        button.setSize(40, 16);
+        button.setHelp("Oscillator 1", "Show oscillator 1");
+        button.setEnabled(c.enabled);
+        int clicks = 0;
+        button.onClick = [&] { ++clicks; };
+        MouseMaker maker{button, inside};
+        button.mouseEnter(maker.make(inside, MouseMaker::none()));
+        EXPECT_EQ(editor.helpShown, c.enabled);
+        for (const auto& step : c.steps) {
+            switch (step.kind) {
+                case Step::down:
+                    button.mouseDown(maker.make(step.at, c.button));
+                    break;
+                case Step::drag:
+                    button.mouseDrag(maker.make(step.at, c.button, 1, true));
+                    break;
+                case Step::up:
+                    button.mouseUp(maker.make(step.at, MouseMaker::none()));
+                    break;
+            }
+        }
+        EXPECT_EQ(clicks, c.clicks);
+        // A click ends the hover as leaving would: the help line is cleared.
+        if (c.clicks > 0) {
+            EXPECT_FALSE(editor.helpShown);
+        }
+    }
+}
+
+TEST(TextButton, UnlitTextIsHalfWayToTheBackground) {
+    auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorBlue});
+    FakeEditor editor;
+    VRETextButton button(editor);
+    button.setLookAndFeel(lookAndFeel.get());
+    button.setSize(60, 16);
+    button.setText("WWWWWW");
+    // White text on the light blue: the brightest pixel is the text's own colour where the
+    // glyphs cover pixels fully.
+    auto brightest = [&] {
+        const auto image = button.createComponentSnapshot(button.getLocalBounds(), true);
+        juce::Colour best;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                    best = image.getPixelAt(x, y);
+        return best;
+    };
+    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
+    const juce::Colour text(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 3));
+    auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 3;
+    };
+    EXPECT_TRUE(near(brightest(), text)) << brightest().toDisplayString(false).toStdString();
+    button.setUnlit(true);
+    const auto half = text.interpolatedWith(background, 0.5f);
+    EXPECT_TRUE(near(brightest(), half)) << brightest().toDisplayString(false).toStdString();
+    // Active, the button turns to the dark shade.
+    button.setActive(true);
+    const juce::Colour dark(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 0));
+    EXPECT_EQ(button.createComponentSnapshot(button.getLocalBounds(), true).getPixelAt(1, 1), dark);
+    button.setLookAndFeel(nullptr);
+}
+
+TEST(LabelComponent, HoverShowsHelpAndPressesGoToTheParent) {
+    struct Parent : juce::Component {
+        std::vector<juce::Point<int>> downs, ups;
+        void mouseDown(const juce::MouseEvent& e) override { downs.push_back(e.getPosition()); }
+        void mouseUp(const juce::MouseEvent& e) override { ups.push_back(e.getPosition()); }
+    } parent;
+    FakeEditor editor;
+    VRELabelComponent label(editor);
+    parent.setSize(200, 100);
+    parent.addAndMakeVisible(label);
+    label.setBounds(30, 40, 100, 20);
+    label.setHelp("Envelope", "The shape of the volume");
+    MouseMaker maker{label, {5.0f, 6.0f}};
+    label.mouseEnter(maker.make({5.0f, 6.0f}, MouseMaker::none()));
+    EXPECT_TRUE(editor.helpShown);
+    EXPECT_EQ(editor.helpTitle, "Envelope");
+    label.mouseDown(maker.make({5.0f, 6.0f}, MouseMaker::left()));
+    label.mouseUp(maker.make({5.0f, 6.0f}, MouseMaker::none()));
+    EXPECT_EQ(parent.downs, std::vector<juce::Point<int>>({{35, 46}}));
+    EXPECT_EQ(parent.ups, std::vector<juce::Point<int>>({{35, 46}}));
+    label.mouseExit(maker.make({5.0f, 6.0f}, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+
+    // Disabled, it shows no help.
+    label.setEnabled(false);
+    label.mouseEnter(maker.make({5.0f, 6.0f}, MouseMaker::none()));
+    EXPECT_FALSE(editor.helpShown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame around a live link to the simulated device
+
+class EditorFrameTest : public VREEditorLinkTest {
+protected:
+    // Right-clicks a bank row with the menu answering `choice` at once.
+    void rightClickRow(int row, int choice) {
+        ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            menuShape = {};
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                menuShape.add(it.getItem().isSeparator ? "-" : it.getItem().text);
+            return choice;
+        });
+        const auto mods = MouseMaker::right();
+        auto& list = editor->getBankList();
+        MouseMaker maker{list};
+        list.listBoxItemClicked(row, maker.make({10.0f, 10.0f}, mods));
+    }
+
+    bool sameAsDefault() {
+        const synth_patch_t defaults = synth_patch_default();
+        return std::memcmp(editor->currentPatch()->param, defaults.param, synth_patch_param_size) == 0;
+    }
+
+    juce::StringArray menuShape;
+};
+
+TEST_F(EditorFrameTest, ChildrenAreLaidOutAndThePresenterTakesTheBottomOfTheBankColumn) {
+    startEditor();
+    editor->performResized();
+    EXPECT_EQ(editor->getStatusBar().getBounds(), R(0, 666, 1250, 24));
+    EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 666));
+    EXPECT_EQ(editor->getViewContainer().getBounds(), R(194, 0, 1056, 666));
+    EXPECT_FALSE(editor->getPresenter().isVisible());
+
+    // The meters read PB, V, A, B, C, D from left to right, then the spacer and the load meter.
+    juce::StringArray order;
+    std::vector<juce::Component*> slots;
+    for (auto* child : editor->getStatusBar().getChildren()) slots.push_back(child);
+    std::sort(slots.begin(), slots.end(), [](auto* a, auto* b) { return a->getX() < b->getX(); });
+    for (auto* child : slots) {
+        auto* meter = dynamic_cast<VREValueMeterComponent*>(child);
+        order.add(meter != nullptr ? meter->getTitle() : juce::String(child->getWidth()));
+    }
+    EXPECT_EQ(order.joinIntoString(" "), "PB V A B C D 4 42");
+    EXPECT_EQ(slots.back()->getRight(), 1248);
+
+    ASSERT_TRUE(waitReady());
+    editor->setShowsPresenter(true);
+    EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyShowPresenter));
+    // Resizing waits for a pause; the presenter switch goes the same way.
+    EXPECT_TRUE(editor->isLayoutPending());
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
+    EXPECT_TRUE(editor->getPresenter().isVisible());
+    EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 566));
+    EXPECT_EQ(editor->getPresenter().getBounds(), R(0, 566, 194, 100));
+}
+
+TEST_F(EditorFrameTest, ClickingRowsLoadsThePatchesAndTheAccentFollowsTheirColour) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& list = editor->getBankList();
+    for (int row : {4, 17, 2}) {
+        MouseMaker maker{list};
+        list.listBoxItemClicked(row, maker.make({10.0f, 10.0f}, MouseMaker::left()));
+        ASSERT_TRUE(waitReady());
+        EXPECT_EQ(editor->currentPatchNumber(), row);
+        EXPECT_EQ(list.getListBox().getSelectedRow(), row);
+        const synth_patch_t device = devicePatch();
+        EXPECT_EQ(std::memcmp(editor->currentPatch()->param, device.param, synth_patch_param_size), 0);
+        const uint8_t colour = editor->bankMetadataForPatch(row).color;
+        EXPECT_EQ(shared.colour, VREColourSchemeColorFromPatchColor(colour)) << "row " << row;
+    }
+}
+
+TEST_F(EditorFrameTest, DecliningToDiscardKeepsTheEditedPatchHighlighted) {
+    VRESimOptions options;
+    options.confirm_discard = true;
+    startEditor(options);
+    ASSERT_TRUE(waitReady());
+    const synth_metapatch_param_coords_t colour{0, 0, 1};
+    editor->getSession().pushTransaction(synth_patch_transaction_t::set_param(colour, 3));
+    ASSERT_TRUE(pumpUntil([&] { return editor->isModified(); }, 1000));
+
+    questionAnswer = false;
+    auto& list = editor->getBankList();
+    MouseMaker maker{list};
+    list.listBoxItemClicked(6, maker.make({10.0f, 10.0f}, MouseMaker::left()));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, "Discard changes?");
+    EXPECT_EQ(editor->currentPatchNumber(), 0);
+    EXPECT_EQ(list.getListBox().getSelectedRow(), 0);
+    EXPECT_TRUE(editor->isModified());
+
+    questionAnswer = true;
+    list.listBoxItemClicked(6, maker.make({10.0f, 10.0f}, MouseMaker::left()));
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(editor->currentPatchNumber(), 6);
+    EXPECT_EQ(list.getListBox().getSelectedRow(), 6);
+}
+
+TEST_F(EditorFrameTest, ContextMenuActsOnlyOnALoadedPatch) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    // Another row: the menu comes up while that patch is still on its way; its Reset must not
+    // touch the patch in transition.
+    rightClickRow(5, 3);
+    EXPECT_EQ(menuShape.joinIntoString("|"), "Rename...|Save|-|Reset|Import...|Export...");
+    EXPECT_EQ(editor->currentPatchNumber(), 5);
+    ASSERT_TRUE(waitReady());
+    EXPECT_FALSE(sameAsDefault());
+    EXPECT_FALSE(editor->isModified());
+
+    // The loaded patch: Reset makes it the default patch, as one undo step.
+    rightClickRow(5, 3);
+    EXPECT_TRUE(sameAsDefault());
+    EXPECT_TRUE(editor->getSession().canUndo());
+    ASSERT_TRUE(pumpUntil([&] { return editor->isModified(); }, 1000));
+
+    // A choice that outlived its row (the patch moved on while the menu was open) does nothing.
+    editor->getSession().undo();
+    const synth_patch_t before = *editor->currentPatch();
+    editor->performBankMenuChoice(4, 3);
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
+    // Dismissing does nothing either.
+    rightClickRow(5, 0);
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
+}
+
+TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
+    startEditor();
+    editor->showHelp("Bank", "The patches of your Velorin");
+    EXPECT_EQ(editor->getStatusBar().getHelpTitle(), "Bank");
+    EXPECT_EQ(editor->getStatusBar().getHelpText(), "The patches of your Velorin");
+    editor->hideHelp();
+    EXPECT_TRUE(editor->getStatusBar().getHelpTitle().isEmpty());
+
+    // Waiting for the device, the editor and so its panels are disabled.
+    EXPECT_FALSE(editor->getViewContainer().isEnabled());
+    EXPECT_FALSE(editor->getBankList().isEnabled());
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(editor->getViewContainer().isEnabled());
+    EXPECT_TRUE(editor->getBankList().isEnabled());
+}
+
+TEST_F(EditorFrameTest, SoftwareRenderingCommandSwitchesTheRenderer) {
+    startEditor();
+    juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
+    editor->getCommandInfo(VRECommandIDSoftwareRendering, info);
+    EXPECT_EQ(info.shortName, "Software rendering");
+    EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+#if VRE_WITH_OPENGL
+    EXPECT_TRUE(editor->hasRenderer());
+#endif
+    juce::ApplicationCommandTarget::InvocationInfo toggle(VRECommandIDSoftwareRendering);
+    EXPECT_TRUE(editor->perform(toggle));
+    EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
+    EXPECT_FALSE(editor->hasRenderer());
+    editor->getCommandInfo(VRECommandIDSoftwareRendering, info);
+    EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+
+    EXPECT_TRUE(editor->perform(toggle));
+#if VRE_WITH_OPENGL
+    EXPECT_TRUE(editor->hasRenderer());
+#endif
+    // An editor made with the setting on starts in software.
+    editor->stop();
+    editor = std::make_unique<VREEditorComponent>(shared);
+    EXPECT_TRUE(editor->hasRenderer() == !shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
+}
+} // namespace

@@ -1,0 +1,116 @@
+#include "bank_component.h"
+
+#include "colour_scheme.h"
+#include "lookandfeel.h"
+#include "patch_text.h"
+
+juce::String VREPatchNameText(const char* name) {
+    return juce::String::fromUTF8(synth_patch_name_display(name).c_str());
+}
+
+VREBankComponent::VREBankComponent(VREBankComponentDelegate& d) : delegate(d) {
+    list.setModel(this);
+    // Arrow keys would move a highlight that is not the loaded patch: the list stays out of
+    // the keyboard's way and the editor's commands change the patch.
+    list.setWantsKeyboardFocus(false);
+    list.setMouseClickGrabsKeyboardFocus(false);
+    list.getViewport()->setWantsKeyboardFocus(false);
+    list.setMultipleSelectionEnabled(false);
+    addAndMakeVisible(list);
+}
+
+VREBankComponent::~VREBankComponent() { list.setModel(nullptr); }
+
+void VREBankComponent::update() {
+    const juce::ScopedValueSetter<bool> guard(updating, true);
+    list.updateContent();
+    const int current = delegate.bankCurrentPatchNumber();
+    list.selectRow(current, false, true);
+    list.repaint();
+}
+
+int VREBankComponent::getNumRows() { return int(synth_patch_bank_size); }
+
+void VREBankComponent::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) {
+    if (row < 0 || row >= int(synth_patch_bank_size)) return;
+    const auto& entry = delegate.bankMetadataForPatch(row);
+    const auto colour = VREColourSchemeColorFromPatchColor(entry.color);
+
+    if (selected) g.fillAll(findColour(VREColourId::accentLightColourId));
+    const auto nameColour = findColour(selected ? VREColourId::accentLightTextColourId : VREColourId::textColourId);
+
+    const auto badge = juce::Rectangle<int>(0, 0, height, height).reduced(3).toFloat();
+    g.setColour(VRELookAndFeelGetColorLight(colour));
+    g.fillRoundedRectangle(badge, 2.0f);
+    g.setColour(VRELookAndFeelGetColorLightText(colour));
+    g.setFont(juce::Font(11.0f, juce::Font::bold).withExtraKerningFactor(0.02f));
+    g.drawText(juce::String(row + 1), badge, juce::Justification::centred, false);
+    g.setColour(VRELookAndFeelGetColorDark(colour));
+    g.drawRoundedRectangle(badge, 2.0f, 1.0f);
+
+    const int nameLeft = height + 4;
+    int nameRight = width - 2;
+    if (row == delegate.bankCurrentPatchNumber()) {
+        const auto square = juce::Rectangle<int>(width - height, 0, height, height);
+        const auto tag = square.withSizeKeepingCentre(24, height - 6).translated(-4, 0).toFloat();
+        g.setColour(findColour(VREColourId::accentLightColourId));
+        g.fillRoundedRectangle(tag, 2.0f);
+        g.setColour(findColour(VREColourId::accentLightTextColourId));
+        g.setFont(juce::Font(11.0f).withExtraKerningFactor(0.04f));
+        // Narrowed rather than cut where the face runs wider than the tag.
+        g.drawFittedText("EDIT", tag.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        g.setColour(findColour(VREColourId::accentDarkColourId));
+        g.drawRoundedRectangle(tag, 2.0f, 1.0f);
+    }
+
+    g.setColour(nameColour);
+    g.setFont(juce::Font(14.0f));
+    g.drawFittedText(VREPatchNameText(entry.name), nameLeft, 0, nameRight - nameLeft, height,
+                     juce::Justification::centredLeft, 1);
+}
+
+void VREBankComponent::listBoxItemClicked(int row, const juce::MouseEvent& event) {
+    if (!isEnabled() || row < 0 || row >= int(synth_patch_bank_size)) return;
+    delegate.bankSelectPatch(row);
+    if (event.mods.isPopupMenu()) delegate.bankShowPopupMenuForPatch(row, event);
+    update();
+}
+
+void VREBankComponent::selectedRowsChanged(int) {
+    // Whatever moved the selection (a mouse press before its click arrives, a screen reader's
+    // focus), the list shows the loaded patch; only a click or a command loads another.
+    if (!updating) update();
+}
+
+juce::var VREBankComponent::getDragSourceDescription(const juce::SparseSet<int>& rows) {
+    if (rows.size() != 1 || !isEnabled() || !juce::ModifierKeys::currentModifiers.isLeftButtonDown()) return {};
+    const int row = rows[0];
+    if (row != delegate.bankCurrentPatchNumber()) return {};
+    return row;
+}
+
+bool VREBankComponent::shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                                            juce::StringArray& files, bool& canMoveFiles) {
+    if (!details.description.isInt() || int(details.description) != delegate.bankCurrentPatchNumber()) return false;
+    const juce::String path = delegate.bankExportCurrentPatchToTemporaryFile();
+    if (path.isEmpty()) return false;
+    files.add(path);
+    canMoveFiles = true;
+    return true;
+}
+
+void VREBankComponent::resized() { list.setBounds(getLocalBounds().withTrimmedRight(1)); }
+
+void VREBankComponent::paint(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::backgroundColourId));
+    g.setColour(findColour(VREColourId::separatorColourId));
+    g.fillRect(getWidth() - 1, 0, 2, getHeight());
+}
+
+void VREBankComponent::paintOverChildren(juce::Graphics& g) {
+    if (!isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+}
+
+void VREBankComponent::lookAndFeelChanged() { repaint(); }
+
+void VREBankComponent::enablementChanged() { repaint(); }

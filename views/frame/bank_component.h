@@ -1,0 +1,58 @@
+#pragma once
+// The bank list on the left of the editor: the device's 200 patches with their colour
+// badges. What it highlights is always the patch being edited: it never takes keyboard
+// focus (Ctrl+Up/Down are the editor's commands), and after any selection it returns to the
+// current patch, whether the change went through or was refused.
+#include "metapatch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The editor as the bank list sees it.
+class VREBankComponentDelegate {
+public:
+    virtual synth_patch_metadata_t& bankMetadataForPatch(int index) = 0;
+    // May ask "Discard changes?" first; may refuse while the editor is busy.
+    virtual void bankSelectPatch(int index) = 0;
+    virtual int bankCurrentPatchNumber() const = 0;
+    virtual void bankShowPopupMenuForPatch(int index, const juce::MouseEvent& event) = 0;
+    // Reserved: nothing calls it.
+    virtual void bankMovePatch(int from, int to) = 0;
+    // The current patch written to a temporary file; empty on failure.
+    virtual juce::String bankExportCurrentPatchToTemporaryFile() = 0;
+
+protected:
+    ~VREBankComponentDelegate() = default;
+};
+
+// A patch name (at most 16 bytes) as text that is safe to show.
+juce::String VREPatchNameText(const char* name);
+
+class VREBankComponent : public juce::Component, public juce::ListBoxModel, public juce::DragAndDropContainer {
+public:
+    explicit VREBankComponent(VREBankComponentDelegate& delegate);
+    ~VREBankComponent() override;
+
+    // Refreshes the rows and selects the current patch (scrolling it into view).
+    void update();
+
+    juce::ListBox& getListBox() { return list; }
+
+    int getNumRows() override;
+    void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked(int row, const juce::MouseEvent& event) override;
+    void selectedRowsChanged(int lastRowSelected) override;
+    juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
+    bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                              juce::StringArray& files, bool& canMoveFiles) override;
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
+    void enablementChanged() override;
+
+private:
+    VREBankComponentDelegate& delegate;
+    juce::ListBox list{"VREBankComponent"};
+    bool updating = false;
+};

@@ -1,0 +1,73 @@
+#include "status_bar.h"
+
+#include "frame_layout.h"
+#include "lookandfeel.h"
+
+#include <algorithm>
+#include <vector>
+
+VREStatusBarComponent::~VREStatusBarComponent() {
+    for (auto& slot : slotWidths) slot.first->removeComponentListener(this);
+}
+
+void VREStatusBarComponent::showHelp(const juce::String& title, const juce::String& text) {
+    helpTitle = title;
+    helpText = text;
+    if (!isTimerRunning()) startTimer(repaintDelayMs);
+}
+
+void VREStatusBarComponent::timerCallback() {
+    stopTimer();
+    repaint();
+}
+
+void VREStatusBarComponent::addSlot(juce::Component& child) {
+    slotWidths.emplace_back(&child, child.getWidth());
+    addAndMakeVisible(child);
+    child.addComponentListener(this);
+    resized();
+}
+
+void VREStatusBarComponent::resized() {
+    const juce::ScopedValueSetter<bool> guard(inLayout, true);
+    std::vector<juce::Component*> visible;
+    std::vector<int> widths;
+    for (const auto& slot : slotWidths) {
+        if (!slot.first->isVisible()) continue;
+        visible.push_back(slot.first);
+        widths.push_back(slot.second);
+    }
+    const auto slots = VREComputeStatusBarSlots(getLocalBounds(), widths);
+    for (size_t i = 0; i < visible.size(); ++i) visible[i]->setBounds(slots[i]);
+}
+
+void VREStatusBarComponent::componentMovedOrResized(juce::Component& child, bool, bool wasResized) {
+    // Our own layout moves the children too; only a child's own change of size counts.
+    if (!wasResized || inLayout) return;
+    for (auto& slot : slotWidths)
+        if (slot.first == &child) slot.second = child.getWidth();
+    resized();
+}
+
+void VREStatusBarComponent::componentBeingDeleted(juce::Component& child) {
+    slotWidths.erase(
+        std::remove_if(slotWidths.begin(), slotWidths.end(), [&](const auto& slot) { return slot.first == &child; }),
+        slotWidths.end());
+}
+
+void VREStatusBarComponent::paint(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::barColourId));
+    if (helpTitle.isEmpty() && helpText.isEmpty()) return;
+
+    const auto titleFont = juce::Font(14.0f, juce::Font::bold).withExtraKerningFactor(0.03f);
+    const auto textFont = juce::Font(14.0f).withExtraKerningFactor(0.02f);
+    const int titleWidth = titleFont.getStringWidth(helpTitle);
+    const int textWidth = textFont.getStringWidth(helpText);
+    auto box = juce::Rectangle<int>(2, 2, titleWidth + textWidth + 8, getHeight() - 4).reduced(4, 3);
+
+    g.setColour(findColour(VREColourId::barTextColourId));
+    g.setFont(titleFont);
+    g.drawText(helpTitle, box.removeFromLeft(titleWidth + 4), juce::Justification::centredLeft, false);
+    g.setFont(textFont);
+    g.drawFittedText(helpText, box, juce::Justification::centredLeft, 1);
+}
