@@ -193,9 +193,7 @@ private:
     void sessionPatchDidUpdate(const synth_patch_update_t& update) override { patchView.patchDidUpdate(update); }
     void sessionFocusDidChange(synth_metapatch_module_coords_t coords) override { patchView.moduleDidFocus(coords); }
     void sessionFeedbackDidClear() override { patchView.clearFeedback(); }
-    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override {
-        patchView.updateFeedbackWithSnapshot(s);
-    }
+    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override { patchView.updateFeedbackWithSnapshot(s); }
     void sessionScreenContentsDidArrive(const uint8_t* data, unsigned size) override {
         presenter.didReceiveScreenContentsPacket(data, size);
     }
