@@ -62,6 +62,8 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     addAndMakeVisible(statusBar);
     viewContainer.addAndMakeVisible(patchView);
     addAndMakeVisible(viewContainer);
+    files.showHelp = [this](const juce::String& title, const juce::String& text) { showHelp(title, text); };
+    files.hideHelp = [this] { hideHelp(); };
     updateBankList();
 
     updateRenderer();
@@ -327,6 +329,11 @@ void VREEditorComponent::performBankMenuChoice(int row, int choice) {
         default:
             break;
     }
+}
+
+void VREEditorComponent::paintOverChildren(juce::Graphics& g) {
+    // A bank file held over the editor would replace everything shown.
+    if (files.isBankDragOver()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
 }
 
 void VREEditorComponent::commandStatusChanged() {

@@ -8,6 +8,7 @@
 #include "frame/status_bar.h"
 #include "frame_layout.h"
 #include "presenter/presenter_view_component.h"
+#include "editor_files.h"
 #include "shared.h"
 
 #include "ports.h"
@@ -33,6 +34,7 @@ class VREEditorComponent : public juce::Component,
                            public juce::ApplicationCommandTarget,
                            public VREEditor,
                            public VREBankComponentDelegate,
+                           public juce::FileDragAndDropTarget,
                            private VRELinkPort,
                            private VREScheduler,
                            private VRESessionListener {
@@ -75,7 +77,9 @@ public:
     int bankCurrentPatchNumber() const override { return session.currentPatchNumber(); }
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent& event) override;
     void bankMovePatch(int, int) override {}
-    juce::String bankExportCurrentPatchToTemporaryFile() override { return {}; }
+    juce::String bankExportCurrentPatchToTemporaryFile() override {
+        return files.bankExportCurrentPatchToTemporaryFile();
+    }
     // What a choice of the bank list's menu does; a choice made while the editor is busy,
     // or after the current patch moved on from the row, does nothing.
     void performBankMenuChoice(int row, int choice);
@@ -140,11 +144,26 @@ public:
     void handleAsyncUpdate() override;
     void processRemoteResponse(const uint8_t* payload, unsigned size) { session.processRemoteResponse(payload, size); }
 
+    // Files: patches and banks (editor_files.h); the editor is the drop zone for bank files.
+    VREEditorFiles& getFiles() { return files; }
+    void importToCurrentPatch() { files.importToCurrentPatch(); }
+    bool importPatchFromFilename(const juce::String& path) { return files.importPatchFromFilename(path); }
+    void exportCurrentPatch() { files.exportCurrentPatch(); }
+    void importBank() { files.importBank(); }
+    bool importBankFromFilename(const juce::String& path) { return files.importBankFromFilename(path); }
+    void exportBank() { files.exportBank(); }
+    void resetBank() { files.resetBank(); }
+    bool isInterestedInFileDrag(const juce::StringArray& names) override { return files.isInterestedInFileDrag(names); }
+    void fileDragEnter(const juce::StringArray&, int, int) override { files.fileDragEnter(); }
+    void fileDragExit(const juce::StringArray&) override { files.fileDragExit(); }
+    void filesDropped(const juce::StringArray& names, int, int) override { files.filesDropped(names); }
+
     // Resizing waits until it has paused for 200 ms before laying out the heavy patch view.
     void resized() override;
     void performResized();
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
+    void paintOverChildren(juce::Graphics& g) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
@@ -202,6 +221,10 @@ private:
     void sessionPatchColorDidChange(uint8_t colour) override;
     void sessionDidDisconnect() override;
     bool sessionAskDiscardChanges() override;
+    void sessionBankOperationDidProgress(const VREBankProgress& p) override { files.bankOperationDidProgress(p); }
+    void sessionBankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override {
+        files.bankOperationDidEnd(operation, outcome);
+    }
 
     static const Command commandTable[];
     static const int commandTableSize;
@@ -254,4 +277,5 @@ private:
     struct Renderer;
     std::unique_ptr<Renderer> renderer;
     bool laidOut = false;
+    VREEditorFiles files{*this, session};
 };

@@ -1,0 +1,97 @@
+#pragma once
+// The editor's file flows: patches imported from and exported to files, the bank imported,
+// exported and reset through the core's bank transfer with its progress window, the editor
+// as the drop zone for bank files, and the temporary file of a patch dragged out of the
+// window. The rules themselves (names, reading, writing) are plain functions (file_flows.h);
+// this is what the user sees of them.
+#include "file_flows.h"
+#include "session.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Every file chooser goes through here, so that tests can answer them: with a handler
+// installed nothing is shown.
+struct VREFileChooserRequest {
+    juce::String title;
+    juce::String patterns;
+    juce::File initial;
+    bool save = false;
+};
+using VREFileChooserHandler = std::function<juce::File(const VREFileChooserRequest&)>;
+void VRESetFileChooserHandler(VREFileChooserHandler handler);
+// The chosen file, or a default File when the chooser was cancelled.
+juce::File VREChooseFile(const VREFileChooserRequest& request);
+
+// Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
+class VREEditorProgressWindow : public juce::AlertWindow {
+public:
+    VREEditorProgressWindow();
+
+    double progress = 0.0;
+    std::function<void()> onCancel;
+
+    void mouseDown(const juce::MouseEvent&) override {}
+    void mouseDrag(const juce::MouseEvent&) override {}
+    juce::TextButton& getCancelButton() { return cancel; }
+
+private:
+    juce::TextButton cancel{"Cancel"};
+};
+
+class VREEditorFiles {
+public:
+    // editor: the component the progress window is shown over; it may be disabled while
+    // an operation runs, so the window lives in its parent.
+    VREEditorFiles(juce::Component& editor, VRESession& session);
+    ~VREEditorFiles();
+
+    // The help line, when the frame has one.
+    std::function<void(const juce::String& title, const juce::String& text)> showHelp;
+    std::function<void()> hideHelp;
+
+    void importToCurrentPatch();
+    bool importPatchFromFilename(const juce::String& path);
+    void exportCurrentPatch();
+    // The current patch in a new file of the private temporary folder; empty on failure.
+    juce::String bankExportCurrentPatchToTemporaryFile();
+
+    void importBank();
+    // Asks first: an import replaces every patch on the device.
+    bool importBankFromFilename(const juce::String& path);
+    void exportBank();
+    void resetBank();
+    void cancelBankOperation() { session.cancelBankOperation(); }
+    // A finished export that has not been written yet.
+    bool hasUnsavedExport() const { return !unsavedExport.empty(); }
+
+    // What the core reports.
+    void bankOperationDidProgress(const VREBankProgress& progress);
+    void bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome);
+
+    // The editor as the drop zone for one bank file.
+    bool isInterestedInFileDrag(const juce::StringArray& files) const;
+    void fileDragEnter();
+    void fileDragExit();
+    void filesDropped(const juce::StringArray& files);
+    bool isBankDragOver() const { return bankDrag; }
+
+    VREEditorProgressWindow& getProgressWindow() { return progressWindow; }
+
+private:
+    void showProgressWindow(const juce::String& title, const juce::String& message);
+    void hideProgressWindow();
+    // Asks for a file and writes the unsaved export there, until it is written or the user
+    // gives up; what is not written is kept for the next Export Bank.
+    void saveExport();
+
+    juce::Component& editor;
+    VRESession& session;
+    VREEditorProgressWindow progressWindow;
+    std::vector<synth_patch_t> unsavedExport;
+    bool bankDrag = false;
+    bool resetting = false;
+};

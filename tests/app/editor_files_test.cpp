@@ -1,0 +1,187 @@
+// The editor's file flows against the built-in simulated device: patch export and import
+// with the save that follows, a bank export whose file is chosen late, a bank dropped on the
+// editor and cancelled from the progress window, and the file of a dragged-out patch.
+#include "editor_component.h"
+#include "editor_files.h"
+#include "file_flows.h"
+#include "link_test_support.h"
+
+#include "ops.h"
+#include "random.h"
+#include "readwrite.h"
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+class EditorFilesTest : public VREEditorLinkTest {
+protected:
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("files", "");
+    std::vector<VREFileChooserRequest> choosers;
+    juce::File chosen;
+
+    void SetUp() override {
+        VREEditorLinkTest::SetUp();
+        dir.createDirectory();
+        VRESetFileChooserHandler([this](const VREFileChooserRequest& r) {
+            choosers.push_back(r);
+            return chosen;
+        });
+    }
+    void TearDown() override {
+        VRESetFileChooserHandler({});
+        VREEditorLinkTest::TearDown();
+        dir.deleteRecursively();
+    }
+
+    VRESimOptions fewPatches() {
+        VRESimOptions o;
+        o.random_patches = 3;
+        return o;
+    }
+
+    bool waitIdle(int timeoutMs) {
+        return pumpUntil([this] { return editor->getSession().bankOperation() == VREBankOperation::none; }, timeoutMs);
+    }
+};
+
+std::vector<uint8_t> recordOf(const synth_patch_t& p) {
+    std::vector<uint8_t> r(synth_patch_write_size);
+    synth_patch_write(p, r.data());
+    return r;
+}
+
+} // namespace
+
+TEST_F(EditorFilesTest, AnExportedPatchImportsBackAndIsSavedIntoTheSlot) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    chosen = dir.getChildFile("mine.velorin-patch");
+    editor->exportCurrentPatch();
+    ASSERT_EQ(choosers.size(), 1u);
+    EXPECT_EQ(choosers[0].title, "Export patch");
+    EXPECT_TRUE(choosers[0].save);
+    EXPECT_TRUE(choosers[0].initial.getFileName().endsWith(".velorin-patch"));
+    ASSERT_TRUE(chosen.existsAsFile());
+    const synth_patch_t exported = *editor->currentPatch();
+
+    // Something else is loaded, then the file comes back into the current slot.
+    ASSERT_TRUE(editor->getSession().randomizeCurrentPatch(99));
+    ASSERT_TRUE(editor->importPatchFromFilename(chosen.getFullPathName()));
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, exported.param, synth_patch_param_size), 0);
+    EXPECT_FALSE(editor->isReady()) << "waits for the save";
+    ASSERT_TRUE(waitReady(3000));
+    const int slot = editor->currentPatchNumber();
+    withDevice([&](VRESimDevice& d, uint32_t) {
+        EXPECT_EQ(std::memcmp(d.bankPatch(unsigned(slot)).param, exported.param, synth_patch_param_size), 0);
+    });
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(EditorFilesTest, FilesThatAreNotPatchesOrBanksAreRefusedWithTheirMessage) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    const synth_patch_t before = *editor->currentPatch();
+    const juce::File junk = dir.getChildFile("junk.velorin-patch");
+    junk.replaceWithText("not a patch");
+    EXPECT_FALSE(editor->importPatchFromFilename(junk.getFullPathName()));
+    EXPECT_FALSE(editor->importPatchFromFilename(dir.getChildFile("missing.syx").getFullPathName()));
+    EXPECT_FALSE(editor->importBankFromFilename(junk.getFullPathName()));
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].message, "The file is not a valid patch file.");
+    EXPECT_EQ(warnings[1].message, "Unable to read the file.");
+    EXPECT_EQ(warnings[2].message, "This file is not a valid bank file.");
+    EXPECT_EQ(std::memcmp(editor->currentPatch(), &before, sizeof before), 0);
+    EXPECT_TRUE(editor->isReady());
+}
+
+TEST_F(EditorFilesTest, AFinishedExportWhoseFileIsNotChosenIsKeptForTheNextExport) {
+    startEditor(fewPatches());
+    ASSERT_TRUE(waitReady());
+    editor->exportBank();
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_TRUE(editor->getFiles().getProgressWindow().isVisible());
+    ASSERT_TRUE(waitIdle(20000));
+    EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
+    // The chooser was cancelled: nothing written, nothing lost.
+    ASSERT_EQ(choosers.size(), 1u);
+    EXPECT_EQ(choosers[0].title, "Export bank");
+    EXPECT_TRUE(editor->getFiles().hasUnsavedExport());
+
+    chosen = dir.getChildFile("bank.velorin-bank");
+    editor->exportBank();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].message.contains("not been saved"));
+    EXPECT_EQ(editor->getSession().bankOperation(), VREBankOperation::none) << "no second transfer";
+    ASSERT_TRUE(chosen.existsAsFile());
+    EXPECT_EQ(chosen.getSize(), juce::int64(synth_patch_bank_write_size));
+    EXPECT_FALSE(editor->getFiles().hasUnsavedExport());
+    std::vector<synth_patch_t> bank(200);
+    ASSERT_EQ(VREReadBankFile(chosen.getFullPathName().toRawUTF8(), bank.data()), VREFileReadResult::ok);
+    withDevice([&](VRESimDevice& d, uint32_t) {
+        for (unsigned i = 0; i < 200; ++i) ASSERT_EQ(recordOf(bank[i]), recordOf(d.bankPatch(i))) << i;
+    });
+}
+
+TEST_F(EditorFilesTest, ADroppedBankAsksFirstAndCanBeCancelledFromTheProgressWindow) {
+    startEditor(fewPatches());
+    // Inside a parent, as in the main window.
+    juce::Component window;
+    window.setSize(1300, 700);
+    window.addAndMakeVisible(*editor);
+    ASSERT_TRUE(waitReady());
+    std::vector<synth_patch_t> bank(200, synth_patch_default());
+    synth_random_t random(3);
+    for (auto& p : bank) synth_metapatch_init_random(p.param, random);
+    const juce::File file = dir.getChildFile("drop.velorin-bank");
+    ASSERT_TRUE(VREWriteBankFile(file.getFullPathName().toRawUTF8(), bank.data()));
+
+    EXPECT_FALSE(editor->isInterestedInFileDrag({file.getFullPathName(), file.getFullPathName()}));
+    EXPECT_FALSE(editor->isInterestedInFileDrag({dir.getChildFile("a.velorin-patch").getFullPathName()}));
+    ASSERT_TRUE(editor->isInterestedInFileDrag({file.getFullPathName()}));
+
+    questionAnswer = false;
+    editor->fileDragEnter({file.getFullPathName()}, 10, 10);
+    EXPECT_TRUE(editor->getFiles().isBankDragOver());
+    editor->filesDropped({file.getFullPathName()}, 10, 10);
+    EXPECT_FALSE(editor->getFiles().isBankDragOver());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message, "Replace the whole bank on the Velorin?");
+    EXPECT_EQ(editor->getSession().bankOperation(), VREBankOperation::none);
+
+    questionAnswer = true;
+    editor->filesDropped({file.getFullPathName()}, 10, 10);
+    ASSERT_EQ(editor->getSession().bankOperation(), VREBankOperation::import);
+    auto& progress = editor->getFiles().getProgressWindow();
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.getParentComponent(), &window);
+    ASSERT_TRUE(pumpUntil([&] { return editor->getSession().bankTransfer().index() >= 2; }, 10000));
+    // The editor is disabled; the window's Cancel is not.
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_TRUE(progress.getCancelButton().isEnabled());
+    progress.getCancelButton().triggerClick();
+    ASSERT_TRUE(waitIdle(2000));
+    EXPECT_FALSE(progress.isVisible());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, "Import cancelled");
+    EXPECT_TRUE(warnings[0].message.endsWith("of 200 patches were written to the Velorin."));
+    EXPECT_TRUE(waitReady(2000));
+}
+
+TEST_F(EditorFilesTest, ADraggedOutPatchIsWrittenIntoAPrivateFolder) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    const juce::String path = editor->bankExportCurrentPatchToTemporaryFile();
+    ASSERT_TRUE(path.isNotEmpty());
+    EXPECT_TRUE(path.endsWith(".velorin-patch"));
+    const juce::File folder = juce::File(path).getParentDirectory();
+    struct stat st;
+    ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    synth_patch_t read{};
+    ASSERT_EQ(VREReadPatchFile(path.toRawUTF8(), read), VREFileReadResult::ok);
+    EXPECT_EQ(std::memcmp(read.param, editor->currentPatch()->param, synth_patch_param_size), 0);
+    juce::File(path).deleteFile();
+}
