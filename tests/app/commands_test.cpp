@@ -365,7 +365,8 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         "Freeze feedback when inactive|-|Show real-time feedback|Slow down feedback|"
         "Disable feedback";
     const juce::String expected[] = {
-        "Connect|Disconnect|-|Rename patch|Save Patch|-|Close Window",
+        "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
+        "Bank...|Reset Bank|-|Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
         "Randomize Patch|Reset Patch",
         view,

@@ -122,7 +122,9 @@ TEST_F(WindowTest, MenuBarHasFourMenus) {
         shape.add(item.isSeparator ? "-" : item.text);
         if (item.itemID == VRECommandIDCloseWindow) closeEnabled = item.isEnabled;
     }
-    EXPECT_EQ(shape.joinIntoString("|"), "Connect|Disconnect|-|Rename patch|Save Patch|-|Close Window");
+    EXPECT_EQ(shape.joinIntoString("|"),
+              "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
+              "Bank...|Reset Bank|-|Close Window");
     EXPECT_TRUE(closeEnabled);
 
     const auto keys =
