@@ -137,7 +137,14 @@ void BM_BurstIntoTheQueue(benchmark::State& state) {
 BENCHMARK(BM_BurstIntoTheQueue)->Arg(64)->Arg(65)->Arg(128)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+namespace {
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+} // namespace
+
 int main(int argc, char** argv) {
+    // JUCE installs its tolerant X error handlers only when it believes it runs an
+    // application; benchmarks that put windows on a display need them.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
