@@ -6,6 +6,7 @@
 #include "platform.h"
 
 #include "menus/menu_show.h"
+#include "menus/popup_menus.h"
 #include "patch_text.h"
 #include "random.h"
 
@@ -52,6 +53,14 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
         inputMeters[i]->setTitle(inputMeterTable[i].title);
         inputMeters[i]->setBidirectional(inputMeterTable[i].bidirectional);
         inputMeters[i]->setSize(22, 22);
+        // Help from the value source's own name and description.
+        const int source = inputMeterTable[i].source;
+        const auto& type = synth_metapatch_types[synth_metapatch_type_index_value_source];
+        if (uint32_t(source) < type.value_count) {
+            const auto& value = type.values[source];
+            inputMeters[i]->setHelp(value.name, value.description != nullptr ? value.description : "");
+        }
+        inputMeters[i]->onRightClick = [this, source] { onRightClickFromObjectRepresentingValueSource(source); };
     }
 
     addAndMakeVisible(bankList);
@@ -287,6 +296,10 @@ void VREEditorComponent::EditorViewContainer::paintOverChildren(juce::Graphics& 
 }
 
 void VREEditorComponent::updateBankList() { bankList.update(); }
+
+void VREEditorComponent::onRightClickFromObjectRepresentingValueSource(int source) {
+    VREShowValueSourceMenu(*this, source);
+}
 
 // ---------------------------------------------------------------------------
 // Bank list

@@ -80,6 +80,8 @@ public:
     juce::String bankExportCurrentPatchToTemporaryFile() override {
         return files.bankExportCurrentPatchToTemporaryFile();
     }
+    // The menu of an input meter: add a mapping from its source, or go to one that uses it.
+    void onRightClickFromObjectRepresentingValueSource(int source);
     // What a choice of the bank list's menu does; a choice made while the editor is busy,
     // or after the current patch moved on from the row, does nothing.
     void performBankMenuChoice(int row, int choice);
@@ -193,6 +195,7 @@ public:
     VREAdvancedViewComponent& getPatchView() { return patchView; }
     juce::Component& getViewContainer() { return viewContainer; }
     VREPresenterViewComponent& getPresenter() { return presenter; }
+    VREValueMeterComponent& getInputMeter(int index) { return *inputMeters[index]; }
     bool isLayoutPending() const { return layoutTimer.isTimerRunning(); }
     // Packets taken out of the receive queue since construction (message thread).
     unsigned getHandledPacketCount() const { return handledPackets; }

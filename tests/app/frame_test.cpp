@@ -592,3 +592,49 @@ TEST_F(EditorFrameTest, SoftwareRenderingCommandSwitchesTheRenderer) {
     EXPECT_TRUE(editor->hasRenderer() == !shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
 }
 } // namespace
+
+namespace {
+TEST_F(EditorFrameTest, InputMetersShowTheirSourcesHelpAndAddMappingsFromIt) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    struct Case {
+        int meter;
+        const char* title;
+        const char* help;
+        uint8_t source;
+    } cases[] = {{0, "D", "Control D", 5},
+                 {3, "A", "Control A", 2},
+                 {4, "V", "Expression/VelEnv", 1},
+                 {5, "PB", "Pitch-bend", 7}};
+    for (const auto& c : cases) {
+        auto& meter = editor->getInputMeter(c.meter);
+        EXPECT_EQ(meter.getTitle(), c.title);
+        MouseMaker maker{meter, {5.0f, 5.0f}};
+        meter.mouseEnter(maker.make({5.0f, 5.0f}, MouseMaker::none()));
+        EXPECT_EQ(editor->getStatusBar().getHelpTitle(), c.help);
+        meter.mouseExit(maker.make({5.0f, 5.0f}, MouseMaker::none()));
+    }
+    EXPECT_EQ(editor->getHelpText(), "");
+    editor->getInputMeter(5).mouseEnter(MouseMaker{editor->getInputMeter(5)}.make({5.0f, 5.0f}, MouseMaker::none()));
+    EXPECT_EQ(editor->getHelpText(), "The pitch-bend of the controller");
+
+    // Right-clicking "A" offers a new mapping from Control A; the first destination is taken.
+    uint8_t before[synth_metapatch_mappings_using_source_max];
+    const uint8_t countBefore = synth_metapatch_mappings_using_source(editor->currentPatch()->param, 2, before);
+    int offered = 0;
+    {
+        ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            for (const auto& entry : MenuEntries(menu))
+                if (!entry.path.empty() && entry.path[0] == "Add mapping to..." && entry.id != 0 && offered == 0)
+                    offered = entry.id;
+            return offered;
+        });
+        auto& meter = editor->getInputMeter(3);
+        MouseMaker maker{meter, {5.0f, 5.0f}};
+        meter.mouseDown(maker.make({5.0f, 5.0f}, MouseMaker::right()));
+    }
+    ASSERT_NE(offered, 0);
+    uint8_t after[synth_metapatch_mappings_using_source_max];
+    EXPECT_EQ(synth_metapatch_mappings_using_source(editor->currentPatch()->param, 2, after), countBefore + 1);
+}
+} // namespace
