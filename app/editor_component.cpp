@@ -320,9 +320,6 @@ void VREEditorComponent::performBankMenuChoice(int row, int choice) {
     // The menu is shown while the patch of the row may still be on its way, and the modal
     // loop lets the link go on: act only on a loaded patch that is still the row's.
     if (!isReady() || row != currentPatchNumber()) return;
-    auto invoke = [this](juce::CommandID command) {
-        if (auto* manager = shared.applicationCommandManager()) manager->invokeDirectly(command, false);
-    };
     switch (choice) {
         case bankMenuRename:
             renameCurrentPatch();
@@ -334,10 +331,10 @@ void VREEditorComponent::performBankMenuChoice(int row, int choice) {
             resetCurrentPatch();
             break;
         case bankMenuImport:
-            invoke(VRECommandIDImportPatch);
+            importToCurrentPatch();
             break;
         case bankMenuExport:
-            invoke(VRECommandIDExportPatch);
+            exportCurrentPatch();
             break;
         default:
             break;
