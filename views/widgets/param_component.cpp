@@ -123,6 +123,10 @@ void VREParamComponent::exitBehaviour() {
 
 bool VREParamComponent::keyPressed(const juce::KeyPress& key) {
     if (!isEnabled() || param.type == nullptr) return false;
+    // Keys with Ctrl, Cmd or Alt are the window's commands (Ctrl+Up/Down change the patch):
+    // a focused widget lets them through instead of stepping its value.
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown()) return false;
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::upKey) return keyStep(VREKeyStep::up);
     if (code == juce::KeyPress::downKey) return keyStep(VREKeyStep::down);

@@ -265,6 +265,23 @@ TEST(ParamKnob, KeysPushTheSameTransactionsAsTheMouse) {
     EXPECT_EQ(knob.getValue(), 127);
 }
 
+TEST(ParamKnob, KeysWithCommandModifiersAreLeftToTheWindow) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    knob.update(10, 0);
+    // Ctrl+Up/Down change the patch; a focused knob must not take them as steps.
+    for (const auto mods :
+         {juce::ModifierKeys::commandModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier})
+        for (const int key : {int(juce::KeyPress::upKey), int(juce::KeyPress::downKey), int(juce::KeyPress::returnKey),
+                              int(juce::KeyPress::deleteKey)})
+            EXPECT_FALSE(knob.keyPressed(juce::KeyPress(key, mods, 0))) << key;
+    EXPECT_EQ(knob.getValue(), 10);
+    EXPECT_TRUE(editor.transactions().empty());
+    // Shift is no command modifier.
+    EXPECT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+}
+
 TEST(ParamKnob, ScreenReadersHearTitleAndDeviceValue) {
     FakeEditor editor;
     Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
