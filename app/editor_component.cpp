@@ -1,6 +1,7 @@
 #include "editor_component.h"
 
 #include "commands.h"
+#include "feedback_meter.h"
 #include "lookandfeel.h"
 #include "message_box.h"
 #include "platform.h"
@@ -29,16 +30,10 @@ enum BankMenuItem : int {
     bankMenuExport = 5,
 };
 
-// The input meters in the order they join the status bar, which places them from the right:
-// title, value source, and whether the source swings both ways.
-struct InputMeter {
-    const char* title;
-    int source;
-    bool bidirectional;
-};
-const InputMeter inputMeterTable[6] = {
-    {"D", 5, false}, {"C", 4, false}, {"B", 3, false}, {"A", 2, false}, {"V", 1, false}, {"PB", 7, true},
-};
+// The status bar places its children from the right, so the meters join it in the reverse
+// of their on-screen order ("D" first, "PB" last).
+static_assert(VREEditorComponent::inputMeterCount == feedback_input_meter_count, "one slot per input meter");
+unsigned onScreenIndex(unsigned slot) { return feedback_input_meter_count - 1 - slot; }
 } // namespace
 
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
@@ -48,18 +43,20 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
 
     loadMeter.setSize(42, 22);
     meterSpacer.setSize(4, 22);
-    for (int i = 0; i < 6; ++i) {
+    const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
+    for (unsigned i = 0; i < inputMeterCount; ++i) {
+        const feedback_input_meter_t& meter = feedback_input_meters[onScreenIndex(i)];
         inputMeters[i] = std::make_unique<VREValueMeterComponent>(*this);
-        inputMeters[i]->setTitle(inputMeterTable[i].title);
-        inputMeters[i]->setBidirectional(inputMeterTable[i].bidirectional);
-        inputMeters[i]->setSize(22, 22);
+        inputMeters[i]->setTitle(meter.title);
+        inputMeters[i]->setBidirectional(meter.bidirectional);
         // Help from the value source's own name and description.
-        const int source = inputMeterTable[i].source;
-        const auto& type = synth_metapatch_types[synth_metapatch_type_index_value_source];
-        if (uint32_t(source) < type.value_count) {
-            const auto& value = type.values[source];
-            inputMeters[i]->setHelp(value.name, value.description != nullptr ? value.description : "");
+        if (meter.value_source < sources.value_count) {
+            const auto& value = sources.values[meter.value_source];
+            inputMeters[i]->setHelp(juce::String::fromUTF8(value.name),
+                                    juce::String::fromUTF8(value.description != nullptr ? value.description : ""));
         }
+        inputMeters[i]->setSize(22, 22);
+        const int source = meter.value_source;
         inputMeters[i]->onRightClick = [this, source] { onRightClickFromObjectRepresentingValueSource(source); };
     }
 
@@ -299,6 +296,30 @@ void VREEditorComponent::updateBankList() { bankList.update(); }
 
 void VREEditorComponent::onRightClickFromObjectRepresentingValueSource(int source) {
     VREShowValueSourceMenu(*this, source);
+}
+
+// ---------------------------------------------------------------------------
+// Feedback
+
+void VREEditorComponent::sessionSnapshotDidUpdate(const synth_patch_snapshot_t& snapshot) {
+    updateInputMeters(snapshot);
+    patchView.updateFeedbackWithSnapshot(snapshot);
+}
+
+void VREEditorComponent::sessionFeedbackDidClear() {
+    // Meters repaint only when their value changes, so clearing idle meters costs nothing.
+    for (auto& meter : inputMeters) meter->setValue(0.0f);
+    patchView.clearFeedback();
+}
+
+void VREEditorComponent::updateInputMeters(const synth_patch_snapshot_t& snapshot) {
+    for (unsigned i = 0; i < feedback_input_meter_count; ++i)
+        inputMeters[i]->setValue(feedback_input_meter_level(snapshot, onScreenIndex(i)));
+}
+
+void VREEditorComponent::updateCPULoad() {
+    loadMeter.setCPULoad(
+        feedback_load_figure(loadMeter.showsDeviceFigure(), session.currentSnapshot(), session.currentPatch()->param));
 }
 
 // ---------------------------------------------------------------------------

@@ -195,6 +195,9 @@ public:
     VREAdvancedViewComponent& getPatchView() { return patchView; }
     juce::Component& getViewContainer() { return viewContainer; }
     VREPresenterViewComponent& getPresenter() { return presenter; }
+    VRECPULoadComponent& getLoadMeter() { return loadMeter; }
+    // In the order they join the status bar: "D", "C", "B", "A", "V", "PB".
+    static constexpr int inputMeterCount = 6;
     VREValueMeterComponent& getInputMeter(int index) { return *inputMeters[index]; }
     bool isLayoutPending() const { return layoutTimer.isTimerRunning(); }
     // Packets taken out of the receive queue since construction (message thread).
@@ -214,8 +217,9 @@ private:
     void sessionBankDidChange() override { updateBankList(); }
     void sessionPatchDidUpdate(const synth_patch_update_t& update) override { patchView.patchDidUpdate(update); }
     void sessionFocusDidChange(synth_metapatch_module_coords_t coords) override { patchView.moduleDidFocus(coords); }
-    void sessionFeedbackDidClear() override { patchView.clearFeedback(); }
-    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override { patchView.updateFeedbackWithSnapshot(s); }
+    void sessionFeedbackDidClear() override;
+    void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& s) override;
+    void sessionLoadShouldUpdate() override { updateCPULoad(); }
     void sessionScreenContentsDidArrive(const uint8_t* data, unsigned size) override {
         presenter.didReceiveScreenContentsPacket(data, size);
     }
@@ -249,6 +253,9 @@ private:
     void closePorts();
     void commandStatusChanged();
     void updateBankList();
+    // The status bar's feedback: the six levels, and the load figure the meter is set to show.
+    void updateInputMeters(const synth_patch_snapshot_t& snapshot);
+    void updateCPULoad();
     juce::PropertiesFile* settings() const { return shared.settings(); }
 
     VREShared& shared;
@@ -274,7 +281,7 @@ private:
     VRECPULoadComponent loadMeter{*this};
     juce::Component meterSpacer;
     // "D", "C", "B", "A", "V", "PB", placed from the right.
-    std::unique_ptr<VREValueMeterComponent> inputMeters[6];
+    std::unique_ptr<VREValueMeterComponent> inputMeters[inputMeterCount];
 
     // The OpenGL context while hardware rendering is on.
     struct Renderer;
