@@ -289,7 +289,29 @@ void VREEditorComponent::EditorViewContainer::paint(juce::Graphics& g) {
 }
 
 void VREEditorComponent::EditorViewContainer::paintOverChildren(juce::Graphics& g) {
-    if (!isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+    if (patchDrag || !isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+}
+
+bool VREEditorComponent::EditorViewContainer::isInterestedInFileDrag(const juce::StringArray& names) {
+    return names.size() == 1 && isEnabled() && VREIsPatchFileName(names[0].toStdString());
+}
+
+void VREEditorComponent::EditorViewContainer::fileDragEnter(const juce::StringArray&, int, int) {
+    patchDrag = true;
+    editor.showHelp("Import patch", "Release the mouse button to import the dragged patch");
+    repaint();
+}
+
+void VREEditorComponent::EditorViewContainer::fileDragExit(const juce::StringArray&) {
+    patchDrag = false;
+    editor.hideHelp();
+    repaint();
+}
+
+void VREEditorComponent::EditorViewContainer::filesDropped(const juce::StringArray& names, int x, int y) {
+    fileDragExit(names);
+    juce::ignoreUnused(x, y);
+    if (names.size() == 1 && isEnabled()) editor.importPatchFromFilename(names[0]);
 }
 
 void VREEditorComponent::updateBankList() { bankList.update(); }

@@ -239,15 +239,24 @@ private:
     bool focusedModuleExists() const;
 
     // Holds the patch view; disabled, it draws the 50 % overlay over it.
-    class EditorViewContainer : public juce::Component {
+    // Holds the patch view and is the drop zone for one patch file.
+    class EditorViewContainer : public juce::Component, public juce::FileDragAndDropTarget {
     public:
-        EditorViewContainer() { setOpaque(true); }
+        explicit EditorViewContainer(VREEditorComponent& e) : editor(e) { setOpaque(true); }
         void resized() override;
         void paint(juce::Graphics& g) override;
         void paintOverChildren(juce::Graphics& g) override;
         void enablementChanged() override { repaint(); }
-    };
+        bool isInterestedInFileDrag(const juce::StringArray& names) override;
+        void fileDragEnter(const juce::StringArray&, int, int) override;
+        void fileDragExit(const juce::StringArray&) override;
+        void filesDropped(const juce::StringArray& names, int, int) override;
+        bool isPatchDragOver() const { return patchDrag; }
 
+    private:
+        VREEditorComponent& editor;
+        bool patchDrag = false;
+    };
     void enableRenderer();
     void disableRenderer();
     void closePorts();
@@ -273,7 +282,7 @@ private:
     VRESession session{*this, *this, *this};
 
     // The frame's children, in the order they are made.
-    EditorViewContainer viewContainer;
+    EditorViewContainer viewContainer{*this};
     VREAdvancedViewComponent patchView{*this};
     VREPresenterViewComponent presenter;
     VREBankComponent bankList{*this};

@@ -185,3 +185,25 @@ TEST_F(EditorFilesTest, ADraggedOutPatchIsWrittenIntoAPrivateFolder) {
     EXPECT_EQ(std::memcmp(read.param, editor->currentPatch()->param, synth_patch_param_size), 0);
     juce::File(path).deleteFile();
 }
+
+TEST_F(EditorFilesTest, APatchFileDroppedOnThePatchViewIsImported) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    synth_patch_t patch = synth_patch_default();
+    synth_random_t random(8);
+    synth_metapatch_init_random(patch.param, random);
+    const juce::File file = dir.getChildFile("drop.velorin-patch");
+    ASSERT_TRUE(VREWritePatchFile(file.getFullPathName().toRawUTF8(), patch));
+    auto& container = dynamic_cast<juce::FileDragAndDropTarget&>(editor->getViewContainer());
+    EXPECT_FALSE(container.isInterestedInFileDrag({file.getFullPathName(), file.getFullPathName()}));
+    EXPECT_FALSE(container.isInterestedInFileDrag({dir.getChildFile("b.velorin-bank").getFullPathName()}));
+    EXPECT_FALSE(editor->isInterestedInFileDrag({file.getFullPathName()})) << "the editor takes banks only";
+    ASSERT_TRUE(container.isInterestedInFileDrag({file.getFullPathName()}));
+    container.fileDragEnter({file.getFullPathName()}, 5, 5);
+    container.filesDropped({file.getFullPathName()}, 5, 5);
+    synth_patch_t expected = patch;
+    synth_patch_clamp_to_types(expected.param);
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
+    EXPECT_FALSE(container.isInterestedInFileDrag({file.getFullPathName()})) << "disabled until saved";
+    EXPECT_TRUE(waitReady(3000));
+}
