@@ -226,7 +226,12 @@ def run(editor, devicesim, folder):
         press("ctrl+shift+v")
         wire.until(lambda: wire.count(CHUNK, m) >= 1 and wire.count(NAME, m) == 1, "the pasted patch")
         ready_again(m)
-        check("Ctrl+Shift+C, Ctrl+Shift+V, Ctrl+S copy slot 1 into slot 2", save_and_read(1, reset) == renamed)
+        pasted = save_and_read(1, reset)
+        # A paste brings every byte into its type's range: a random patch may hold 0 resonator
+        # voices (the random patch does so on purpose), which a paste stores as the minimum, 1.
+        clamped = [i for i in range(len(renamed)) if pasted[i] != renamed[i]]
+        check("Ctrl+Shift+C, Ctrl+Shift+V, Ctrl+S copy slot 1 into slot 2",
+              all(renamed[i] == 0 and pasted[i] == 1 for i in clamped) and len(clamped) <= 1)
         return all(results)
     finally:
         for p in reversed(procs):
