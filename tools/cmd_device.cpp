@@ -1,5 +1,6 @@
 // velorin-tool device: the device's bank backed up into a file, restored from one, or reset,
 // over a raw MIDI pair, by the editor's own core and bank transfer.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -72,6 +74,52 @@ private:
     unsigned last_ = 0;
 };
 
+// While a bank operation runs, Ctrl+C (or SIGTERM, SIGHUP) ends it on the device as the
+// editor's Cancel does, instead of leaving the device inside the operation. A second signal
+// finds the earlier handling back in place and ends the program at once.
+class InterruptStopsTransfer {
+public:
+    explicit InterruptStopsTransfer(VREDeviceLink& link) {
+        target.store(&link);
+        received = 0;
+        for (int i = 0; i < signal_count; ++i) {
+            struct sigaction action;
+            std::memset(&action, 0, sizeof action);
+            action.sa_handler = on_signal;
+            sigemptyset(&action.sa_mask);
+            installed[i] = ::sigaction(signals[i], &action, &previous[i]) == 0;
+        }
+    }
+    ~InterruptStopsTransfer() {
+        for (int i = 0; i < signal_count; ++i)
+            if (installed[i]) ::sigaction(signals[i], &previous[i], nullptr);
+        target.store(nullptr);
+    }
+    InterruptStopsTransfer(const InterruptStopsTransfer&) = delete;
+    InterruptStopsTransfer& operator=(const InterruptStopsTransfer&) = delete;
+
+    // The signal that stopped the transfer, or 0.
+    static int signal() { return received; }
+
+private:
+    static constexpr int signal_count = 3;
+    static constexpr int signals[signal_count] = {SIGINT, SIGTERM, SIGHUP};
+    static inline std::atomic<VREDeviceLink*> target{nullptr};
+    static inline volatile sig_atomic_t received = 0;
+    static inline struct sigaction previous[signal_count];
+    static inline bool installed[signal_count] = {};
+
+    static void on_signal(int s) {
+        received = s;
+        for (int i = 0; i < signal_count; ++i)
+            if (installed[i]) ::sigaction(signals[i], &previous[i], nullptr);
+        if (VREDeviceLink* link = target.load()) link->requestStop();
+    }
+};
+
+// Exit status of a program ended by a signal, as the shell reports it.
+int interrupted_status() { return 128 + InterruptStopsTransfer::signal(); }
+
 struct DeviceOptions {
     const char* in = nullptr;
     const char* out = nullptr;
@@ -107,13 +155,17 @@ int run_import(const char* command, const synth_patch_t* bank, bool resetting, c
     if (!open_link(*link, command, options, err)) return 1;
     ProgressBar bar(err, resetting ? "Resetting bank" : "Importing bank", options.quiet);
     link->onProgress = [&bar](const VREBankProgress& p) { bar.show(p); };
-    const bool ok = link->importBank(bank, resetting);
+    bool ok;
+    {
+        InterruptStopsTransfer interrupt(*link);
+        ok = link->importBank(bank, resetting);
+    }
     bar.done();
     link->close();
     if (!ok) {
         std::fprintf(err, "velorin-tool %s: %s; the device stored %u of %u entries\n", command, link->error().c_str(),
                      link->acknowledgedEntries(), unsigned(synth_patch_bank_size));
-        return 1;
+        return link->interrupted() ? interrupted_status() : 1;
     }
     std::fprintf(out, "%s %u entries in %.1f s\n", resetting ? "reset" : "imported", unsigned(synth_patch_bank_size),
                  bar.seconds());
@@ -176,12 +228,16 @@ int run_bank_export(int argc, char** argv, FILE* out, FILE* err) {
     if (!open_link(*link, "device bank-export", options, err)) return 1;
     ProgressBar bar(err, "Exporting bank", options.quiet);
     link->onProgress = [&bar](const VREBankProgress& p) { bar.show(p); };
-    const bool ok = link->exportBank();
+    bool ok;
+    {
+        InterruptStopsTransfer interrupt(*link);
+        ok = link->exportBank();
+    }
     bar.done();
     link->close();
     if (!ok) {
         std::fprintf(err, "velorin-tool device bank-export: %s; nothing was written\n", link->error().c_str());
-        return 1;
+        return link->interrupted() ? interrupted_status() : 1;
     }
     std::vector<uint8_t> data(synth_patch_bank_write_size);
     synth_patch_bank_write(link->exportedBank(), data.data());
@@ -203,7 +259,8 @@ int run_bank_export(int argc, char** argv, FILE* out, FILE* err) {
 
 const char* const device_status_help =
     "exit status: 0 success; 1 failure (a path or file could not be used, the device did not\n"
-    "             answer, runs another version or went away); 2 usage error.\n";
+    "             answer, runs another version or went away); 2 usage error; 128 + the signal\n"
+    "             (130 for Ctrl+C) when interrupted: the transfer is ended on the device first.\n";
 
 const velorin_tool_registration export_registration{
     {"device bank-export", "FILE --in PATH --out PATH [--quiet]",

@@ -139,7 +139,14 @@ bool VREDeviceLink::runBank() {
     session.setBankRepeatLimit(limits.bankRepeats);
     // The core ends every operation itself: on the last entry, on a vanished port (the tick
     // checks once a second) or after the repeats allowed.
-    while (!ended) pump(1);
+    stoppedOnRequest = false;
+    while (!ended) {
+        if (stopRequested.exchange(false)) {
+            stoppedOnRequest = true;
+            session.cancelBankOperation();
+        }
+        pump(1);
+    }
     switch (outcome) {
         case VREBankOutcome::finished:
             return true;
@@ -150,7 +157,7 @@ bool VREDeviceLink::runBank() {
             why = "the device stopped answering during the transfer";
             break;
         case VREBankOutcome::cancelled:
-            why = "the transfer was stopped";
+            why = stoppedOnRequest ? "interrupted; the transfer was ended on the device" : "the transfer was stopped";
             break;
     }
     return false;

@@ -13,6 +13,7 @@
 #include "session.h"
 #include "virtual_clock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,10 @@ public:
     // False with error() set when it did not finish.
     bool importBank(const synth_patch_t* bank, bool resetting);
     bool exportBank();
+    // Asks a running bank operation to end on the device (0xE1) as Cancel does; the call
+    // running it then returns false with interrupted() true. Safe from a signal handler.
+    void requestStop() { stopRequested.store(true); }
+    bool interrupted() const { return stoppedOnRequest; }
     // The device's bank after a finished export (200 patches).
     const synth_patch_t* exportedBank() const;
     // Entries the device acknowledged in the last import.
@@ -89,6 +94,9 @@ private:
     // pump()'s own.
     remote_packet_t packet;
 
+    static_assert(std::atomic<bool>::is_always_lock_free, "requestStop() is called from signal handlers");
+    std::atomic<bool> stopRequested{false};
+    bool stoppedOnRequest = false;
     bool disconnected = false;
     bool ended = false;
     VREBankOutcome outcome = VREBankOutcome::finished;

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Runs `velorin-tool device bank-export/import/reset` against velorin-devicesim on FIFOs:
 the exported file equals the simulator's own bank file, an import then an export gives back
-the same 200 patches, a reset leaves only empty slots, and a device that is not there or
-goes away mid-transfer is a failure that writes nothing.
+the same 200 patches, a reset leaves only empty slots, a device that is not there or
+goes away mid-transfer is a failure that writes nothing, and Ctrl+C ends the transfer on the
+device before the tool stops.
 
     test_device_bank.py <path to velorin-tool> <path to velorin-devicesim>
 """
 import os
+import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -136,6 +139,58 @@ class DeviceBank(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assertIn('went away', r.stderr)
         self.assertFalse(os.path.exists(self.path('z.velorin-bank')))
+
+    def interrupt_after_progress(self, *args):
+        """Runs the tool and sends it Ctrl+C once its second progress line (entry 20) is out."""
+        tool = subprocess.Popen([TOOL, 'device'] + [str(a) for a in args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            first = tool.stderr.readline() + tool.stderr.readline()
+            self.assertIn('entry  20/200', first)
+            tool.send_signal(signal.SIGINT)
+            out, rest = tool.communicate(timeout=30)
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+                tool.communicate()
+        return tool.returncode, out, first + rest
+
+    def test_ctrl_c_ends_the_transfer_on_the_device(self):
+        # Export: the device is told the operation is over (it saves its bank file then; it
+        # has none before, since nothing changed), and no partial bank is written.
+        e = self.start_sim('e', '--seed', 3, '--random-patches', 200)
+        code, _, err = self.interrupt_after_progress('bank-export', self.path('x.velorin-bank'), *e)
+        self.assertEqual(code, 130, err)
+        self.assertIn('interrupted', err)
+        self.assertIn('nothing was written', err)
+        self.assertFalse(os.path.exists(self.path('x.velorin-bank')))
+        self.assertIsNotNone(self.device_bank('e.velorin-bank'), 'the device never saw the end of the export')
+
+        # Import: the device holds the entries the tool says it stored, and its old ones after.
+        r = subprocess.run([TOOL, 'bank', 'new', self.path('r.velorin-bank'), '--random', '--seed', '5'],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        source = entries(self.read('r.velorin-bank'))
+        before = self.device_bank('e.velorin-bank')
+        code, _, err = self.interrupt_after_progress('bank-import', self.path('r.velorin-bank'), *e)
+        self.assertEqual(code, 130, err)
+        stored = re.search(r'the device stored (\d+) of 200 entries', err)
+        self.assertIsNotNone(stored, err)
+        n = int(stored.group(1))
+        self.assertTrue(0 < n < 200, err)
+        deadline = time.monotonic() + 10
+        after = self.device_bank('e.velorin-bank')
+        while after == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+            after = self.device_bank('e.velorin-bank')
+        self.assertEqual([e[:17] for e in after[:n]], [e[:17] for e in source[:n]])
+        # The entry on its way when the signal came may have landed unacknowledged.
+        self.assertIn(after[n][:17], (before[n][:17], source[n][:17]))
+        self.assertEqual(after[n + 1:], before[n + 1:])
+
+        # The device is free again: a whole operation runs at once.
+        r = self.tool('bank-reset', *e, '--quiet')
+        self.assertEqual(r.returncode, 0, r.stderr)
 
     def test_another_version_is_refused(self):
         d = self.start_sim('d', '--version', '0.9.1')
