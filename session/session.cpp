@@ -453,12 +453,15 @@ void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) {
     pendingUpdate.merge(changes);
 }
 
+synth_patch_t& VRESession::undoSlot(unsigned position) { return undoHistory[(undoBase + position) % undoSlots]; }
+
 void VRESession::pushUndoCheckpoint() {
     if (undoPosition + 1 > undoSlots - 1) {
-        for (unsigned i = 1; i < undoSlots; ++i) undoHistory[i - 1] = undoHistory[i];
+        // Full: the oldest checkpoint goes by moving the ring's start, not by shifting 511 patches.
+        undoBase = (undoBase + 1) % undoSlots;
         undoPosition = undoSlots - 2;
     }
-    undoHistory[undoPosition] = patch;
+    undoSlot(undoPosition) = patch;
     ++undoPosition;
     undoTop = undoPosition;
 }
@@ -466,7 +469,7 @@ void VRESession::pushUndoCheckpoint() {
 void VRESession::undo() {
     if (!canUndo()) return;
     // The first undo keeps the state it leaves, so that redo can come back to it.
-    if (undoPosition == undoTop) undoHistory[undoPosition] = patch;
+    if (undoPosition == undoTop) undoSlot(undoPosition) = patch;
     --undoPosition;
     restoreCheckpoint(undoPosition);
 }
@@ -477,8 +480,8 @@ void VRESession::redo() {
     restoreCheckpoint(undoPosition);
 }
 
-void VRESession::restoreCheckpoint(unsigned slot) {
-    patch = undoHistory[slot];
+void VRESession::restoreCheckpoint(unsigned position) {
+    patch = undoSlot(position);
     patch.name_end = 0;
     wholePatchDidChange(true);
 }

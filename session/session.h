@@ -148,7 +148,7 @@ public:
     void setTransactionCoalescence(bool on) { transactionCoalescence = on; }
     bool isTransactionCoalescence() const { return transactionCoalescence; }
     void pushUndoCheckpoint();
-    void clearUndoHistory() { undoPosition = undoTop = 0; }
+    void clearUndoHistory() { undoPosition = undoTop = undoBase = 0; }
     void undo();
     void redo();
     bool canUndo() const { return isReady() && undoPosition > 0; }
@@ -231,7 +231,7 @@ private:
     // Applies operation's transactions to the patch as one undo step and propagates them.
     template <typename Operation>
     bool applyPatchOperation(Operation&& operation);
-    void restoreCheckpoint(unsigned slot);
+    void restoreCheckpoint(unsigned position);
     void setPatchName(const char* name);
     void updatePatchColor();
     void clearFeedback();
@@ -287,9 +287,12 @@ private:
     bool freshLoad = false;
 
     // Checkpoints below the current state: undoPosition of them; up to undoTop may be redone.
+    // A ring: position p lives at (undoBase + p) % undoSlots.
     std::unique_ptr<synth_patch_t[]> undoHistory{new synth_patch_t[undoSlots]};
+    unsigned undoBase = 0;
     unsigned undoPosition = 0;
     unsigned undoTop = 0;
+    synth_patch_t& undoSlot(unsigned position);
     // The device's save waits for a whole patch still going out in chunks.
     bool saveAfterChop = false;
 

@@ -97,13 +97,30 @@ TEST(PipelineTest, TheHistoryKeepsTheLast511Checkpoints) {
     const auto c = continuousParam(rig.session.currentPatch()->param, 0);
     // Edit k (1..600) leaves the value k % 128; each is its own undo step.
     for (int k = 1; k <= 600; ++k) rig.set(c, uint8_t(k % 128));
+    // Every step back and forth crosses the place where the oldest checkpoints were dropped.
     int undos = 0;
     while (rig.session.canUndo()) {
         rig.session.undo();
         ++undos;
+        ASSERT_EQ(rig.value(c), (600 - undos) % 128) << "after " << undos << " undos";
     }
     EXPECT_EQ(undos, 511);
     EXPECT_EQ(rig.value(c), 89);
+    for (int redos = 1; rig.session.canRedo(); ++redos) {
+        rig.session.redo();
+        ASSERT_EQ(rig.value(c), (89 + redos) % 128) << "after " << redos << " redos";
+    }
+    EXPECT_EQ(rig.value(c), 600 % 128);
+
+    // A full history that goes on: 300 more edits, then undo all the way again.
+    for (int k = 601; k <= 900; ++k) rig.set(c, uint8_t(k % 128));
+    undos = 0;
+    while (rig.session.canUndo()) {
+        rig.session.undo();
+        ++undos;
+        ASSERT_EQ(rig.value(c), (900 - undos) % 128) << "after " << undos << " undos";
+    }
+    EXPECT_EQ(undos, 511);
 }
 
 TEST(PipelineTest, UndoAndRedoWalkTheHistory) {
