@@ -172,6 +172,7 @@ void VRESimDevice::handleModuleUpdate(const uint8_t* p, unsigned n) {
     synth_patch_update_t changes;
     if (!remote_parse_module_update(p, n, update) || !remote_module_update_apply(current_.param, update, changes))
         return;
+    ++editor_edits_;
     modified_ = true;
     last_module_ = update.module_index;
     last_param_ = update.first_param;

@@ -97,6 +97,8 @@ public:
     uint8_t focusedModule() const { return focus_; }
     bool bankOperationActive() const { return bank_operation_; }
     unsigned keepAliveCount() const { return keep_alives_; }
+    // Live module updates accepted from the editor (whole patches not counted).
+    unsigned editorEditCount() const { return editor_edits_; }
     uint32_t lastSignOfLife() const { return last_alive_ms_; }
     unsigned pendingMessages() const { return queue_count_; }
     const VRESimScreen& screen() const { return screen_; }
@@ -170,6 +172,7 @@ private:
 
     unsigned lost_first_ = 0;
     unsigned keep_alives_ = 0;
+    unsigned editor_edits_ = 0;
     uint32_t last_alive_ms_ = 0;
     bool started_ = false;
     uint32_t start_ms_ = 0;

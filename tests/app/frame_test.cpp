@@ -1,6 +1,8 @@
 // The editor's frame: where its parts go, the bank list, the status bar and its help line,
 // the small label and button widgets, the renderer switch, and the frame hosting the link
-// to the built-in simulated device.
+// to the built-in simulated device, with its patch view following the device and a disabled
+// editor's columns ignoring the mouse.
+#include "advanced/advanced_view.h"
 #include "commands.h"
 #include "editor_component.h"
 #include "frame/bank_component.h"
@@ -8,16 +10,24 @@
 #include "frame_layout.h"
 #include "link_test_support.h"
 #include "lookandfeel.h"
+#include "menus/popup_menus.h"
 #include "ops.h"
 #include "widgets/fake_editor.h"
+#include "widgets/knob.h"
 #include "widgets/label.h"
+#include "widgets/selector.h"
 #include "widgets/text_button.h"
+#include "widgets/widget_logic.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -636,5 +646,212 @@ TEST_F(EditorFrameTest, InputMetersShowTheirSourcesHelpAndAddMappingsFromIt) {
     ASSERT_NE(offered, 0);
     uint8_t after[synth_metapatch_mappings_using_source_max];
     EXPECT_EQ(synth_metapatch_mappings_using_source(editor->currentPatch()->param, 2, after), countBefore + 1);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The patch view on a live link: edits made on the device, the type tab, a disabled editor
+
+namespace {
+using Coords = synth_metapatch_module_coords_t;
+
+// The component of the patch view that shows instance c.
+VREModuleComponent& moduleView(VREAdvancedViewComponent& view, Coords c) {
+    auto& column = c.section == synth_metapatch_section_id_mappings
+                       ? view.getMappingStrip()
+                       : view.getColumn(VREAdvancedViewComponent::Column(c.section));
+    auto& m = column.getModule(c.module);
+    EXPECT_EQ(m.getCoords(), c);
+    return m;
+}
+
+// What every widget of the view shows, by (section, instance, parameter).
+std::map<std::tuple<int, int, int>, std::string> shownValues(VREAdvancedViewComponent& view) {
+    std::map<std::tuple<int, int, int>, std::string> out;
+    std::vector<VREModuleColumnComponent*> columns{&view.getMappingStrip()};
+    for (auto c : {VREAdvancedViewComponent::general, VREAdvancedViewComponent::oscillators,
+                   VREAdvancedViewComponent::effects, VREAdvancedViewComponent::modulators})
+        columns.push_back(&view.getColumn(c));
+    for (auto* column : columns)
+        for (int j = 0; j < column->moduleCount(); ++j) {
+            auto& m = column->getModule(j);
+            for (int i = 0; i < int(synth_patch_module_max_param_size); ++i)
+                // A mapping's destination selector stands at two indices; it is listed once.
+                if (auto* w = m.widgetForParam(i); w != nullptr && w->getCoords().param == i)
+                    out[{m.getCoords().section, m.getCoords().module, i}] = w->accessibleValueText().toStdString();
+        }
+    return out;
+}
+
+class EditorPatchViewTest : public EditorFrameTest {
+protected:
+    unsigned deviceEditorEdits() {
+        unsigned n = 0;
+        withDevice([&](VRESimDevice& d, uint32_t) { n = d.editorEditCount(); });
+        return n;
+    }
+    const uint8_t* deviceInstance(const synth_patch_t& p, Coords c) { return synth_metapatch_module_param(p.param, c); }
+};
+
+TEST_F(EditorPatchViewTest, AKnobTurnedOnTheDeviceMovesItsOwnWidgetOnly) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& view = editor->getPatchView();
+
+    // Two knobs of one occupied oscillator, effect or modulator slot.
+    VREParamKnob* turned = nullptr;
+    VREParamKnob* neighbour = nullptr;
+    for (uint8_t s = synth_metapatch_section_id_osc; s <= synth_metapatch_section_id_mod && neighbour == nullptr; ++s)
+        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count && neighbour == nullptr; ++j) {
+            auto& m = moduleView(view, {s, j});
+            turned = neighbour = nullptr;
+            for (int i = 1; i < m.widgetCount() && neighbour == nullptr; ++i)
+                if (auto* knob = dynamic_cast<VREParamKnob*>(m.widgetForParam(i)))
+                    (turned == nullptr ? turned : neighbour) = knob;
+        }
+    ASSERT_NE(neighbour, nullptr) << "the device's patch has no slot with two knobs";
+    const auto pc = turned->getCoords();
+    const uint8_t moduleIndex = synth_metapatch_module_index({pc.section, pc.module});
+    const auto* type = turned->getType();
+
+    // The device reports a single parameter, then (another turn) its whole module.
+    for (bool wholeModule : {false, true}) {
+        SCOPED_TRACE(wholeModule ? "whole module" : "one parameter");
+        const uint8_t before = turned->getValue();
+        const uint8_t value = uint8_t(type->min + (before - type->min + 40) % (type->max - type->min + 1));
+        ASSERT_NE(value, before);
+        const auto shownBefore = shownValues(view);
+        const uint8_t neighbourBefore = neighbour->getValue();
+        const unsigned editsBefore = deviceEditorEdits();
+
+        withDevice([&](VRESimDevice& d, uint32_t now) {
+            ASSERT_TRUE(d.userEdit(moduleIndex, pc.param, value, now, wholeModule));
+        });
+        ASSERT_TRUE(pumpUntil([&] { return turned->getValue() == value; }, 2000));
+        // The knob shows the device's value as the device formats it; nothing else moved.
+        EXPECT_EQ(turned->accessibleValueText().toStdString(),
+                  VREParamValueText(&turned->getParam(), pc, value, editor->currentPatch()->param));
+        EXPECT_EQ(neighbour->getValue(), neighbourBefore);
+        const auto shownAfter = shownValues(view);
+        ASSERT_EQ(shownAfter.size(), shownBefore.size());
+        for (const auto& [key, text] : shownBefore) {
+            if (key == std::make_tuple(int(pc.section), int(pc.module), int(pc.param))) continue;
+            EXPECT_EQ(shownAfter.at(key), text)
+                << std::get<0>(key) << "/" << std::get<1>(key) << "/" << std::get<2>(key);
+        }
+
+        // The editor repeats a device's change once, as it does any propagated change, and
+        // with the value the device already holds: the knob on the device does not jump.
+        ASSERT_TRUE(pumpUntil([&] { return deviceEditorEdits() > editsBefore; }, 2000));
+        pump(150);
+        EXPECT_EQ(deviceEditorEdits(), editsBefore + 1);
+        const synth_patch_t device = devicePatch();
+        EXPECT_EQ(*synth_patch_param(device.param, pc), value);
+        EXPECT_EQ(std::memcmp(device.param, editor->currentPatch()->param, synth_patch_param_size), 0);
+    }
+}
+
+TEST_F(EditorPatchViewTest, ATypeChosenOnTheTabReachesTheDeviceAndRebuildsTheModule) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& view = editor->getPatchView();
+    for (uint8_t s = 0; s < synth_metapatch_section_id_mappings; ++s) {
+        if (synth_metapatch.sections[s].has_type_byte == 0) continue;
+        const Coords c{s, 1};
+        SCOPED_TRACE(synth_metapatch.sections[s].name);
+        const auto& section = synth_metapatch.sections[s];
+        auto& m = moduleView(view, c);
+        auto* tab = dynamic_cast<VREParamSelector*>(m.widgetForParam(0));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->isModuleTypeTab());
+
+        // A type other than the current one, with a different number of parameters where the
+        // section has one, so that the rebuild shows.
+        const uint8_t current = deviceInstance(devicePatch(), c)[0];
+        const uint8_t currentCount = current < section.module_count ? section.modules[current].param_count : 0;
+        uint8_t chosen = 0;
+        for (uint8_t t = 1; t < section.module_count && chosen == 0; ++t)
+            if (t != current && section.modules[t].param_count != currentCount) chosen = t;
+        for (uint8_t t = 1; t < section.module_count && chosen == 0; ++t)
+            if (t != current) chosen = t;
+        ASSERT_NE(chosen, 0);
+        const auto& record = section.modules[chosen];
+
+        // A click on the tab opens the menu of types; the user picks the chosen one.
+        juce::String picked;
+        {
+            ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+                for (const auto& entry : MenuEntries(menu))
+                    if (entry.id == (VREMenuIdOrdinal | chosen)) {
+                        picked = entry.title;
+                        return entry.id;
+                    }
+                return 0;
+            });
+            MouseMaker maker{*tab, {10.0f, 10.0f}};
+            tab->mouseDown(maker.make({10.0f, 10.0f}, MouseMaker::left()));
+            tab->mouseUp(maker.make({10.0f, 10.0f}, MouseMaker::none()));
+        }
+        EXPECT_EQ(picked, juce::String::fromUTF8(record.name));
+
+        // The device gets the new module in that slot, exactly as the editor holds it.
+        ASSERT_TRUE(pumpUntil([&] { return deviceInstance(devicePatch(), c)[0] == chosen; }, 2000));
+        ASSERT_TRUE(pumpUntil([&] { return !editor->getSession().isTimerRunning(VRETimerId::transaction); }, 1000));
+        const synth_patch_t device = devicePatch();
+        EXPECT_EQ(std::memcmp(deviceInstance(device, c), synth_metapatch_module_param(editor->currentPatch()->param, c),
+                              section.size),
+                  0);
+
+        // The component now holds the new type's widgets, labelled as the module table says.
+        // (The tab itself is the new widget 0: the old one went with the rebuild.)
+        EXPECT_EQ(m.widgetCount(), int(record.param_count));
+        std::multiset<std::string> labels, expectedLabels;
+        for (const auto& l : m.getLabels()) labels.insert(l->getText().toStdString());
+        for (uint8_t i = 0; i < record.param_count; ++i) {
+            auto* w = m.widgetForParam(i);
+            ASSERT_NE(w, nullptr) << int(i);
+            EXPECT_EQ(&w->getParam(), &record.params[i]) << int(i);
+            expectedLabels.insert(record.params[i].short_name);
+        }
+        EXPECT_EQ(m.widgetForParam(record.param_count), nullptr);
+        EXPECT_EQ(labels, expectedLabels);
+        EXPECT_EQ(m.getTitlebar().getTitle(), juce::String::fromUTF8(record.name));
+        auto* newTab = dynamic_cast<VREParamSelector*>(m.widgetForParam(0));
+        ASSERT_NE(newTab, nullptr);
+        EXPECT_EQ(newTab->getValue(), chosen);
+    }
+}
+
+TEST_F(EditorPatchViewTest, WhileTheEditorWaitsForAPatchTheColumnsIgnoreClicks) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& view = editor->getPatchView();
+    auto& mods = view.getColumn(VREAdvancedViewComponent::modulators);
+    const Coords focusBefore = editor->getSession().focusedModuleCoords();
+    ASSERT_FALSE(focusBefore == (Coords{synth_metapatch_section_id_mod, 4}));
+
+    // Another patch is on its way: the editor is disabled until it has arrived.
+    auto& list = editor->getBankList();
+    MouseMaker listMaker{list};
+    list.listBoxItemClicked(3, listMaker.make({10.0f, 10.0f}, MouseMaker::left()));
+    ASSERT_FALSE(editor->isEnabled());
+
+    auto& button = mods.getButton(4);
+    MouseMaker buttonMaker{button, {5.0f, 5.0f}};
+    button.mouseDown(buttonMaker.make({5.0f, 5.0f}, MouseMaker::left()));
+    button.mouseUp(buttonMaker.make({5.0f, 5.0f}, MouseMaker::left()));
+    auto& bar = mods.getModule(4).getTitlebar();
+    MouseMaker barMaker{bar, {30.0f, 10.0f}};
+    bar.mouseDown(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
+    bar.mouseUp(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
+    EXPECT_EQ(editor->getSession().focusedModuleCoords(), focusBefore);
+    EXPECT_FALSE(mods.getModule(4).isFocused());
+
+    // Once it is there, the same click focuses.
+    ASSERT_TRUE(waitReady());
+    bar.mouseDown(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
+    bar.mouseUp(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
+    EXPECT_EQ(editor->getSession().focusedModuleCoords(), (Coords{synth_metapatch_section_id_mod, 4}));
+    EXPECT_TRUE(mods.getModule(4).isFocused());
 }
 } // namespace

@@ -19,7 +19,16 @@ class VREModuleColumnComponent::ColumnScrollBar : public juce::ScrollBar {
 public:
     ColumnScrollBar(bool vertical, bool columnHorizontal) : juce::ScrollBar(vertical), horizontal(columnHorizontal) {}
 
+    // The framework delivers pointer events to disabled components as well.
+    void mouseDown(const juce::MouseEvent& e) override {
+        if (isEnabled()) juce::ScrollBar::mouseDown(e);
+    }
+    void mouseDrag(const juce::MouseEvent& e) override {
+        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
+    }
+
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
+        if (!isEnabled()) return;
         if (passesWheelUp(horizontal, w)) {
             if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
             return;
@@ -42,6 +51,7 @@ public:
     }
 
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
+        if (!isEnabled()) return;
         if (passesWheelUp(horizontal, w)) {
             if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
             return;
@@ -70,11 +80,14 @@ public:
 
     void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
 
+    // Presses on the empty part of the list arrive here directly, past the column's checks.
     void mouseDown(const juce::MouseEvent& e) override {
+        if (!column.isEnabled()) return;
         lastDx = lastDy = 0;
         column.mouseDown(e.getEventRelativeTo(&column));
     }
     void mouseDrag(const juce::MouseEvent& e) override {
+        if (!column.isEnabled()) return;
         const int x = e.getDistanceFromDragStartX(), y = e.getDistanceFromDragStartY();
         const int dx = x - lastDx, dy = y - lastDy;
         lastDx = x;

@@ -436,7 +436,7 @@ void VREModuleComponent::Titlebar::paint(juce::Graphics& g) {
 }
 
 void VREModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&) {
-    if (titleEnabled) owner.editor.showHelp(helpTitle, helpText);
+    if (titleEnabled && isEnabled()) owner.editor.showHelp(helpTitle, helpText);
 }
 
 void VREModuleComponent::Titlebar::exitBehaviour() {
@@ -445,7 +445,10 @@ void VREModuleComponent::Titlebar::exitBehaviour() {
 
 void VREModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&) { exitBehaviour(); }
 
+// Pointer events reach a disabled title bar too (a disabled editor): they must neither
+// focus, nor open the menu, nor start a drag.
 void VREModuleComponent::Titlebar::mouseDown(const juce::MouseEvent& e) {
+    if (!isEnabled()) return;
     if (e.mods.isPopupMenu()) {
         exitBehaviour();
         owner.showModulePopupMenu(titleEnabled);
@@ -476,7 +479,7 @@ bool VREModuleComponent::Titlebar::drag(const juce::MouseEvent& e) {
 }
 
 void VREModuleComponent::Titlebar::mouseDrag(const juce::MouseEvent& e) {
-    if (e.mods.isPopupMenu()) return;
+    if (!isEnabled() || e.mods.isPopupMenu()) return;
     if (!owner.draggable) {
         // Fixed modules scroll their column from the title bar as from the body.
         owner.mouseDrag(e.getEventRelativeTo(&owner));
@@ -487,6 +490,7 @@ void VREModuleComponent::Titlebar::mouseDrag(const juce::MouseEvent& e) {
 
 void VREModuleComponent::Titlebar::mouseUp(const juce::MouseEvent& e) {
     owner.dragStarted = false;
+    if (!isEnabled()) return;
     if (!owner.draggable && !e.mods.isPopupMenu()) owner.mouseUp(e.getEventRelativeTo(&owner));
     if (!e.mods.isLeftButtonDown() || e.mods.isPopupMenu()) return;
     if (e.getDistanceFromDragStartX() == 0 && e.getDistanceFromDragStartY() == 0)

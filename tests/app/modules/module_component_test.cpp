@@ -1,15 +1,18 @@
 // Module components and columns against a fake editor: contents rebuilt by type, title bar
 // gestures, the module menu, reset as transactions and undo steps, dropping, and the
-// column's shortcut buttons and focus.
+// column's shortcut buttons, focus, and its deafness to the mouse while disabled.
 #include "../widgets/fake_editor.h"
 #include "lookandfeel.h"
 #include "menus/popup_menus.h"
 #include "modules/module_column.h"
 #include "modules/module_component.h"
+#include "widgets/knob.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 using Coords = synth_metapatch_module_coords_t;
@@ -347,5 +350,140 @@ TEST(ModuleColumn, VerticalGrabDragOnABodyScrollsTheColumn) {
     body.mouseDrag(mm.make({152.0f, 150.0f}, MouseMaker::left(), 1, true));
     EXPECT_EQ(vp.getViewPositionY(), 200);
     body.mouseUp(mm.make({152.0f, 150.0f}, MouseMaker::left(), 1, true));
+}
+} // namespace
+
+namespace {
+// A modulators column under a parent that records what the column hands up to it, scrolled
+// part way down so that scrolling either way shows.
+struct ColumnInParent {
+    struct Parent : juce::Component {
+        int presses = 0, drags = 0, wheels = 0;
+        void mouseDown(const juce::MouseEvent&) override { ++presses; }
+        void mouseDrag(const juce::MouseEvent&) override { ++drags; }
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    };
+
+    ModuleEditor editor;
+    Parent parent;
+    std::unique_ptr<Column> c;
+
+    ColumnInParent() {
+        for (uint8_t j = 0; j < 16; ++j) instance(editor, {synth_metapatch_section_id_mod, j})[0] = 1;
+        c = std::make_unique<Column>(editor, synth_metapatch_section_id_mod, 500);
+        parent.setSize(264, 500);
+        parent.addAndMakeVisible(c->column);
+        viewport().setViewPosition(0, 300);
+        editor.clear();
+    }
+    ~ColumnInParent() { parent.removeChildComponent(&c->column); }
+
+    juce::Viewport& viewport() { return c->column.getViewport(); }
+    // The scroll bar tells the viewport later, through the message loop; its own range moves
+    // at once.
+    int scrolled() {
+        const int bar = juce::roundToInt(viewport().getVerticalScrollBar().getCurrentRangeStart()) - 300;
+        return bar != 0 ? bar : viewport().getViewPositionY() - 300;
+    }
+    bool somethingHappened() {
+        return scrolled() != 0 || !editor.focused.empty() || !editor.events.empty() || parent.presses > 0 ||
+               parent.drags > 0 || parent.wheels > 0;
+    }
+};
+
+void press(juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods) {
+    MouseMaker mm{target, at};
+    target.mouseDown(mm.make(at, mods));
+    target.mouseUp(mm.make(at, mods));
+}
+
+void pressAndDrag(juce::Component& target, juce::Point<float> from, juce::Point<float> to) {
+    MouseMaker mm{target, from};
+    target.mouseDown(mm.make(from, MouseMaker::left()));
+    target.mouseDrag(mm.make(to, MouseMaker::left(), 1, true));
+}
+
+void wheel(juce::Component& target, float dx, float dy) {
+    MouseMaker mm{target, {20.0f, 20.0f}};
+    juce::MouseWheelDetails w{};
+    w.deltaX = dx;
+    w.deltaY = dy;
+    target.mouseWheelMove(mm.make({20.0f, 20.0f}, MouseMaker::none()), w);
+}
+
+TEST(ModuleColumn, ADisabledColumnIgnoresTheMouse) {
+    // The framework hands pointer events to disabled components too; each gesture acts on an
+    // enabled column and must do nothing on a disabled one.
+    struct Case {
+        const char* name;
+        std::function<void(ColumnInParent&)> gesture;
+    } cases[] = {
+        {"shortcut button click",
+         [](ColumnInParent& f) {
+             auto& button = f.c->column.getButton(5);
+             MouseMaker mm{button, {5.0f, 5.0f}};
+             button.mouseEnter(mm.make({5.0f, 5.0f}, MouseMaker::none()));
+             press(button, {5.0f, 5.0f}, MouseMaker::left());
+         }},
+        {"title bar click",
+         [](ColumnInParent& f) {
+             press(f.c->module(4).getTitlebar(), {30.0f, 10.0f}, MouseMaker::left());
+         }},
+        {"title bar menu, reset chosen",
+         [](ColumnInParent& f) {
+             ScopedMenuPresenter presenter([](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+                 return MenuIdOf(menu, {}, "Reset");
+             });
+             press(f.c->module(4).getTitlebar(), {30.0f, 10.0f}, MouseMaker::right());
+         }},
+        {"upright drag on a module body",
+         [](ColumnInParent& f) {
+             pressAndDrag(f.c->module(4), {50.0f, 40.0f}, {52.0f, 140.0f});
+         }},
+        {"upright drag on the list itself",
+         [](ColumnInParent& f) {
+             pressAndDrag(f.c->column.getContents(), {50.0f, 400.0f}, {50.0f, 500.0f});
+         }},
+        {"sideways drag handed to the view around",
+         [](ColumnInParent& f) {
+             pressAndDrag(f.c->module(4), {50.0f, 40.0f}, {150.0f, 42.0f});
+         }},
+        {"upright wheel", [](ColumnInParent& f) { wheel(f.viewport(), 0.0f, -0.5f); }},
+        {"sideways wheel handed to the view around", [](ColumnInParent& f) { wheel(f.viewport(), -0.5f, 0.0f); }},
+        {"scroll bar press below the thumb",
+         [](ColumnInParent& f) {
+             auto& bar = f.viewport().getVerticalScrollBar();
+             press(bar, {5.0f, float(bar.getHeight() - 5)}, MouseMaker::left());
+         }},
+        {"scroll bar wheel", [](ColumnInParent& f) { wheel(f.viewport().getVerticalScrollBar(), 0.0f, -0.5f); }},
+        {"knob drag",
+         [](ColumnInParent& f) {
+             auto& m = f.c->module(4);
+             for (int i = 1; i < m.widgetCount(); ++i)
+                 if (auto* knob = dynamic_cast<VREParamKnob*>(m.widgetForParam(i))) {
+                     pressAndDrag(*knob, {10.0f, 10.0f}, {10.0f, -30.0f});
+                     MouseMaker mm{*knob, {10.0f, 10.0f}};
+                     knob->mouseUp(mm.make({10.0f, -30.0f}, MouseMaker::none()));
+                     return;
+                 }
+             FAIL() << "no knob";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ColumnInParent enabled;
+            ASSERT_TRUE(enabled.viewport().getVerticalScrollBar().isVisible());
+            c.gesture(enabled);
+            EXPECT_TRUE(enabled.somethingHappened());
+        }
+        ColumnInParent disabled;
+        disabled.c->column.setEnabled(false);
+        c.gesture(disabled);
+        EXPECT_EQ(disabled.scrolled(), 0);
+        EXPECT_TRUE(disabled.editor.focused.empty());
+        EXPECT_TRUE(disabled.editor.events.empty());
+        EXPECT_EQ(disabled.parent.presses + disabled.parent.drags + disabled.parent.wheels, 0);
+    }
 }
 } // namespace
