@@ -1,7 +1,7 @@
 // The editor's frame: where its parts go, the bank list, the status bar and its help line,
 // the small label and button widgets, the renderer switch, and the frame hosting the link
-// to the built-in simulated device, with its patch view following the device and a disabled
-// editor's columns ignoring the mouse.
+// to the built-in simulated device, with its patch view following the device, a disabled
+// editor's columns ignoring the mouse, and a module dragged through the window's own peer.
 #include "advanced/advanced_view.h"
 #include "commands.h"
 #include "editor_component.h"
@@ -853,5 +853,114 @@ TEST_F(EditorPatchViewTest, WhileTheEditorWaitsForAPatchTheColumnsIgnoreClicks) 
     bar.mouseUp(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
     EXPECT_EQ(editor->getSession().focusedModuleCoords(), (Coords{synth_metapatch_section_id_mod, 4}));
     EXPECT_TRUE(mods.getModule(4).isFocused());
+}
+} // namespace
+
+namespace {
+// Pointer events through the window's own peer, as the windowing system delivers them: the
+// framework's mouse source tracks the press, so its drag-and-drop machinery runs for real.
+struct PeerMouse {
+    juce::Component& window;
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    void send(juce::Point<int> at, juce::ModifierKeys buttons) {
+        auto* peer = window.getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), buttons,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time += 20);
+    }
+    void move(juce::Point<int> at) { send(at, MouseMaker::none()); }
+    void down(juce::Point<int> at) { send(at, MouseMaker::left()); }
+    void drag(juce::Point<int> at) { send(at, MouseMaker::left()); }
+    void up(juce::Point<int> at) { send(at, MouseMaker::none()); }
+};
+
+TEST_F(EditorPatchViewTest, ATitleBarDraggedToTheColumnsEdgeScrollsItAndTheDropMovesTheModuleOnTheDevice) {
+    // Keep the system's pointer off the window: its own crossing events would end the press.
+    juce::Desktop::setMousePosition({1915, 1075});
+    shared.settings()->setValue(VRESettingsKeyUseSoftwareRenderer, true);
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    juce::Component window;
+    window.setBounds(20, 20, editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible(*editor);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    editor->performResized();
+    pump(50);
+
+    // Modulators of differing types in every slot, so that a move shows in the bytes.
+    const auto& section = synth_metapatch.sections[synth_metapatch_section_id_mod];
+    for (uint8_t j = 0; j < section.instance_count; ++j)
+        editor->getSession().pushTransaction(synth_patch_transaction_t::set_param(
+            {synth_metapatch_section_id_mod, j, 0}, uint8_t(1 + j % (section.module_count - 1))));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return std::memcmp(devicePatch().param, editor->currentPatch()->param, synth_patch_param_size) == 0; },
+        2000));
+
+    auto& mods = editor->getPatchView().getColumn(VREAdvancedViewComponent::modulators);
+    auto& vp = mods.getViewport();
+    vp.setViewPosition(0, 0);
+    ASSERT_GT(mods.getContents().getHeight(), vp.getViewHeight()) << "nothing to scroll";
+    const synth_patch_t original = *editor->currentPatch();
+    auto inEditor = [&](juce::Component& c, juce::Point<int> p) { return editor->getLocalPoint(&c, p); };
+
+    PeerMouse mouse{window};
+    const uint8_t source = 1;
+    auto& dragged = mods.getModule(source);
+    const auto press = inEditor(dragged.getTitlebar(), {60, 10});
+    mouse.move(press);
+    mouse.down(press);
+    mouse.drag(press + juce::Point<int>(0, 2));
+    EXPECT_FALSE(dragged.isDragInProgress()); // up to 3 pixels start nothing
+    mouse.drag(press + juce::Point<int>(0, 8));
+    ASSERT_TRUE(dragged.isDragInProgress());
+
+    // Near the viewport's bottom edge every drag event scrolls the column by at most 10 pixels.
+    // (The framework repeats events for a resting pointer only while the system reports the
+    // button down, so the pointer wiggles by a pixel instead.)
+    const int edgeY = inEditor(vp, {0, vp.getHeight()}).y;
+    const int bottom = mods.getContents().getHeight() - vp.getViewHeight();
+    for (int i = 0; i < 30; ++i) {
+        const int previous = vp.getViewPositionY();
+        mouse.drag({press.x, edgeY - 2 - i % 2});
+        const int step = vp.getViewPositionY() - previous;
+        EXPECT_LE(step, 10) << i;
+        if (previous < bottom) {
+            EXPECT_GT(step, 0) << i;
+        }
+    }
+    const int scrolled = vp.getViewPositionY();
+    EXPECT_GT(scrolled, 0);
+
+    // Onto the module low in the visible list, on the half the pointer is over.
+    const auto over = inEditor(vp, {vp.getWidth() / 2, vp.getHeight() * 3 / 4});
+    mouse.drag(over - juce::Point<int>(0, 1));
+    mouse.drag(over);
+    EXPECT_EQ(vp.getViewPositionY(), scrolled); // away from the edge the list rests
+    VREModuleComponent* target = nullptr;
+    for (int j = 0; j < mods.moduleCount(); ++j)
+        if (mods.getModule(j).isDragHovered()) target = &mods.getModule(j);
+    ASSERT_NE(target, nullptr);
+    const int t = target->getCoords().module;
+    ASSERT_NE(t, source);
+    const bool before = target->getLocalPoint(editor.get(), over).y < target->getHeight() / 2;
+    EXPECT_EQ(target->dropsBefore(), before);
+    mouse.up(over);
+    EXPECT_FALSE(target->isDragHovered());
+
+    // The device holds the patch with the module moved, as the model moves it.
+    const int to = VREModuleDropTarget(source, t, before);
+    ASSERT_NE(to, int(source)) << "scrolled " << scrolled << ", dropped on " << t << (before ? " before" : " after");
+    synth_patch_t expected = original;
+    const auto move = synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, source, uint8_t(to));
+    synth_patch_update_t changes;
+    synth_patch_transaction_process(expected.param, &move, 1, changes);
+    ASSERT_NE(std::memcmp(expected.param, original.param, synth_patch_param_size), 0) << "the move changes nothing";
+    ASSERT_TRUE(
+        pumpUntil([&] { return std::memcmp(devicePatch().param, expected.param, synth_patch_param_size) == 0; }, 2000));
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
+    window.removeChildComponent(editor.get());
 }
 } // namespace
