@@ -2,9 +2,30 @@
 
 #include "lookandfeel.h"
 
+namespace {
+// The framework delivers pointer events to disabled components as well.
+class ViewScrollBar : public juce::ScrollBar {
+public:
+    using juce::ScrollBar::ScrollBar;
+    void mouseDown(const juce::MouseEvent& e) override {
+        if (isEnabled()) juce::ScrollBar::mouseDown(e);
+    }
+    void mouseDrag(const juce::MouseEvent& e) override {
+        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
+    }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
+        if (isEnabled()) juce::ScrollBar::mouseWheelMove(e, w);
+    }
+};
+} // namespace
+
 class VREAdvancedViewComponent::AdvancedViewViewport : public juce::Viewport {
 public:
     void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+    juce::ScrollBar* createScrollBarComponent(bool vertical) override { return new ViewScrollBar(vertical); }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
+        if (isEnabled()) juce::Viewport::mouseWheelMove(e, w);
+    }
     void mouseDown(const juce::MouseEvent& e) override {
         if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
     }
@@ -56,6 +77,7 @@ VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
         columns[i] = std::make_unique<VREModuleColumnComponent>(e, columnSpecs[i].title, false, true);
     setOpaque(true);
     viewport->setInterceptsMouseClicks(true, true);
+    viewport->recreateScrollbars();
     viewport->setScrollBarsShown(false, true, false, true);
     viewport->setViewedComponent(contents.get(), false);
     initColumns();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 using Coords = synth_metapatch_module_coords_t;
@@ -150,6 +151,53 @@ TEST(AdvancedView, SidewaysWheelOverAColumnScrollsTheViewAndUprightWheelTheColum
     columnViewport.mouseWheelMove(mm.make({20.0f, 20.0f}, MouseMaker::none()), upright);
     EXPECT_GT(columnViewport.getViewPositionY(), 0);
     EXPECT_EQ(v.view.getViewport().getViewPositionX(), x);
+}
+
+TEST(AdvancedView, ADisabledViewDoesNotScrollSideways) {
+    FakeEditor editor;
+    // Each gesture scrolls an enabled view to the right and leaves a disabled one where it is.
+    struct Case {
+        const char* name;
+        std::function<void(VREAdvancedViewComponent&)> gesture;
+    } cases[] = {
+        {"wheel over the view",
+         [](VREAdvancedViewComponent& v) {
+             auto& vp = v.getViewport();
+             MouseMaker mm{vp, {20.0f, 20.0f}};
+             juce::MouseWheelDetails w{};
+             w.deltaX = -0.5f;
+             vp.mouseWheelMove(mm.make({20.0f, 20.0f}, MouseMaker::none()), w);
+         }},
+        {"press on the scroll bar right of its thumb",
+         [](VREAdvancedViewComponent& v) {
+             auto& bar = v.getViewport().getHorizontalScrollBar();
+             const juce::Point<float> at{float(bar.getWidth() - 5), 4.0f};
+             MouseMaker mm{bar, at};
+             bar.mouseDown(mm.make(at, MouseMaker::left()));
+             bar.mouseUp(mm.make(at, MouseMaker::none()));
+         }},
+        {"wheel over the scroll bar",
+         [](VREAdvancedViewComponent& v) {
+             auto& bar = v.getViewport().getHorizontalScrollBar();
+             MouseMaker mm{bar, {20.0f, 4.0f}};
+             juce::MouseWheelDetails w{};
+             w.deltaX = -0.5f;
+             bar.mouseWheelMove(mm.make({20.0f, 4.0f}, MouseMaker::none()), w);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool enabled : {true, false}) {
+            View v(editor, light(), 700, 800);
+            auto& bar = v.view.getViewport().getHorizontalScrollBar();
+            ASSERT_TRUE(bar.isVisible());
+            v.view.setEnabled(enabled);
+            c.gesture(v.view);
+            // The bar moves at once; the viewport follows it through the message loop.
+            const bool scrolled = bar.getCurrentRangeStart() > 0 || v.view.getViewport().getViewPositionX() > 0;
+            EXPECT_EQ(scrolled, enabled);
+        }
+    }
 }
 
 TEST(AdvancedView, RendersARandomPatchInBothAppearances) {
