@@ -9,7 +9,7 @@
 
 VREParamDestinationSelector::VREParamDestinationSelector(VREEditor& e, synth_metapatch_param_coords_t c,
                                                          const synth_metapatch_param_t& p)
-    : VREParamComponent(e, c, p) {
+    : VREParamMenuButton(e, c, p) {
     setBufferedToImage(true);
 }
 
@@ -40,70 +40,20 @@ void VREParamDestinationSelector::refreshTexts() {
     repaint();
 }
 
-juce::Rectangle<int> VREParamDestinationSelector::controlArea() const {
-    const auto r = getLocalBounds().reduced(2);
-    return r.withSizeKeepingCentre(r.getWidth(), 16);
+void VREParamDestinationSelector::showControlHelp() {
+    if (valid) editor.showHelp(combined, description);
 }
 
-void VREParamDestinationSelector::testControlArea(juce::Point<int> position, bool force) {
-    const bool inside = controlArea().contains(position);
-    if (inside == overControl && !force) return;
-    overControl = inside;
-    if (inside) {
-        if (valid) editor.showHelp(combined, description);
-    } else if (hovered) {
-        showParamHelp();
-    }
+juce::PopupMenu VREParamDestinationSelector::valueMenu() {
+    return VREPopupMenuForDestinationParam(destinationModule, destinationIndex, patchData(), VREMenuIdDestination);
 }
 
-void VREParamDestinationSelector::mouseEnter(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseEnter(e);
-    testControlArea(e.getPosition(), true);
-    repaint();
-}
-
-void VREParamDestinationSelector::mouseMove(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    testControlArea(e.getPosition(), false);
-}
-
-void VREParamDestinationSelector::mouseExit(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseExit(e);
-    overControl = false;
-    repaint();
-}
-
-void VREParamDestinationSelector::mouseDown(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    if (e.mods.isPopupMenu()) {
-        showContextMenu();
-        return;
-    }
-    if (e.mods.isLeftButtonDown()) openMenu();
-}
-
-void VREParamDestinationSelector::openMenu() {
-    pressed = true;
-    repaint();
-    if (param.type == nullptr) return;
-    const juce::PopupMenu menu =
-        VREPopupMenuForDestinationParam(destinationModule, destinationIndex, patchData(), VREMenuIdDestination);
-    juce::Component::SafePointer<VREParamDestinationSelector> alive(this);
-    const int r = VREPopupMenuShow(menu, VREPopupMenuOptionsAt(*this, false));
-    if (alive == nullptr) return; // the mapping was rebuilt while the menu was open
-    pressed = false;
-    exitBehaviour();
-    overControl = false;
-    if (r > 0 && (r & VREMenuIdDestination) != 0) {
-        const int v = r & ~VREMenuIdDestination;
-        if ((v & 0xFF) < 129 && (v >> 16) == 0) {
-            choose(uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF));
-            return;
-        }
-    }
-    repaint();
+bool VREParamDestinationSelector::valueChosen(int r) {
+    if (r <= 0 || (r & VREMenuIdDestination) == 0) return false;
+    const int v = r & ~VREMenuIdDestination;
+    if ((v & 0xFF) >= 129 || (v >> 16) != 0) return false;
+    choose(uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF));
+    return true;
 }
 
 void VREParamDestinationSelector::choose(uint8_t m, uint8_t k) {
@@ -127,15 +77,8 @@ void VREParamDestinationSelector::choose(uint8_t m, uint8_t k) {
         repaint();
 }
 
-bool VREParamDestinationSelector::activate() {
-    if (!isEnabled() || param.type == nullptr) return false;
-    openMenu();
-    return true;
-}
-
 void VREParamDestinationSelector::showContextMenu() {
-    exitBehaviour();
-    overControl = false;
+    endHover();
     const synth_metapatch_module_coords_t target = synth_metapatch_module_list_coords(destinationModule);
     if (!synth_metapatch_module_coords_valid(target)) return;
     juce::PopupMenu menu;
@@ -143,27 +86,6 @@ void VREParamDestinationSelector::showContextMenu() {
     juce::Component::SafePointer<VREParamDestinationSelector> alive(this);
     const int r = VREPopupMenuShow(menu);
     if (alive != nullptr && r == 1) editor.focusOnModule(target);
-}
-
-void VREParamDestinationSelector::mouseDrag(const juce::MouseEvent& e) {
-    if (!isEnabled() || !e.mods.isLeftButtonDown()) return;
-    const bool over = getLocalBounds().contains(e.getPosition());
-    if (over != hovered) {
-        hovered = over;
-        repaint();
-    }
-}
-
-void VREParamDestinationSelector::mouseUp(const juce::MouseEvent&) {
-    if (!isEnabled()) return;
-    pressed = false;
-    repaint();
-}
-
-void VREParamDestinationSelector::cancelGesture() {
-    if (!pressed) return;
-    pressed = false;
-    repaint();
 }
 
 bool VREParamDestinationSelector::keyStep(VREKeyStep step) {
@@ -203,41 +125,18 @@ bool VREParamDestinationSelector::keyStep(VREKeyStep step) {
 juce::String VREParamDestinationSelector::accessibleValueText() const { return valid ? combined : "(no value)"; }
 
 void VREParamDestinationSelector::paint(juce::Graphics& g) {
-    const juce::Colour background = findColour(VREColourId::backgroundColourId);
-    g.fillAll(background);
-    const float s = getHeight() > 36 ? float(getHeight()) / 3.0f : 11.0f;
-    const auto r = getLocalBounds().toFloat().reduced(2.0f);
-    const auto box = r.withSizeKeepingCentre(r.getWidth() - 2.0f, s + 5.0f);
+    const TextPlace place = paintMenuBox(g, 0.0f);
     const bool down = pressed && hovered;
-
-    juce::Colour plain = hovered ? findColour(VREColourId::controlHighlightColourId)
-                                 : findColour(VREColourId::controlColourId).interpolatedWith(background, 0.67f);
-    if (pressed) plain = findColour(VREColourId::accentDarkColourId);
-    if (down) {
-        g.setColour(findColour(VREColourId::accentDarkColourId));
-        g.fillRoundedRectangle(box, 2.0f);
-    }
-    g.setColour(down ? findColour(VREColourId::accentDarkColourId) : plain);
-    g.drawRoundedRectangle(box, 2.0f, 2.0f);
-
-    juce::Path arrow;
-    const float right = box.getRight(), centre = box.getCentreY();
-    arrow.addTriangle(right - 9.0f, centre - 2.0f, right - 3.0f, centre - 2.0f, right - 6.0f, centre + 2.0f);
-    g.setColour(down ? findColour(VREColourId::accentDarkTextColourId) : plain);
-    g.fillPath(arrow);
-
     const float alpha = valid ? 1.0f : 0.25f;
-    auto area = r.withSizeKeepingCentre(r.getWidth(), 16.0f);
-    area.removeFromRight(7.0f);
-    const juce::Font bold = juce::Font(s, juce::Font::bold).withExtraKerningFactor(-0.03f);
+    const juce::Font bold = juce::Font(place.fontSize, juce::Font::bold).withExtraKerningFactor(-0.03f);
     const juce::Font plainFont = bold.withStyle(juce::Font::plain);
     const juce::String shownModule = moduleName.isEmpty() && !valid ? juce::String("(no value)") : moduleName;
     g.setFont(bold);
     g.setColour(findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::controlColourId)
                     .withMultipliedAlpha(alpha));
-    g.drawText(shownModule, area.reduced(5.0f, 0.0f), juce::Justification::centredLeft, true);
+    g.drawText(shownModule, place.area.reduced(5.0f, 0.0f), juce::Justification::centredLeft, true);
     const float moduleWidth = bold.getStringWidthFloat(shownModule) + 2.0f;
-    auto rest = area.withTrimmedLeft(moduleWidth);
+    auto rest = place.area.withTrimmedLeft(moduleWidth);
     g.setFont(plainFont);
     g.setColour(
         findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::textColourId).withMultipliedAlpha(alpha));

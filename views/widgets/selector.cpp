@@ -11,7 +11,7 @@ constexpr int repaintIntervalMs = 30;
 } // namespace
 
 VREParamSelector::VREParamSelector(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
-    : VREParamComponent(e, c, p), clock([] { return juce::Time::getApproximateMillisecondCounter(); }) {
+    : VREParamMenuButton(e, c, p), clock([] { return juce::Time::getApproximateMillisecondCounter(); }) {
     setBufferedToImage(true);
     if (const auto* t = param.type) {
         moduleType = t->style == synth_metapatch_type_style_module_type;
@@ -44,10 +44,10 @@ void VREParamSelector::refreshText() {
         text = "(no value)";
     }
     notifyValueChanged();
-    scheduleRepaint();
+    refreshLook();
 }
 
-void VREParamSelector::scheduleRepaint() {
+void VREParamSelector::refreshLook() {
     if (!isTimerRunning()) startTimer(repaintIntervalMs);
 }
 
@@ -67,74 +67,28 @@ void VREParamSelector::moduleFocusDidChange(bool focused) {
 }
 
 juce::Rectangle<int> VREParamSelector::controlArea() const {
-    auto r = getLocalBounds().reduced(2);
-    if (moduleType) return r.withBottom(std::min(r.getBottom(), getHeight() / 2 + 8));
-    return r.withSizeKeepingCentre(r.getWidth(), 16);
+    if (!moduleType) return middleStrip();
+    const auto r = getLocalBounds().reduced(2);
+    return r.withBottom(std::min(r.getBottom(), getHeight() / 2 + 8));
 }
 
-void VREParamSelector::testControlArea(juce::Point<int> position, bool force) {
-    const bool inside = controlArea().contains(position);
-    if (inside == overControl && !force) return;
-    overControl = inside;
-    if (inside) {
-        if (param.type != nullptr && valueValid) {
-            const auto& v = param.type->values[value];
-            editor.showHelp(str(v.name), str(v.description));
-        }
-    } else if (hovered) {
-        showParamHelp();
+void VREParamSelector::showControlHelp() {
+    if (param.type != nullptr && valueValid) {
+        const auto& v = param.type->values[value];
+        editor.showHelp(str(v.name), str(v.description));
     }
 }
 
-void VREParamSelector::mouseEnter(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseEnter(e);
-    testControlArea(e.getPosition(), true);
-    scheduleRepaint();
+juce::PopupMenu VREParamSelector::valueMenu() {
+    return VREPopupMenuFromOrdinalType(*param.type, value, patchData(), VREMenuIdOrdinal);
 }
 
-void VREParamSelector::mouseMove(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    testControlArea(e.getPosition(), false);
-}
-
-void VREParamSelector::mouseExit(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseExit(e);
-    overControl = false;
-    scheduleRepaint();
-}
-
-void VREParamSelector::mouseDown(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    if (e.mods.isPopupMenu()) {
-        showContextMenu();
-        return;
-    }
-    if (e.mods.isLeftButtonDown()) openMenu();
-}
-
-void VREParamSelector::openMenu() {
-    pressed = true;
-    scheduleRepaint();
-    if (param.type == nullptr) return;
-    synth_patch_t* patch = editor.currentPatch();
-    const juce::PopupMenu menu =
-        VREPopupMenuFromOrdinalType(*param.type, value, patch != nullptr ? patch->param : nullptr, VREMenuIdOrdinal);
-    juce::Component::SafePointer<VREParamSelector> alive(this);
-    const int r = VREPopupMenuShow(menu, VREPopupMenuOptionsAt(*this, moduleType));
-    if (alive == nullptr) return; // the module was rebuilt while the menu was open
-    pressed = false;
-    exitBehaviour();
-    overControl = false;
-    if (r > 0) {
-        const int v = r & ~VREMenuIdOrdinal;
-        if (v < 129 && v != value && uint32_t(v) < param.type->value_count) {
-            setValueAndPush(v);
-            return;
-        }
-    }
-    scheduleRepaint();
+bool VREParamSelector::valueChosen(int r) {
+    if (r <= 0) return false;
+    const int v = r & ~VREMenuIdOrdinal;
+    if (v >= 129 || v == value || uint32_t(v) >= param.type->value_count) return false;
+    setValueAndPush(v);
+    return true;
 }
 
 void VREParamSelector::setValueAndPush(int v) {
@@ -143,15 +97,8 @@ void VREParamSelector::setValueAndPush(int v) {
     refreshText();
 }
 
-bool VREParamSelector::activate() {
-    if (!isEnabled() || param.type == nullptr) return false;
-    openMenu();
-    return true;
-}
-
 void VREParamSelector::showContextMenu() {
-    exitBehaviour();
-    overControl = false;
+    endHover();
     juce::PopupMenu menu;
     menu.addItem(1, "Reset");
     synth_metapatch_module_coords_t producer{255, 255};
@@ -169,27 +116,6 @@ void VREParamSelector::showContextMenu() {
         pushResetParamTransaction();
     else if (r == 2 && producer.section != 255)
         editor.focusOnModule(producer);
-}
-
-void VREParamSelector::mouseDrag(const juce::MouseEvent& e) {
-    if (!isEnabled() || !e.mods.isLeftButtonDown()) return;
-    const bool over = getLocalBounds().contains(e.getPosition());
-    if (over != hovered) {
-        hovered = over;
-        scheduleRepaint();
-    }
-}
-
-void VREParamSelector::mouseUp(const juce::MouseEvent&) {
-    if (!isEnabled()) return;
-    pressed = false;
-    scheduleRepaint();
-}
-
-void VREParamSelector::cancelGesture() {
-    if (!pressed) return;
-    pressed = false;
-    scheduleRepaint();
 }
 
 bool VREParamSelector::keyStep(VREKeyStep step) {
@@ -234,7 +160,7 @@ juce::String VREParamSelector::accessibleValueText() const {
 void VREParamSelector::clearFeedback() {
     if (!hasFeedback || !feedbackActive) return;
     feedbackActive = false;
-    scheduleRepaint();
+    refreshLook();
 }
 
 void VREParamSelector::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
@@ -244,7 +170,7 @@ void VREParamSelector::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& 
     if (level == feedbackLevel) return;
     feedbackActive = true;
     feedbackLevel = level;
-    scheduleRepaint();
+    refreshLook();
 }
 
 void VREParamSelector::paint(juce::Graphics& g) {
@@ -256,40 +182,13 @@ void VREParamSelector::paint(juce::Graphics& g) {
 }
 
 void VREParamSelector::paintBox(juce::Graphics& g) {
-    const juce::Colour background = findColour(VREColourId::backgroundColourId);
-    g.fillAll(background);
-    const float s = getHeight() > 36 ? float(getHeight()) / 3.0f : 11.0f;
-    const auto r = getLocalBounds().toFloat().reduced(2.0f);
-    const auto box = r.withSizeKeepingCentre(r.getWidth() - 2.0f, s + 5.0f);
+    const float glow = hasFeedback && feedbackActive ? juce::jlimit(0.0f, 1.0f, std::abs(feedbackLevel)) : 0.0f;
+    const TextPlace place = paintMenuBox(g, glow);
     const bool down = pressed && hovered;
-
-    juce::Colour plain = hovered ? findColour(VREColourId::controlHighlightColourId)
-                                 : findColour(VREColourId::controlColourId).interpolatedWith(background, 0.67f);
-    if (pressed) plain = findColour(VREColourId::accentDarkColourId);
-    juce::Colour outline = plain;
-    if (down) {
-        g.setColour(findColour(VREColourId::accentDarkColourId));
-        g.fillRoundedRectangle(box, 2.0f);
-        outline = findColour(VREColourId::accentDarkColourId);
-    } else if (hasFeedback && feedbackActive && !pressed) {
-        outline = plain.interpolatedWith(findColour(VREColourId::accentDarkColourId),
-                                         juce::jlimit(0.0f, 1.0f, std::abs(feedbackLevel)));
-    }
-    g.setColour(outline);
-    g.drawRoundedRectangle(box, 2.0f, 2.0f);
-
-    juce::Path arrow;
-    const float right = box.getRight(), centre = box.getCentreY();
-    arrow.addTriangle(right - 9.0f, centre - 2.0f, right - 3.0f, centre - 2.0f, right - 6.0f, centre + 2.0f);
-    g.setColour(down ? findColour(VREColourId::accentDarkTextColourId) : plain);
-    g.fillPath(arrow);
-
     const juce::Colour textColour = findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::textColourId);
     g.setColour(textColour.withMultipliedAlpha(valueValid ? 1.0f : 0.25f));
-    g.setFont(juce::Font(s, juce::Font::bold).withExtraKerningFactor(-0.03f));
-    auto area = r.withSizeKeepingCentre(r.getWidth(), 16.0f);
-    area.removeFromRight(7.0f);
-    g.drawText(text, area.reduced(5.0f, 0.0f), juce::Justification::centredLeft, true);
+    g.setFont(juce::Font(place.fontSize, juce::Font::bold).withExtraKerningFactor(-0.03f));
+    g.drawText(text, place.area.reduced(5.0f, 0.0f), juce::Justification::centredLeft, true);
 }
 
 void VREParamSelector::paintTab(juce::Graphics& g) {

@@ -3,11 +3,11 @@
 // that opens the menu of the type's values. Source selectors outline themselves with
 // the live level of their source.
 
-#include "widgets/param_component.h"
+#include "widgets/menu_button.h"
 
 #include <functional>
 
-class VREParamSelector : public VREParamComponent, public juce::Timer {
+class VREParamSelector : public VREParamMenuButton, public juce::Timer {
 public:
     VREParamSelector(VREEditor& editor, synth_metapatch_param_coords_t coords, const synth_metapatch_param_t& param);
     ~VREParamSelector() override;
@@ -18,18 +18,10 @@ public:
     void updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) override;
 
     void paint(juce::Graphics&) override;
-    void mouseEnter(const juce::MouseEvent&) override;
-    void mouseExit(const juce::MouseEvent&) override;
-    void mouseMove(const juce::MouseEvent&) override;
-    void mouseDown(const juce::MouseEvent&) override;
-    void mouseDrag(const juce::MouseEvent&) override;
-    void mouseUp(const juce::MouseEvent&) override;
     // The repaint throttle.
     void timerCallback() override;
 
-    juce::AccessibilityRole accessibleRole() const override { return juce::AccessibilityRole::comboBox; }
     juce::String accessibleValueText() const override;
-    bool activate() override;
 
     // The millisecond clock that trigger ages are measured with.
     void setClock(std::function<uint32_t()> clock);
@@ -41,19 +33,21 @@ public:
     float getFeedbackLevel() const { return feedbackLevel; }
     bool isFeedbackActive() const { return feedbackActive; }
     bool usesLongNames() const { return usesLongName; }
-    juce::Rectangle<int> controlArea() const;
+    juce::Rectangle<int> controlArea() const override;
 
 protected:
     bool keyStep(VREKeyStep) override;
     void didResetFromKeyboard() override;
-    void cancelGesture() override;
+    // Through the repaint throttle.
+    void refreshLook() override;
+    void showControlHelp() override;
+    juce::PopupMenu valueMenu() override;
+    bool menuBelowTab() const override { return moduleType; }
+    bool valueChosen(int id) override;
+    void showContextMenu() override;
 
 private:
     void refreshText();
-    void scheduleRepaint();
-    void openMenu();
-    void showContextMenu();
-    void testControlArea(juce::Point<int> position, bool force);
     void setValueAndPush(int v);
     void paintTab(juce::Graphics&);
     void paintBox(juce::Graphics&);
@@ -66,8 +60,6 @@ private:
     bool valueSource = false, gateSource = false, triggerSource = false, hasFeedback = false;
     bool feedbackActive = false;
     bool usesLongName = false;
-    bool pressed = false;
-    bool overControl = false;
     bool valueValid = false;
     bool moduleFocused = false;
 };

@@ -6,7 +6,7 @@
 #include <cmath>
 
 VREParamSpinner::VREParamSpinner(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
-    : VREParamComponent(e, c, p) {
+    : VREParamPressable(e, c, p) {
     if (param.type != nullptr) {
         minimum = param.type->min;
         maximum = std::max<int>(param.type->min, param.type->max);
@@ -47,24 +47,10 @@ juce::Rectangle<float> VREParamSpinner::computeBox() const {
 
 juce::Rectangle<float> VREParamSpinner::getBox() const { return painted ? box : computeBox(); }
 
-void VREParamSpinner::mouseEnter(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseEnter(e);
-    repaint();
-}
-
-void VREParamSpinner::mouseExit(const juce::MouseEvent& e) {
-    if (!isEnabled()) return;
-    VREParamComponent::mouseExit(e);
-    repaint();
-}
-
 void VREParamSpinner::mouseDown(const juce::MouseEvent& e) {
     if (!isEnabled()) return;
     if (e.mods.isPopupMenu()) {
-        exitBehaviour();
-        repaint();
-        showResetMenu();
+        openResetMenu();
         return;
     }
     if (!e.mods.isLeftButtonDown()) return;
@@ -103,11 +89,7 @@ void VREParamSpinner::timerCallback() {
 
 void VREParamSpinner::mouseDrag(const juce::MouseEvent& e) {
     if (!isEnabled() || !pressed) return;
-    const bool over = getLocalBounds().contains(e.getPosition());
-    if (over != hovered) {
-        hovered = over;
-        repaint();
-    }
+    followPointer(e);
     const VRESpinnerDrag d =
         VRESpinnerDragValue(dragStartValue, e.position.y - e.mouseDownPosition.y, minimum, maximum);
     if (d.value != value) {

@@ -2,9 +2,9 @@
 // The spinner of an integer parameter: a box with the value, arrows that step it (held,
 // they repeat), and a vertical drag whose rate follows the range.
 
-#include "widgets/param_component.h"
+#include "widgets/pressable.h"
 
-class VREParamSpinner : public VREParamComponent, public juce::Timer {
+class VREParamSpinner : public VREParamPressable, public juce::Timer {
 public:
     VREParamSpinner(VREEditor& editor, synth_metapatch_param_coords_t coords, const synth_metapatch_param_t& param);
     ~VREParamSpinner() override;
@@ -12,8 +12,6 @@ public:
     void update(uint8_t value, uint8_t paramIndex) override;
 
     void paint(juce::Graphics&) override;
-    void mouseEnter(const juce::MouseEvent&) override;
-    void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
@@ -54,7 +52,6 @@ private:
     int dragStartValue = 0;
     int step = 0;
     int tickCount = 0;
-    bool pressed = false;
     bool coalescing = false;
     bool painted = false;
 };
