@@ -433,6 +433,20 @@ void VREEditorComponent::updateRenderer() {
 
 bool VREEditorComponent::hasRenderer() const { return renderer != nullptr; }
 
+const juce::Component* VREEditorComponent::rendererTarget() const {
+#if VRE_WITH_OPENGL
+    if (renderer != nullptr) return renderer->context.getTargetComponent();
+#endif
+    return nullptr;
+}
+
+void VREEditorComponent::parentHierarchyChanged() {
+    // Built before it is put in the window, the editor attached the renderer to itself: its
+    // surface would then cover whatever the window shows over the editor, such as the bank
+    // progress. Once in the window, the renderer draws the whole window.
+    if (hasRenderer() && rendererTarget() != getTopLevelComponent()) enableRenderer();
+}
+
 void VREEditorComponent::enableRenderer() {
     disableRenderer();
 #if VRE_WITH_OPENGL

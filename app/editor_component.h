@@ -109,6 +109,8 @@ public:
     void setUsesSoftwareRenderer(bool on);
     void updateRenderer();
     bool hasRenderer() const;
+    // The component the renderer draws: the window once the editor is in one.
+    const juce::Component* rendererTarget() const;
     // The stored appearance, clamped.
     VREAppearance appearance() const;
     void setAppearance(VREAppearance value);
@@ -166,6 +168,7 @@ public:
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
     void paintOverChildren(juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;

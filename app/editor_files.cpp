@@ -41,6 +41,7 @@ juce::File VREChooseFile(const VREFileChooserRequest& request) {
 VREEditorProgressWindow::VREEditorProgressWindow()
     : juce::AlertWindow("Please wait...", "   ", juce::MessageBoxIconType::NoIcon, nullptr) {
     addProgressBarComponent(progress);
+    cancel.setButtonText("Cancel");
     cancel.setSize(100, 24);
     cancel.onClick = [this] {
         if (onCancel) onCancel();

@@ -39,7 +39,8 @@ public:
     juce::TextButton& getCancelButton() { return cancel; }
 
 private:
-    juce::TextButton cancel{"Cancel"};
+    // Unnamed: the window would write a custom component's name above it.
+    juce::TextButton cancel;
 };
 
 class VREEditorFiles {

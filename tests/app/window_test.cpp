@@ -91,6 +91,22 @@ TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize) {
     EXPECT_STRNE(remote_firmware_version, "1.0.0");
 }
 
+// The bank progress window lies over the editor but beside it in the window: a renderer that
+// drew the editor alone would cover it.
+TEST_F(WindowTest, TheRendererDrawsTheWholeWindowOnceTheEditorIsInIt) {
+    REQUIRE_DISPLAY();
+    start();
+#if VRE_WITH_OPENGL
+    auto& editor = window->getEditorComponent();
+    ASSERT_TRUE(editor.hasRenderer());
+    EXPECT_EQ(editor.rendererTarget(), window);
+    editor.setUsesSoftwareRenderer(true);
+    EXPECT_EQ(editor.rendererTarget(), nullptr);
+    editor.setUsesSoftwareRenderer(false);
+    EXPECT_EQ(editor.rendererTarget(), window);
+#endif
+}
+
 TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits) {
     REQUIRE_DISPLAY();
     start();
