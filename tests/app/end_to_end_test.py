@@ -9,156 +9,19 @@ with xdotool must produce the expected messages, and after each save the device'
 
 usage: end_to_end_test.py EDITOR DEVICESIM
 """
-import os
-import select
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
-KEEP_ALIVE = b"\xF0\x71\xF7"
-CHUNK, SELECT, SAVE, SNAPSHOT, NAME = 0x80, 0x83, 0x84, 0x86, 0x87
-RECORD_SIZE = 977
-TIMEOUT_S = 30
-STEP_TIMEOUT_S = 15
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree
+
+from e2e_support import CHUNK, NAME, RECORD_SIZE, SELECT, Rig, main_for, name_of, read_slot, xdotool
 
 
-def unescape(data):
-    """A frame's data bytes as the payload (0x61: next byte as it is, 0x62: top bit set)."""
-    out, pending = bytearray(), 0
-    for b in data:
-        if pending == 0x61:
-            out.append(b)
-            pending = 0
-        elif pending == 0x62:
-            out.append(b | 0x80)
-            pending = 0
-        elif b in (0x61, 0x62):
-            pending = b
-        else:
-            out.append(b)
-    return bytes(out)
-
-
-class Wire:
-    """Forwards the editor's bytes to the device and keeps every payload it carried."""
-
-    def __init__(self, tap, forward, app):
-        self.tap, self.forward, self.app = tap, forward, app
-        self.pending = b""
-        self.payloads = []
-        self.keep_alives = 0
-
-    def pump(self, seconds):
-        end = time.time() + seconds
-        while time.time() < end:
-            if self.app.poll() is not None:
-                raise RuntimeError(f"the editor exited with {self.app.returncode}")
-            ready, _, _ = select.select([self.tap], [], [], 0.05)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.tap, 4096)
-            except BlockingIOError:
-                continue
-            if not data:
-                time.sleep(0.05)  # no writer at the moment (between the two screens)
-                continue
-            os.write(self.forward, data)
-            self.pending += data
-            while b"\xF7" in self.pending:
-                frame, self.pending = self.pending.split(b"\xF7", 1)
-                start = frame.rfind(b"\xF0")
-                if start < 0:
-                    continue
-                frame = frame[start:]
-                if frame == b"\xF0\x71":
-                    self.keep_alives += 1
-                elif frame.startswith(b"\xF0\x71"):
-                    self.payloads.append(unescape(frame[2:]))
-
-    def until(self, cond, what, timeout=STEP_TIMEOUT_S):
-        end = time.time() + timeout
-        while time.time() < end:
-            if cond():
-                return
-            self.pump(0.1)
-        raise RuntimeError(f"timed out waiting for {what}")
-
-    def count(self, code, since=0):
-        return sum(1 for p in self.payloads[since:] if p and p[0] == code)
-
-    def mark(self):
-        return len(self.payloads)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout.strip()
-
-
-def read_slot(bank_path, index):
-    if not os.path.exists(bank_path):
-        return None  # the device writes its bank file at the first change
-    with open(bank_path, "rb") as f:
-        data = f.read()
-    start = 2 + index * RECORD_SIZE
-    return data[start:start + RECORD_SIZE]
-
-
-def name_of(record):
-    return record[:16].split(b"\0", 1)[0].decode("utf-8", "replace")
-
-
-def run(editor, devicesim, folder):
-    editor_in = os.path.join(folder, "editor-in")
-    editor_out = os.path.join(folder, "editor-out")
-    device_in = os.path.join(folder, "device-in")
-    bank = os.path.join(folder, "bank.velorin-bank")
-    for path in (editor_in, editor_out, device_in):
-        os.mkfifo(path)
-
-    env = dict(os.environ, HOME=folder)
-    device = subprocess.Popen([devicesim, "--in", device_in, "--out", editor_in, "--bank", bank],
-                              stdout=subprocess.DEVNULL, env=env)
-    procs = [device]
-    tap = forward = None
+def run(folder, editor, devicesim):
+    rig = Rig(editor, devicesim, folder)
     try:
-        # Reading end first, so that the editor's non-blocking open of its output succeeds.
-        tap = os.open(editor_out, os.O_RDONLY | os.O_NONBLOCK)
-        time.sleep(0.3)
-        forward = os.open(device_in, os.O_WRONLY)
-        app = subprocess.Popen([editor, "--midi-in", editor_in, "--midi-out", editor_out], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        procs.append(app)
-        wire = Wire(tap, forward, app)
-
-        wire.until(lambda: wire.count(SNAPSHOT) >= 10 and wire.keep_alives >= 1, "the ready state", TIMEOUT_S)
-        print(f"end_to_end_test: ready ({wire.count(SNAPSHOT)} snapshot polls, {wire.keep_alives} keep-alives)")
-
-        window = xdotool("search", "--sync", "--name", "^Velorin Editor$").split()[0]
-
-        def press(keys):
-            xdotool("windowfocus", "--sync", window)
-            xdotool("key", "--clearmodifiers", keys)
-
-        def ready_again(since):
-            # A ready editor polls the device again after what it did.
-            wire.until(lambda: wire.count(SNAPSHOT, since) >= 3, "the editor to be ready again")
-
-        def save_and_read(slot, since_bytes):
-            m = wire.mark()
-            press("ctrl+s")
-            wire.until(lambda: wire.count(SAVE, m) == 1, "the save request")
-            wire.until(lambda: read_slot(bank, slot) != since_bytes, "the bank file to change")
-            ready_again(wire.mark())
-            return read_slot(bank, slot)
-
-        results = []
-
-        def check(what, ok):
-            results.append(ok)
-            print(f"end_to_end_test: {'ok  ' if ok else 'FAIL'} {what}")
+        rig.wait_ready("end_to_end_test")
+        wire, bank, press, check = rig.wire, rig.bank, rig.press, rig.check
+        ready_again, save_and_read = rig.ready_again, rig.save_and_read
 
         # The unchanged patch first: the device writes its bank file.
         original = save_and_read(0, None)
@@ -232,39 +95,10 @@ def run(editor, devicesim, folder):
         clamped = [i for i in range(len(renamed)) if pasted[i] != renamed[i]]
         check("Ctrl+Shift+C, Ctrl+Shift+V, Ctrl+S copy slot 1 into slot 2",
               all(renamed[i] == 0 and pasted[i] == 1 for i in clamped) and len(clamped) <= 1)
-        return all(results)
+        return all(rig.results)
     finally:
-        for p in reversed(procs):
-            p.terminate()
-        for p in procs:
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        for fd in (tap, forward):
-            if fd is not None:
-                os.close(fd)
-
-
-def main():
-    editor, devicesim = sys.argv[1], sys.argv[2]
-    if not os.environ.get("DISPLAY"):
-        print("end_to_end_test: no DISPLAY (run it under xvfb-run)")
-        return 1
-    if shutil.which("xdotool") is None:
-        print("end_to_end_test: xdotool is missing (scripts/deps.sh installs it)")
-        return 1
-    folder = tempfile.mkdtemp(prefix="vre-e2e-")
-    try:
-        ok = run(editor, devicesim, folder)
-    except (RuntimeError, subprocess.CalledProcessError, OSError) as error:
-        print(f"end_to_end_test: {error}")
-        ok = False
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
-    return 0 if ok else 1
+        rig.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_for("end_to_end_test", run, sys.argv[1:3]))
