@@ -1,9 +1,8 @@
 // The editor screen against the built-in simulated device: how long from connecting until the
 // whole screen has been painted with the device's bank and patch, and how much memory the
 // process holds with the editor showing. Needs a display (run under xvfb-run).
+#include "bench_fixture.h"
 #include "editor_component.h"
-#include "ports.h"
-#include "settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,21 +12,6 @@
 #include <string>
 
 namespace {
-class FrameBenchShared : public VREShared {
-public:
-    juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("frame-bench", ".xml");
-    juce::PropertiesFile properties{file, VRESettingsOptions()};
-    juce::ApplicationCommandManager commands;
-
-    ~FrameBenchShared() { file.deleteFile(); }
-    juce::PropertiesFile* settings() override { return &properties; }
-    juce::ApplicationCommandManager* applicationCommandManager() override { return &commands; }
-    juce::MenuBarModel* menuBarModel() override { return nullptr; }
-    void appearanceDidUpdate() override {}
-    void setColourSchemeColor(VREColourSchemeColor) override {}
-};
-
 // A window holding the editor; it notes when a paint of everything in it has finished with
 // the editor ready, i.e. with the bank and the patch on screen.
 class Host : public juce::Component {
@@ -55,18 +39,11 @@ bool haveDisplay() {
     return display != nullptr && *display != '\0';
 }
 
-void configureSimulator(FrameBenchShared& shared) {
-    VREMidiPortOptions ports;
-    ports.systemPorts = false;
-    ports.simulator = true;
-    VREMidiPorts::configure(ports);
-    for (const char* key : {VRESettingsKeyMIDIInputPort, VRESettingsKeyMIDIOutputPort})
-        shared.properties.setValue(key, VREMidiPortSimulatorIdentifier);
+void configureSimulator(VREBenchShared& shared) {
+    shared.useSimulator();
     // Pictures and timings in software: a virtual display has no useful OpenGL.
     shared.properties.setValue(VRESettingsKeyUseSoftwareRenderer, true);
 }
-
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -84,17 +61,17 @@ void BM_ConnectToFirstCompletePaint(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        FrameBenchShared shared;
+        VREBenchShared shared("frame-bench");
         configureSimulator(shared);
         Host host(shared);
         host.setSize(1250, 690);
         host.addToDesktop(0);
         host.setVisible(true);
-        pump(50);
+        VREBenchPump(50);
         const auto started = std::chrono::steady_clock::now();
         host.editor.start();
         host.editor.activeWindowStatusDidChange(true);
-        for (int i = 0; i < 1000 && !host.painted; ++i) pump(1);
+        for (int i = 0; i < 1000 && !host.painted; ++i) VREBenchPump(1);
         if (!host.painted) {
             state.SkipWithError("the editor never painted ready");
             return;
@@ -115,7 +92,7 @@ void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
     }
     for (auto _ : state) {
         const long before = residentKilobytes();
-        FrameBenchShared shared;
+        VREBenchShared shared("frame-bench");
         configureSimulator(shared);
         auto host = std::make_unique<Host>(shared);
         host->setSize(1250, 690);
@@ -123,8 +100,8 @@ void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
         host->setVisible(true);
         host->editor.start();
         host->editor.activeWindowStatusDidChange(true);
-        for (int i = 0; i < 1000 && !host->painted; ++i) pump(1);
-        pump(300);
+        for (int i = 0; i < 1000 && !host->painted; ++i) VREBenchPump(1);
+        VREBenchPump(300);
         const long after = residentKilobytes();
         state.counters["rss_kB"] = double(after);
         state.counters["editor_kB"] = double(after - before);

@@ -1,6 +1,7 @@
 // The editor's cost per feedback answer in software rendering: a busy patch's snapshot
 // applied to the image, decoded, fanned out to the widgets and the widgets painted; and
 // one frame of the device's display taken in and painted.
+#include "bench_fixture.h"
 #include "feedback/cpu_load_component.h"
 #include "feedback/scope_component.h"
 #include "feedback/signal_component.h"
@@ -19,25 +20,9 @@
 
 namespace {
 
-class BenchEditor : public VREEditor {
-public:
-    synth_patch_t patch{};
-    void showHelp(const juce::String&, const juce::String&) override {}
-    void hideHelp() override {}
-    synth_patch_t* currentPatch() override { return &patch; }
-    int currentPatchNumber() const override { return 0; }
-    void focusOnModule(synth_metapatch_module_coords_t) override {}
-    void pushTransaction(synth_patch_transaction_t) override {}
-    void setTransactionCoalescence(bool) override {}
-    void copyModule(synth_metapatch_module_coords_t) override {}
-    bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canCopyModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canPasteToModule(synth_metapatch_module_coords_t) override { return false; }
-};
-
 // The status bar's meters and the advanced view's top strip, laid out as in the editor.
 struct Widgets {
-    BenchEditor editor;
+    VREBenchEditor editor{synth_patch_t{}};
     std::vector<std::unique_ptr<VREValueMeterComponent>> meters;
     VRECPULoadComponent load{editor};
     VREScopeComponent scopeFocus{editor}, scopeExpression{editor};

@@ -3,6 +3,7 @@
 // rendering. "same" refreshes one patch (widgets take their bytes); "alternating" swaps
 // between two random patches, so every slot whose module type differs is rebuilt.
 #include "advanced/advanced_view.h"
+#include "bench_fixture.h"
 #include "lookandfeel.h"
 #include "ops.h"
 #include "random.h"
@@ -12,25 +13,9 @@
 #include <memory>
 
 namespace {
-class BenchEditor : public VREEditor {
-public:
-    synth_patch_t patch = synth_patch_default();
-    void showHelp(const juce::String&, const juce::String&) override {}
-    void hideHelp() override {}
-    synth_patch_t* currentPatch() override { return &patch; }
-    int currentPatchNumber() const override { return 0; }
-    void focusOnModule(synth_metapatch_module_coords_t) override {}
-    void pushTransaction(synth_patch_transaction_t) override {}
-    void setTransactionCoalescence(bool) override {}
-    void copyModule(synth_metapatch_module_coords_t) override {}
-    bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canCopyModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canPasteToModule(synth_metapatch_module_coords_t) override { return false; }
-};
-
 void BM_WholePatchRefresh(benchmark::State& state) {
     const bool alternating = state.range(0) != 0;
-    BenchEditor editor;
+    VREBenchEditor editor;
     synth_patch_t patches[2] = {synth_patch_default(), synth_patch_default()};
     synth_random_t random(7);
     for (auto& p : patches) synth_metapatch_init_random(p.param, random);

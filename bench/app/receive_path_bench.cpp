@@ -1,9 +1,8 @@
 // The editor's receive path: live messages through handleIncomingMidiMessage, the
 // 64-slot queue and processRemoteResponse, with the editor linked to the simulated
 // device and ready.
+#include "bench_fixture.h"
 #include "editor_component.h"
-#include "ports.h"
-#include "settings.h"
 
 #include "live_frame.h"
 #include "remote_protocol.h"
@@ -17,41 +16,19 @@
 #include <vector>
 
 namespace {
-class BenchShared : public VREShared {
-public:
-    juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("bench", ".xml");
-    juce::PropertiesFile properties{file, VRESettingsOptions()};
-    juce::ApplicationCommandManager commands;
-
-    ~BenchShared() { file.deleteFile(); }
-    juce::PropertiesFile* settings() override { return &properties; }
-    juce::ApplicationCommandManager* applicationCommandManager() override { return &commands; }
-    juce::MenuBarModel* menuBarModel() override { return nullptr; }
-    void appearanceDidUpdate() override {}
-    void setColourSchemeColor(VREColourSchemeColor) override {}
-};
-
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
 // An editor linked to the simulated device and ready; feedback off, so that nothing but
 // the benchmark's own messages reaches the receive path.
 struct ReadyEditor {
-    BenchShared shared;
+    VREBenchShared shared{"bench"};
     std::unique_ptr<VREEditorComponent> editor;
 
     ReadyEditor() {
-        VREMidiPortOptions ports;
-        ports.systemPorts = false;
-        ports.simulator = true;
-        VREMidiPorts::configure(ports);
-        for (const char* key : {VRESettingsKeyMIDIInputPort, VRESettingsKeyMIDIOutputPort})
-            shared.properties.setValue(key, VREMidiPortSimulatorIdentifier);
+        shared.useSimulator();
         shared.properties.setValue(VRESettingsKeyFeedbackSpeed, int(VREFeedbackSpeedOff));
         editor = std::make_unique<VREEditorComponent>(shared);
         editor->start();
         editor->activeWindowStatusDidChange(true);
-        for (int i = 0; i < 400 && !editor->isReady(); ++i) pump(10);
+        for (int i = 0; i < 400 && !editor->isReady(); ++i) VREBenchPump(10);
     }
     ~ReadyEditor() {
         editor->stop();
@@ -126,9 +103,9 @@ void BM_BurstIntoTheQueue(benchmark::State& state) {
             for (int i = 0; i < burst; ++i) editor.handleIncomingMidiMessage(nullptr, message);
             done = true;
         });
-        while (!done) pump(1);
+        while (!done) VREBenchPump(1);
         producer.join();
-        pump(5);
+        VREBenchPump(5);
         lost += burst - double(editor.getHandledPacketCount() - before);
     }
     state.counters["lost_per_burst"] = benchmark::Counter(lost / double(state.iterations()));

@@ -1,5 +1,6 @@
 // Painting one module's worth of parameter widgets in software rendering: 16 knobs with
 // value arcs, feedback pointers and lit macro colours, into an image, at 1x and 2x scale.
+#include "bench_fixture.h"
 #include "lookandfeel.h"
 #include "ops.h"
 #include "widgets/knob.h"
@@ -10,27 +11,11 @@
 #include <vector>
 
 namespace {
-class BenchEditor : public VREEditor {
-public:
-    synth_patch_t patch = synth_patch_default();
-    void showHelp(const juce::String&, const juce::String&) override {}
-    void hideHelp() override {}
-    synth_patch_t* currentPatch() override { return &patch; }
-    int currentPatchNumber() const override { return 0; }
-    void focusOnModule(synth_metapatch_module_coords_t) override {}
-    void pushTransaction(synth_patch_transaction_t) override {}
-    void setTransactionCoalescence(bool) override {}
-    void copyModule(synth_metapatch_module_coords_t) override {}
-    bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canCopyModule(synth_metapatch_module_coords_t) override { return false; }
-    bool canPasteToModule(synth_metapatch_module_coords_t) override { return false; }
-};
-
 constexpr int knobCount = 16;
 
 // The Matrix: 14 macro knobs and two plain ones, each reporting a modulated value.
 struct KnobModule {
-    BenchEditor editor;
+    VREBenchEditor editor;
     VRELookAndFeel lookAndFeel{VREColourScheme{VREColourSchemeModeDark, VREColourSchemeColorTeal}};
     juce::Component parent;
     std::vector<std::unique_ptr<VREParamKnob>> knobs;
