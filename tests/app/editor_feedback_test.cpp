@@ -2,7 +2,7 @@
 // the screen contents reach on the frame (input meters, load meter, presenter).
 #include "device.h"
 #include "feedback/cpu_load_component.h"
-#include "feedback/fake_editor.h"
+#include "widgets/fake_editor.h"
 #include "feedback/value_meter_component.h"
 #include "feedback_meter.h"
 #include "frame_layout.h"

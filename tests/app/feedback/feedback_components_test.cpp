@@ -4,7 +4,7 @@
 #include "feedback/scope_component.h"
 #include "feedback/signal_component.h"
 #include "feedback/value_meter_component.h"
-#include "fake_editor.h"
+#include "../widgets/fake_editor.h"
 #include "heatshrink.h"
 #include "lookandfeel.h"
 #include "menus/menu_show.h"
@@ -20,7 +20,7 @@ class FeedbackComponents : public testing::Test {
 protected:
     std::unique_ptr<VRELookAndFeelBase> lookAndFeel =
         MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorBlue});
-    VREFakeEditor editor;
+    FakeEditor editor;
 
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get()); }
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }

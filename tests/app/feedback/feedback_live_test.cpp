@@ -1,7 +1,7 @@
 // The feedback widgets on a (virtual) display, fed by the simulated device: what a
 // snapshot repaints, and pictures of the whole set in light and dark.
 #include "feedback/cpu_load_component.h"
-#include "fake_editor.h"
+#include "../widgets/fake_editor.h"
 #include "feedback/scope_component.h"
 #include "feedback/signal_component.h"
 #include "feedback/value_meter_component.h"
@@ -104,7 +104,7 @@ class FeedbackLive : public testing::Test {
 protected:
     std::unique_ptr<VRELookAndFeelBase> lookAndFeel =
         MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorTeal});
-    VREFakeEditor editor;
+    FakeEditor editor;
     std::unique_ptr<FeedbackPanel> panel;
 
     void SetUp() override {

@@ -1,6 +1,6 @@
 #pragma once
 // A VREEditor that records what views ask of it and applies transactions to its own
-// patch, so widgets can be driven by hand; plus helpers that make mouse events and pick
+// patch, so views can be driven by hand; plus helpers that make mouse events and pick
 // menu items without showing anything.
 
 #include "editor_interface.h"
@@ -97,6 +97,12 @@ struct MouseMaker {
     static juce::ModifierKeys right() { return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier); }
     static juce::ModifierKeys none() { return juce::ModifierKeys(); }
 };
+
+// A mouse event pressed and delivered at the centre of c.
+inline juce::MouseEvent VREFakeMouseEvent(juce::Component& c, juce::ModifierKeys mods, int clicks = 1) {
+    const juce::Point<float> at(float(c.getWidth() / 2), float(c.getHeight() / 2));
+    return MouseMaker{c, at}.make(at, mods, clicks);
+}
 
 // Puts a presenter in place of the modal menu for the lifetime of the object; the
 // presenter sees the menu and returns the id it "chooses".
