@@ -20,7 +20,7 @@ protected:
     virtual juce::PopupMenu valueMenu() = 0;
     // The menu opens below a module's tab rather than below a box.
     virtual bool menuBelowTab() const { return false; }
-    // Acts on the chosen id (0 when dismissed); true when it pushed and showed the new value.
+    // Acts on the chosen id (0 when dismissed); true when it took a value and repainted.
     virtual bool valueChosen(int id) = 0;
     virtual void showContextMenu() = 0;
 
