@@ -91,6 +91,17 @@ const ColourBinding colourBindings[] = {
     {juce::Slider::rotarySliderFillColourId, Source::accent, 7},
     {juce::TextEditor::focusedOutlineColourId, Source::accent, 7},
     {juce::CaretComponent::caretColourId, Source::accent, 7},
+
+    // The framework's own file chooser (shown where the desktop offers none) keeps the
+    // base's dark-scheme colours otherwise: white names on the white list.
+    {juce::DirectoryContentsDisplayComponent::textColourId, Source::mode, 6},
+    {juce::DirectoryContentsDisplayComponent::highlightColourId, Source::accent, 2},
+    {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, Source::accent, 3},
+    {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, Source::mode, 0},
+    {juce::FileBrowserComponent::currentPathBoxTextColourId, Source::mode, 6},
+    {juce::FileBrowserComponent::currentPathBoxArrowColourId, Source::mode, 3},
+    {juce::FileBrowserComponent::filenameBoxBackgroundColourId, Source::mode, 0},
+    {juce::FileBrowserComponent::filenameBoxTextColourId, Source::mode, 6},
 };
 
 constexpr int maxTooltipWidth = 400;

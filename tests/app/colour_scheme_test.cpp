@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -70,6 +71,33 @@ TEST(ColourScheme, EveryProgramColourIdIsSetAndDistinct) {
             EXPECT_EQ(lookAndFeel->getScheme(),
                       (VREColourScheme{VREColourSchemeMode(mode), VREColourSchemeColor(colour)}));
             for (int id : allColourIds) EXPECT_TRUE(lookAndFeel->isColourSpecified(id)) << std::hex << id;
+        }
+}
+
+// The framework's file chooser draws with its own colour IDs: in every scheme its text must
+// stand out from what it is drawn on.
+TEST(ColourScheme, TheFileChooserIsReadableInEveryScheme) {
+    struct Pair {
+        int text, background;
+    };
+    const Pair pairs[] = {
+        {juce::DirectoryContentsDisplayComponent::textColourId, juce::ListBox::backgroundColourId},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId,
+         juce::DirectoryContentsDisplayComponent::highlightColourId},
+        {juce::FileBrowserComponent::currentPathBoxTextColourId,
+         juce::FileBrowserComponent::currentPathBoxBackgroundColourId},
+        {juce::FileBrowserComponent::filenameBoxTextColourId,
+         juce::FileBrowserComponent::filenameBoxBackgroundColourId},
+    };
+    for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour) {
+            const auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeMode(mode), VREColourSchemeColor(colour)});
+            for (const auto& p : pairs) {
+                const float text = lookAndFeel->findColour(p.text).getPerceivedBrightness();
+                const float background = lookAndFeel->findColour(p.background).getPerceivedBrightness();
+                EXPECT_GT(std::abs(text - background), 0.25f)
+                    << "mode " << mode << " colour " << colour << " text id 0x" << std::hex << p.text;
+            }
         }
 }
 
