@@ -2,7 +2,7 @@
 """The real editor against velorin-devicesim, driven as a user would with keys and the mouse.
 
 1. Ctrl+Shift+E exports the bank: the progress window shows over the editor while the entries
-   come in and goes away at the end; the file chooser that follows is answered by clicking
+   come in (its Cancel button, clicked, ends a first export at once) and goes away at the end; the file chooser that follows is answered by clicking
    its file-name box, typing a path and pressing Return twice (the first Return only takes
    the folder from the path). The written file must hold the device's bank, entry for entry.
 2. The first modulator's title bar is dragged with the mouse onto the title bar of the third
@@ -31,7 +31,7 @@ from e2e_support import (BANK_BEGIN, BANK_END, BANK_READ, PARAMS_AT, Rig, Screen
                          main_for, name_of, window_geometry, xdotool)
 
 LABEL = "end_to_end_export_drag_test"
-NON_EMPTY = 12  # the device's first entries hold patches, the others are empty and travel in runs
+NON_EMPTY = 20  # the device's first entries hold patches, the others are empty and travel in runs
 
 # The frame's fixed layout (app/frame_layout.h, views/modules/module_layout.h, the look and
 # feel's menu bar), in pixels.
@@ -45,6 +45,7 @@ COLUMN_HEAD = 24 + 20  # title and shortcut buttons
 MODULATOR_COLUMN = 3
 TITLEBAR = 20
 PROGRESS_SIZE = (350, 130)  # centred over the editor
+CANCEL_AT = (85, 101)  # the middle of its Cancel button, where the alert window lays it out
 
 
 def editor_area(window):
@@ -65,12 +66,16 @@ def saturated(colour):
     return max(colour) - min(colour) > 40
 
 
+def progress_window_rect(window):
+    x, y, w, h = editor_area(window)
+    pw, ph = PROGRESS_SIZE
+    return x + (w - pw) // 2, y + (h - ph) // 2, pw, ph
+
+
 def progress_window_shown(screen, window):
     """The progress window is an accent-coloured box of fixed size centred over the editor: a
     ring just inside its edge is one colour, which the editor's contents never are there."""
-    x, y, w, h = editor_area(window)
-    pw, ph = PROGRESS_SIZE
-    x0, y0 = x + (w - pw) // 2, y + (h - ph) // 2
+    x0, y0, pw, ph = progress_window_rect(window)
     inset = 8  # clear of the outline, and of a few pixels of difference in size
     x0, y0, x1, y1 = x0 + inset, y0 + inset, x0 + pw - inset, y0 + ph - inset
     ring = (screen.row(y0, x0, x1) + screen.row(y1 - 1, x0, x1) + [screen.pixel(x0, v) for v in range(y0, y1)] +
@@ -133,6 +138,31 @@ def moved(blobs, source, target):
     return out
 
 
+def wait_progress_window(rig):
+    """The first screen that shows the progress window."""
+    return rig.wire.until(lambda: (lambda s: s if progress_window_shown(s, rig.window) else None)(Screen()),
+                          "the progress window")
+
+
+def cancel_export(rig):
+    """Cancel, clicked with the mouse while the entries come in, ends the export at once: the
+    device is told, the progress window goes, and no file is asked for."""
+    wire, check = rig.wire, rig.check
+    m = wire.mark()
+    rig.press("ctrl+shift+e")
+    wire.until(lambda: wire.count(BANK_BEGIN, m) >= 1, "the start of the bank export")
+    wait_progress_window(rig)
+    x0, y0, _, _ = progress_window_rect(rig.window)
+    xdotool("mousemove", x0 + CANCEL_AT[0], y0 + CANCEL_AT[1], "click", 1)
+    wire.until(lambda: wire.count(BANK_END, m) == 1, "the end of the cancelled export")
+    reads = wire.count(BANK_READ, m)
+    rig.ready_again(wire.mark())
+    wire.pump(1.0)
+    check(f"Cancel in the progress window ends the export after {reads} of {NON_EMPTY + 1} reads, asking for no file",
+          reads <= NON_EMPTY and find_window("Export bank") is None)
+    check("the progress window is gone after Cancel", not progress_window_shown(Screen(), rig.window))
+
+
 def export_bank(rig, screenshot):
     wire, check = rig.wire, rig.check
     out = os.path.join(rig.folder, "exported.velorin-bank")
@@ -141,8 +171,7 @@ def export_bank(rig, screenshot):
     rig.press("ctrl+shift+e")
     wire.until(lambda: wire.count(BANK_BEGIN, m) >= 1, "the start of the bank export")
 
-    shown = wire.until(lambda: (lambda s: s if progress_window_shown(s, rig.window) else None)(Screen()),
-                       "the progress window")
+    shown = wait_progress_window(rig)
     check("the progress window shows during the export", shown is not None)
     if screenshot:
         shown.save_png(screenshot)
@@ -225,6 +254,7 @@ def run(folder, editor, devicesim, tool, *options):
     rig = Rig(editor, devicesim, folder, ["--random-patches", NON_EMPTY])
     try:
         rig.wait_ready(LABEL)
+        cancel_export(rig)
         export_bank(rig, screenshot)
         drag_modulators(rig, tool)
         return all(rig.results) and len(rig.results) > 0
