@@ -2,9 +2,10 @@
 """The real editor against velorin-devicesim, driven as a user would with keys and the mouse.
 
 1. Ctrl+Shift+E exports the bank: the progress window shows over the editor while the entries
-   come in (its Cancel button, clicked, ends a first export at once) and goes away at the end; the file chooser that follows is answered by clicking
-   its file-name box, typing a path and pressing Return twice (the first Return only takes
-   the folder from the path). The written file must hold the device's bank, entry for entry.
+   come in (its Cancel button, clicked, ends a first export at once) and goes away at the end;
+   the file chooser that follows is answered by clicking its file-name box, typing a path and
+   pressing Return twice (the first Return only takes the folder from the path). The written
+   file must hold the device's bank, entry for entry.
 2. The first modulator's title bar is dragged with the mouse onto the title bar of the third
    (its upper half): the module lands second. Then the same module is dragged below the
    column's bottom edge, where the column scrolls to its end, and dropped on the lower half of
