@@ -292,6 +292,29 @@ void VRELookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::R
     g.drawLine((float)area.getX() + textWidth + 11.0f, y, (float)area.getRight() - 6.0f, y, 1.0f);
 }
 
+void VRELookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                                     const juce::String& textToShow) {
+    // The base draws the percentage in one colour between both fills, which is unreadable
+    // over the accent's light and dark shades: the text takes, on each part of the bar, the
+    // colour that stands out from that part.
+    juce::LookAndFeel_V4::drawProgressBar(g, bar, width, height, progress, {});
+    if (textToShow.isEmpty()) return;
+    const int filled = progress >= 0.0 && progress <= 1.0 ? juce::roundToInt(width * progress) : 0;
+    g.setFont((float)height * 0.6f);
+    const struct {
+        juce::Rectangle<int> area;
+        int fillId;
+    } parts[] = {{{0, 0, filled, height}, juce::ProgressBar::foregroundColourId},
+                 {{filled, 0, width - filled, height}, juce::ProgressBar::backgroundColourId}};
+    for (const auto& part : parts) {
+        if (part.area.isEmpty()) continue;
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(part.area);
+        g.setColour(bar.findColour(part.fillId).contrasting(1.0f));
+        g.drawText(textToShow, 0, 0, width, height, juce::Justification::centred, false);
+    }
+}
+
 void VRELookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                   juce::ComboBox& box) {
     const float cornerSize = 3.0f;

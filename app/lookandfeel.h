@@ -82,6 +82,8 @@ public:
     juce::Rectangle<int> getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
                                           juce::Rectangle<int> parentArea) override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+    void drawProgressBar(juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                         const juce::String& textToShow) override;
 
 private:
     void setColourScheme(VREColourScheme scheme);

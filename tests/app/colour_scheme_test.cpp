@@ -101,6 +101,43 @@ TEST(ColourScheme, TheFileChooserIsReadableInEveryScheme) {
         }
 }
 
+// The bank progress bar's percentage sits over both the filled and the empty part of the
+// bar: each part of the text must stand out from what it is drawn on, in every scheme.
+TEST(ColourScheme, TheProgressPercentageIsReadableOverBothPartsOfTheBar) {
+    constexpr int width = 280, height = 20;
+    for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour) {
+            const auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeMode(mode), VREColourSchemeColor(colour)});
+            double progress = 0.5;
+            juce::ProgressBar bar(progress);
+            bar.setLookAndFeel(lookAndFeel.get());
+            bar.setBounds(0, 0, width, height);
+            juce::Image image(juce::Image::ARGB, width, height, true);
+            {
+                juce::Graphics g(image);
+                bar.paintEntireComponent(g, false);
+            }
+            bar.setLookAndFeel(nullptr);
+            // "50%" is centred: its left part lies on the filled half, its right part on the empty one.
+            const struct {
+                int fromX, toX, fillId;
+            } parts[] = {
+                {width / 2 - 30, width / 2 - 4, juce::ProgressBar::foregroundColourId},
+                {width / 2 + 4, width / 2 + 30, juce::ProgressBar::backgroundColourId},
+            };
+            for (const auto& part : parts) {
+                const float fill = lookAndFeel->findColour(part.fillId).getPerceivedBrightness();
+                float strongest = 0;
+                for (int y = 2; y < height - 2; ++y)
+                    for (int x = part.fromX; x < part.toX; ++x)
+                        strongest =
+                            std::max(strongest, std::abs(image.getPixelAt(x, y).getPerceivedBrightness() - fill));
+                EXPECT_GT(strongest, 0.4f)
+                    << "mode " << mode << " colour " << colour << " over colour id 0x" << std::hex << part.fillId;
+            }
+        }
+}
+
 TEST(ColourScheme, BadgeShadesUseTheLightTableInEveryMode) {
     // The dark table differs for grey, so this catches a lookup that follows the mode.
     EXPECT_EQ(VRELookAndFeelGetColorDark(VREColourSchemeColorGrey).getARGB(), 0xFF666666u);
