@@ -104,7 +104,7 @@ void VRESession::timerDidFire(VRETimerId id) {
             commandStatusChanged();
             break;
         case VRETimerId::saveAfterNaming:
-            saveNow();
+            saveNamedPatch();
             break;
         case VRETimerId::presenter:
             presenterTimerDidTick();
@@ -208,6 +208,16 @@ void VRESession::save() {
         return;
     }
     saveNow();
+}
+
+void VRESession::saveNamedPatch() {
+    // An undo during the naming delay can bring the placeholder name back. A patch stored
+    // under it reads as empty to the device, whose bank export then drops its contents:
+    // it is named again, and saved after another delay.
+    if (VREPatchNameIsPlaceholder(patch.name))
+        save();
+    else
+        saveNow();
 }
 
 void VRESession::saveNow() {

@@ -215,6 +215,8 @@ public:
     unsigned getLastRequestTick() const { return lastRequestTick; }
 
 private:
+    // The naming delay has ended: saves, or names the patch again if an undo took the name away.
+    void saveNamedPatch();
     void receiveBank(const uint8_t* payload, unsigned size);
     void receivePatchDump(const uint8_t* payload, unsigned size);
     void receivePatchChanged();

@@ -40,7 +40,7 @@ bool VRESession::prepareForBankOperation() {
     // it, and the operation can start once it is done.
     if (scheduler.isTimerRunning(VRETimerId::saveAfterNaming)) {
         scheduler.stopTimer(VRETimerId::saveAfterNaming);
-        saveNow();
+        saveNamedPatch();
         return false;
     }
     // Edits still waiting for their batch reach the device first: an export leaves the
@@ -92,9 +92,10 @@ void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
     for (unsigned i = first; i <= last && i < synth_patch_bank_size; ++i) {
         const synth_patch_metadata_t metadata = synth_patch_metadata(&transfer.entry(i));
         if (int(i) == patchNumber && transfer.operation() == VREBankOperation::exportBank) {
-            // The device's stored entry; the list keeps showing the patch being edited.
+            // The device's stored entry; the list keeps showing the patch being edited, whose
+            // name may differ from the stored one without the patch counting as modified (a
+            // rename made on the device).
             savedMetadata = metadata;
-            if (!modified) bank[i] = metadata;
         } else {
             bank[i] = metadata;
         }

@@ -18,6 +18,7 @@ namespace {
 
 using Rig = VRESessionRig;
 using Bank = std::vector<synth_patch_t>;
+const auto nameOf = Rig::nameOf;
 
 // A bank of seeded random patches in the given slots and default patches elsewhere.
 Bank makeBank(uint32_t seed, const std::vector<bool>& filled) {
@@ -207,6 +208,30 @@ TEST(BankTransferTest, ExportReadsTheDevicesBankEntryForEntry) {
         rig.run(200);
         EXPECT_TRUE(rig.session.isReady());
     }
+}
+
+// The list shows the patch being edited in its slot. A name given on the device and not yet
+// saved leaves the patch unmodified for the editor; the export must not put the stored name
+// back in the list, nor forget the stored one, which the slot shows again once left.
+TEST(BankTransferTest, AnExportKeepsTheListShowingTheNameOfThePatchBeingEdited) {
+    Rig rig(deviceWith(36));
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    const std::string stored = nameOf(rig.device.bankPatch(0).name);
+    rig.device.userRename("On the device", rig.clock.nowMs());
+    ASSERT_TRUE(
+        rig.runUntil([&] { return std::string(rig.session.bankMetadataForPatch(0).name) == "On the device"; }, 500));
+
+    ASSERT_TRUE(rig.session.exportBank());
+    ASSERT_TRUE(runToEnd(rig, 200 * 400));
+    ASSERT_EQ(rig.bankEnds.back(), VREBankOutcome::finished);
+    EXPECT_STREQ(rig.session.bankMetadataForPatch(0).name, "On the device");
+    EXPECT_EQ(nameOf(rig.session.bankTransfer().bankData()[0].name), stored) << "the file holds what is stored";
+
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.bankSelectPatch(1);
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_EQ(std::string(rig.session.bankMetadataForPatch(0).name), stored);
 }
 
 TEST(BankTransferTest, LostAndRepeatedMessagesAreRepeatedUntilTheBanksAgree) {

@@ -1,5 +1,6 @@
 // The link controller against the simulated device on a virtual clock: intake, repeats,
 // selection, saving, keep-alive, port watch, the device's notifications and feedback polling.
+#include "ops.h"
 #include "session_rig.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,42 @@ TEST(SessionLinkTest, SavingAPlaceholderNameRenamesAtOnceAndSavesHalfASecondLate
     ASSERT_TRUE(rig.waitReady());
     EXPECT_EQ(nameOf(rig.device.bankPatch(11).name), "User12");
     EXPECT_FALSE(rig.session.isModified());
+}
+
+// An undo during the naming delay brings the placeholder name back with the patch it
+// restores. Stored under that name, the edited patch would read as empty on the device, and
+// a bank export would return a default patch in its place.
+TEST(SessionLinkTest, AnUndoneNameIsGivenAgainBeforeTheSave) {
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.bankSelectPatch(150);
+    ASSERT_TRUE(rig.waitReady());
+    ASSERT_TRUE(synth_patch_is_empty(rig.device.bankPatch(150))) << "the simulator leaves slot 151 empty";
+    const synth_metapatch_param_coords_t volume{0, 0, 0};
+    const uint8_t before = *synth_patch_param(rig.session.currentPatch()->param, volume);
+    const uint8_t kept = uint8_t((before + 10) % 128);
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param(volume, kept));
+    rig.run(100);
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param(volume, uint8_t((before + 20) % 128)));
+    rig.run(100);
+
+    rig.session.save();
+    ASSERT_EQ(nameOf(rig.session.currentPatch()->name), "User151");
+    rig.run(200);
+    rig.session.undo();
+    ASSERT_EQ(nameOf(rig.session.currentPatch()->name), "(empty)");
+    rig.run(300);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 0u) << "no save under the placeholder name";
+    EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "User151");
+    EXPECT_EQ(nameOf(rig.device.currentPatch().name), "User151");
+    rig.run(500);
+    EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u);
+    ASSERT_TRUE(rig.waitReady());
+    const synth_patch_t& stored = rig.device.bankPatch(150);
+    EXPECT_EQ(nameOf(stored.name), "User151");
+    EXPECT_FALSE(synth_patch_is_empty(stored));
+    EXPECT_EQ(*synth_patch_param(stored.param, volume), kept);
 }
 
 TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
