@@ -1,7 +1,8 @@
 // The editor's frame: where its parts go, the bank list, the status bar and its help line,
 // the small label and button widgets, the renderer switch, and the frame hosting the link
 // to the built-in simulated device, with its patch view following the device, a disabled
-// editor's columns ignoring the mouse, and a module dragged through the window's own peer.
+// editor's columns ignoring the mouse, and modules and mappings dragged through the window's
+// own peer.
 #include "advanced/advanced_view.h"
 #include "commands.h"
 #include "editor_component.h"
@@ -876,46 +877,90 @@ struct PeerMouse {
     void up(juce::Point<int> at) { send(at, MouseMaker::none()); }
 };
 
-TEST_F(EditorPatchViewTest, ATitleBarDraggedToTheColumnsEdgeScrollsItAndTheDropMovesTheModuleOnTheDevice) {
-    // Keep the system's pointer off the window: its own crossing events would end the press.
-    juce::Desktop::setMousePosition({1915, 1075});
-    shared.settings()->setValue(VRESettingsKeyUseSoftwareRenderer, true);
-    startEditor();
-    ASSERT_TRUE(waitReady());
+// The editor alone in a desktop window, so that pointer events reach it through the window's
+// peer, linked to the simulated device.
+class EditorModuleDragTest : public EditorPatchViewTest {
+protected:
     juce::Component window;
-    window.setBounds(20, 20, editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible(*editor);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    editor->performResized();
-    pump(50);
+    PeerMouse mouse{window};
 
-    // Modulators of differing types in every slot, so that a move shows in the bytes.
-    const auto& section = synth_metapatch.sections[synth_metapatch_section_id_mod];
-    for (uint8_t j = 0; j < section.instance_count; ++j)
-        editor->getSession().pushTransaction(synth_patch_transaction_t::set_param(
-            {synth_metapatch_section_id_mod, j, 0}, uint8_t(1 + j % (section.module_count - 1))));
-    ASSERT_TRUE(pumpUntil(
-        [&] { return std::memcmp(devicePatch().param, editor->currentPatch()->param, synth_patch_param_size) == 0; },
-        2000));
+    void openWindow() {
+        // Keep the system's pointer off the window: its own crossing events would end the press.
+        juce::Desktop::setMousePosition({1915, 1075});
+        shared.settings()->setValue(VRESettingsKeyUseSoftwareRenderer, true);
+        startEditor();
+        ASSERT_TRUE(waitReady());
+        window.setBounds(20, 20, editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible(*editor);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        editor->performResized();
+        pump(50);
+    }
+
+    void TearDown() override {
+        if (editor) window.removeChildComponent(editor.get());
+        EditorPatchViewTest::TearDown();
+    }
+
+    // Parameter `param` of every instance j of the section set to value(j), so that a move
+    // shows in the bytes; returns once the device holds the editor's patch.
+    template <typename F>
+    void fillSection(uint8_t section, uint8_t param, F value) {
+        for (uint8_t j = 0; j < synth_metapatch.sections[section].instance_count; ++j)
+            editor->getSession().pushTransaction(synth_patch_transaction_t::set_param({section, j, param}, value(j)));
+        ASSERT_TRUE(deviceHolds(*editor->currentPatch()));
+    }
+
+    bool deviceHolds(const synth_patch_t& p) {
+        return pumpUntil([&] { return std::memcmp(devicePatch().param, p.param, synth_patch_param_size) == 0; }, 2000);
+    }
+
+    juce::Point<int> inEditor(juce::Component& c, juce::Point<int> p) { return editor->getLocalPoint(&c, p); }
+
+    // Presses at `press` (on the module's title bar) and drags along `along` (a unit step):
+    // up to 3 pixels start nothing, 8 start the module's drag.
+    void startDrag(VREModuleComponent& m, juce::Point<int> press, juce::Point<int> along) {
+        mouse.move(press);
+        mouse.down(press);
+        mouse.drag(press + along * 2);
+        EXPECT_FALSE(m.isDragInProgress());
+        mouse.drag(press + along * 8);
+        ASSERT_TRUE(m.isDragInProgress());
+    }
+
+    static VREModuleComponent* hoveredModule(const VREModuleColumnComponent& column) {
+        for (int j = 0; j < column.moduleCount(); ++j)
+            if (column.getModule(j).isDragHovered()) return &column.getModule(j);
+        return nullptr;
+    }
+
+    // The patch with instance `from` of the section moved to `to`, as the model moves it.
+    static synth_patch_t movedPatch(const synth_patch_t& p, uint8_t section, int from, int to) {
+        synth_patch_t out = p;
+        const auto move = synth_patch_transaction_t::move_module(section, uint8_t(from), uint8_t(to));
+        synth_patch_update_t changes;
+        synth_patch_transaction_process(out.param, &move, 1, changes);
+        return out;
+    }
+};
+
+TEST_F(EditorModuleDragTest, ATitleBarDraggedToTheColumnsEdgeScrollsItAndTheDropMovesTheModuleOnTheDevice) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    // Modulators of differing types in every slot.
+    const uint8_t types = synth_metapatch.sections[synth_metapatch_section_id_mod].module_count;
+    ASSERT_NO_FATAL_FAILURE(
+        fillSection(synth_metapatch_section_id_mod, 0, [&](uint8_t j) { return uint8_t(1 + j % (types - 1)); }));
 
     auto& mods = editor->getPatchView().getColumn(VREAdvancedViewComponent::modulators);
     auto& vp = mods.getViewport();
     vp.setViewPosition(0, 0);
     ASSERT_GT(mods.getContents().getHeight(), vp.getViewHeight()) << "nothing to scroll";
     const synth_patch_t original = *editor->currentPatch();
-    auto inEditor = [&](juce::Component& c, juce::Point<int> p) { return editor->getLocalPoint(&c, p); };
 
-    PeerMouse mouse{window};
     const uint8_t source = 1;
-    auto& dragged = mods.getModule(source);
-    const auto press = inEditor(dragged.getTitlebar(), {60, 10});
-    mouse.move(press);
-    mouse.down(press);
-    mouse.drag(press + juce::Point<int>(0, 2));
-    EXPECT_FALSE(dragged.isDragInProgress()); // up to 3 pixels start nothing
-    mouse.drag(press + juce::Point<int>(0, 8));
-    ASSERT_TRUE(dragged.isDragInProgress());
+    const auto press = inEditor(mods.getModule(source).getTitlebar(), {60, 10});
+    ASSERT_NO_FATAL_FAILURE(startDrag(mods.getModule(source), press, {0, 1}));
 
     // Near the viewport's bottom edge every drag event scrolls the column by at most 10 pixels.
     // (The framework repeats events for a resting pointer only while the system reports the
@@ -939,9 +984,7 @@ TEST_F(EditorPatchViewTest, ATitleBarDraggedToTheColumnsEdgeScrollsItAndTheDropM
     mouse.drag(over - juce::Point<int>(0, 1));
     mouse.drag(over);
     EXPECT_EQ(vp.getViewPositionY(), scrolled); // away from the edge the list rests
-    VREModuleComponent* target = nullptr;
-    for (int j = 0; j < mods.moduleCount(); ++j)
-        if (mods.getModule(j).isDragHovered()) target = &mods.getModule(j);
+    VREModuleComponent* target = hoveredModule(mods);
     ASSERT_NE(target, nullptr);
     const int t = target->getCoords().module;
     ASSERT_NE(t, source);
@@ -953,14 +996,154 @@ TEST_F(EditorPatchViewTest, ATitleBarDraggedToTheColumnsEdgeScrollsItAndTheDropM
     // The device holds the patch with the module moved, as the model moves it.
     const int to = VREModuleDropTarget(source, t, before);
     ASSERT_NE(to, int(source)) << "scrolled " << scrolled << ", dropped on " << t << (before ? " before" : " after");
-    synth_patch_t expected = original;
-    const auto move = synth_patch_transaction_t::move_module(synth_metapatch_section_id_mod, source, uint8_t(to));
-    synth_patch_update_t changes;
-    synth_patch_transaction_process(expected.param, &move, 1, changes);
+    const synth_patch_t expected = movedPatch(original, synth_metapatch_section_id_mod, source, to);
     ASSERT_NE(std::memcmp(expected.param, original.param, synth_patch_param_size), 0) << "the move changes nothing";
-    ASSERT_TRUE(
-        pumpUntil([&] { return std::memcmp(devicePatch().param, expected.param, synth_patch_param_size) == 0; }, 2000));
+    ASSERT_TRUE(deviceHolds(expected));
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
-    window.removeChildComponent(editor.get());
+}
+
+// The mappings strip runs sideways: the left and right halves of a title bar decide.
+class MappingStripDragTest : public EditorModuleDragTest {
+protected:
+    static constexpr uint8_t section = synth_metapatch_section_id_mappings;
+
+    void openStrip() {
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        // Every mapping with a source of its own.
+        ASSERT_NO_FATAL_FAILURE(fillSection(section, 0, [](uint8_t j) { return uint8_t(1 + j); }));
+        auto& strip = editor->getPatchView().getMappingStrip();
+        ASSERT_EQ(strip.moduleCount(), int(synth_metapatch.sections[section].instance_count));
+        ASSERT_GT(strip.getContents().getWidth(), strip.getViewport().getViewWidth()) << "nothing to scroll";
+    }
+};
+
+TEST_F(MappingStripDragTest, ADropOnTheLeftOrRightHalfOfAMappingsTitleBarMovesTheMappingOnTheDevice) {
+    ASSERT_NO_FATAL_FAILURE(openStrip());
+    auto& strip = editor->getPatchView().getMappingStrip();
+    auto& vp = strip.getViewport();
+    const int last = strip.moduleCount() - 1;
+
+    struct Case {
+        const char* name;
+        int source, target;
+        bool leftHalf;
+        bool moves;
+    } cases[] = {
+        {"a later one onto an earlier one's left half", 5, 2, true, true},
+        {"a later one onto an earlier one's right half", 5, 2, false, true},
+        {"an earlier one onto a later one's left half", 2, 5, true, true},
+        {"an earlier one onto a later one's right half", 2, 5, false, true},
+        {"onto the right neighbour's far half", 3, 4, false, true},
+        {"onto the left neighbour's far half", 3, 2, true, true},
+        {"the first onto the second's right half", 0, 1, false, true},
+        {"the last onto the one before it's left half", last, last - 1, true, true},
+        {"onto the right neighbour's near half", 3, 4, true, false},
+        {"onto the left neighbour's near half", 3, 2, false, false},
+        {"onto its own right half", 3, 3, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const synth_patch_t original = *editor->currentPatch();
+        const unsigned editsBefore = deviceEditorEdits();
+
+        // Both title bars in view, clear of the edges that scroll the strip.
+        auto& dragged = strip.getModule(c.source);
+        auto& target = strip.getModule(c.target);
+        vp.setViewPosition(std::min(dragged.getX(), target.getX()) - 20, 0);
+        ASSERT_TRUE(vp.getViewArea().contains(dragged.getBounds().getUnion(target.getBounds())));
+
+        const auto press = inEditor(dragged.getTitlebar(), {60, 10});
+        const int width = target.getTitlebar().getWidth();
+        const auto over = inEditor(target.getTitlebar(), {c.leftHalf ? width / 4 : width * 3 / 4, 10});
+        ASSERT_NO_FATAL_FAILURE(startDrag(dragged, press, {1, 0}));
+        mouse.drag(over - juce::Point<int>(1, 0));
+        mouse.drag(over);
+        // A module is no target for itself.
+        EXPECT_EQ(hoveredModule(strip), c.source == c.target ? nullptr : &target);
+        if (c.source != c.target) {
+            EXPECT_EQ(target.dropsBefore(), c.leftHalf);
+        }
+        mouse.up(over);
+        EXPECT_EQ(hoveredModule(strip), nullptr);
+        EXPECT_FALSE(dragged.isDragInProgress());
+        ASSERT_TRUE(pumpUntil([&] { return !strip.isDragAndDropActive(); }, 2000));
+
+        const int to = c.source == c.target ? c.source : VREModuleDropTarget(c.source, c.target, c.leftHalf);
+        ASSERT_EQ(to != c.source, c.moves) << "lands on " << to;
+        if (c.moves) {
+            // The device holds the mappings in the order the model's move gives.
+            const synth_patch_t expected = movedPatch(original, section, c.source, to);
+            ASSERT_NE(std::memcmp(expected.param, original.param, synth_patch_param_size), 0);
+            ASSERT_TRUE(deviceHolds(expected));
+            EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
+        } else {
+            // No edit goes out at all.
+            pump(150);
+            EXPECT_EQ(deviceEditorEdits(), editsBefore);
+            EXPECT_EQ(std::memcmp(devicePatch().param, original.param, synth_patch_param_size), 0);
+            EXPECT_EQ(std::memcmp(editor->currentPatch()->param, original.param, synth_patch_param_size), 0);
+        }
+    }
+}
+
+TEST_F(MappingStripDragTest, ATitleBarDraggedToTheStripsRightThenLeftEdgeScrollsItSidewaysAndTheDropMovesTheMapping) {
+    ASSERT_NO_FATAL_FAILURE(openStrip());
+    auto& strip = editor->getPatchView().getMappingStrip();
+    auto& vp = strip.getViewport();
+    vp.setViewPosition(0, 0);
+    const synth_patch_t original = *editor->currentPatch();
+
+    const int source = 1;
+    const auto press = inEditor(strip.getModule(source).getTitlebar(), {60, 10});
+    ASSERT_NO_FATAL_FAILURE(startDrag(strip.getModule(source), press, {1, 0}));
+
+    // Within 5 pixels of an edge every drag event scrolls the strip toward it by at most 10
+    // pixels, never past the contents. (The pointer wiggles by a pixel, as in the column.)
+    const int rightX = inEditor(vp, {vp.getWidth(), 0}).x, leftX = inEditor(vp, {0, 0}).x;
+    for (int i = 0; i < 30; ++i) {
+        const int previous = vp.getViewPositionX();
+        mouse.drag({rightX - 2 - i % 2, press.y});
+        const int step = vp.getViewPositionX() - previous;
+        EXPECT_GT(step, 0) << i;
+        EXPECT_LE(step, 10) << i;
+        EXPECT_EQ(vp.getViewPositionY(), 0) << i;
+    }
+    const int scrolled = vp.getViewPositionX();
+    for (int i = 0; i < 60; ++i) {
+        const int previous = vp.getViewPositionX();
+        mouse.drag({leftX + 1 + i % 2, press.y});
+        const int step = vp.getViewPositionX() - previous;
+        EXPECT_GE(step, -10) << i;
+        EXPECT_LE(step, 0) << i;
+        if (previous > 0) {
+            EXPECT_LT(step, 0) << i;
+        }
+    }
+    EXPECT_EQ(vp.getViewPositionX(), 0) << "scrolled right by " << scrolled;
+
+    // Back to the right edge, then onto the mapping three quarters across the strip.
+    for (int i = 0; i < 20; ++i) mouse.drag({rightX - 2 - i % 2, press.y});
+    const int rested = vp.getViewPositionX();
+    EXPECT_GT(rested, 0);
+    const auto over = inEditor(vp, {vp.getWidth() * 3 / 4, 10});
+    mouse.drag(over - juce::Point<int>(1, 0));
+    mouse.drag(over);
+    EXPECT_EQ(vp.getViewPositionX(), rested); // away from the edges the strip rests
+    VREModuleComponent* target = hoveredModule(strip);
+    ASSERT_NE(target, nullptr);
+    const int t = target->getCoords().module;
+    ASSERT_NE(t, source);
+    const bool before = target->getLocalPoint(editor.get(), over).x < target->getWidth() / 2;
+    EXPECT_EQ(target->dropsBefore(), before);
+    mouse.up(over);
+    EXPECT_FALSE(target->isDragHovered());
+
+    const int to = VREModuleDropTarget(source, t, before);
+    ASSERT_NE(to, source) << "scrolled " << rested << ", dropped on " << t << (before ? " before" : " after");
+    const synth_patch_t expected = movedPatch(original, section, source, to);
+    ASSERT_TRUE(deviceHolds(expected));
+    EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
+    // The mappings rebuilt by the move leave the strip where the drop left it.
+    EXPECT_EQ(vp.getViewPositionX(), rested);
 }
 } // namespace
