@@ -42,6 +42,7 @@ void VRESession::connect() {
     transfer.abandon();
     importSaveWaiting = false;
     lastRequestTick = 0;
+    awaitedPatch = -1;
     transactionCoalescence = false;
     clearUndoHistory();
     patch = synth_patch_t{};
@@ -127,7 +128,12 @@ void VRESession::timerCallback() {
         if (connected && uint32_t(tickCount - lastRequestTick) > 10) {
             if (!bankReceived)
                 requestBank();
-            else if (!patchReceived)
+            else if (!patchReceived && awaitedPatch >= 0) {
+                // Our selection, or the device's answer to it, was lost: the device would
+                // answer a plain request with the patch it is on.
+                sendSelectPatch(awaitedPatch);
+                lastRequestTick = tickCount;
+            } else if (!patchReceived)
                 requestPatch();
         }
     }
@@ -165,6 +171,11 @@ void VRESession::bankSelectPatch(int index) {
     bank[patchNumber] = savedMetadata;
     patchNumber = index;
     prepareForPatchChange();
+    awaitedPatch = index;
+    sendSelectPatch(index);
+}
+
+void VRESession::sendSelectPatch(int index) {
     uint8_t payload[2];
     if (const unsigned size = remote_build_select_patch(uint32_t(index), payload)) sendRemoteCommand(payload, size);
 }
@@ -682,6 +693,11 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     // Also refuses a patch number outside the bank, which would index past its entries.
     remote_patch_dump_t dump;
     if (!remote_parse_patch_dump(payload, size, dump)) return;
+    // After a selection of ours, a dump of another patch left the device before it took the
+    // selection (a patch changed on the device meanwhile): the device answers the selection
+    // next. Taking the older dump would leave the editor on another patch than the device's.
+    if (awaitedPatch >= 0 && dump.number != awaitedPatch) return;
+    awaitedPatch = -1;
     patch = dump.patch;
     patch.name_end = 0;
     patchNumber = dump.number;

@@ -217,6 +217,8 @@ public:
 private:
     // The naming delay has ended: saves, or names the patch again if an undo took the name away.
     void saveNamedPatch();
+    // The tick sends the selection again until its dump arrives.
+    void sendSelectPatch(int index);
     void receiveBank(const uint8_t* payload, unsigned size);
     void receivePatchDump(const uint8_t* payload, unsigned size);
     void receivePatchChanged();
@@ -271,6 +273,8 @@ private:
     // Between a patch import and its save.
     bool importSaveWaiting = false;
     int patchNumber = 0;
+    // A patch the editor selected whose dump has not arrived, or -1.
+    int awaitedPatch = -1;
     synth_patch_t patch{};
     synth_patch_metadata_t bank[synth_patch_bank_size]{};
     synth_patch_metadata_t savedMetadata{};

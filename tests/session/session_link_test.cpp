@@ -179,6 +179,42 @@ TEST(SessionLinkTest, AnUndoneNameIsGivenAgainBeforeTheSave) {
     EXPECT_EQ(*synth_patch_param(stored.param, volume), kept);
 }
 
+// A patch changed on the device while the editor's own selection is on its way: the device's
+// dump of its patch arrives first, its answer to the selection after. The editor must end on
+// the patch the device ends on, or its edits would land in another patch than the one shown.
+TEST(SessionLinkTest, ASelectionCrossingAPatchChangeOnTheDeviceEndsOnTheDevicesPatch) {
+    struct Case {
+        const char* what;
+        bool selectionLost;
+    } cases[] = {{"both arrive", false}, {"the selection is lost on the way", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options;
+        options.faults.delay_ms = 50;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.device.userSelectPatch(157, rig.clock.nowMs());
+        rig.run(20);
+        if (c.selectionLost) rig.faults.drop = 1.0;
+        rig.session.bankSelectPatch(90);
+        rig.run(10);
+        rig.faults.drop = 0.0;
+        ASSERT_TRUE(rig.runUntil(
+            [&] {
+                return rig.session.isReady() &&
+                       rig.session.currentPatchNumber() == int(rig.device.currentPatchNumber());
+            },
+            3000));
+        rig.run(500);
+        EXPECT_EQ(rig.session.currentPatchNumber(), 90);
+        EXPECT_EQ(rig.device.currentPatchNumber(), 90u);
+        EXPECT_EQ(
+            std::memcmp(rig.session.currentPatch()->param, rig.device.currentPatch().param, synth_patch_param_size), 0);
+        EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(157).name), nameOf(rig.device.bankPatch(157).name));
+    }
+}
+
 TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
     VRESimOptions options;
     options.faults.ignore_saves = true;
