@@ -14,9 +14,11 @@ VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_
     if (!state.bankReceived)
         return code == VRERemoteCommandBank && size == remote_bank_metadata_size ? VRERemoteAction::bank
                                                                                  : VRERemoteAction::ignore;
-    if (!state.patchReceived)
+    if (!state.patchReceived) {
+        if (code == VRERemoteCommandSave && size >= 2) return VRERemoteAction::savedBeforeTheChange;
         return code == VRERemoteCommandPatch && size == remote_patch_dump_size ? VRERemoteAction::patchDump
                                                                                : VRERemoteAction::ignore;
+    }
     switch (code) {
         case VRERemoteCommandSelectPatch:
             return VRERemoteAction::patchChanged;

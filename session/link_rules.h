@@ -12,17 +12,18 @@ inline constexpr const char* VREExpectedDeviceVersion = remote_firmware_version;
 // What the editor does with one received payload.
 enum class VRERemoteAction : uint8_t {
     ignore,
-    chunk,          // 0x80: feed the reassembly reader
-    screenContents, // 0x88: to the presenter
-    bank,           // 0x81 bank metadata
-    patchDump,      // 0x82
-    patchChanged,   // 0x83
-    saved,          // 0x84
-    focus,          // 0x85
-    snapshot,       // 0x86
-    patchName,      // 0x87
-    bankOperation,  // 0xE0, 0xE2, 0xE3, 0xE4
-    moduleUpdate,   // 0x00..0x3F, shape only; the patch decides the rest
+    chunk,                // 0x80: feed the reassembly reader
+    screenContents,       // 0x88: to the presenter
+    bank,                 // 0x81 bank metadata
+    patchDump,            // 0x82
+    patchChanged,         // 0x83
+    saved,                // 0x84
+    savedBeforeTheChange, // 0x84 with a name while the next patch is awaited: a save of the patch left
+    focus,                // 0x85
+    snapshot,             // 0x86
+    patchName,            // 0x87
+    bankOperation,        // 0xE0, 0xE2, 0xE3, 0xE4
+    moduleUpdate,         // 0x00..0x3F, shape only; the patch decides the rest
 };
 
 struct VRELinkState {

@@ -42,7 +42,7 @@ void VRESession::connect() {
     transfer.abandon();
     importSaveWaiting = false;
     lastRequestTick = 0;
-    awaitedPatch = -1;
+    awaitedPatch = leftPatch = -1;
     transactionCoalescence = false;
     clearUndoHistory();
     patch = synth_patch_t{};
@@ -169,6 +169,7 @@ void VRESession::bankSelectPatch(int index) {
         return;
     }
     bank[patchNumber] = savedMetadata;
+    leftPatch = patchNumber;
     patchNumber = index;
     prepareForPatchChange();
     awaitedPatch = index;
@@ -660,6 +661,9 @@ void VRESession::processRemoteResponse(const uint8_t* payload, unsigned size) {
         case VRERemoteAction::patchChanged:
             receivePatchChanged();
             break;
+        case VRERemoteAction::savedBeforeTheChange:
+            receiveSavedBeforeTheChange(payload, size);
+            break;
         case VRERemoteAction::saved:
             receiveSaved(payload, size);
             break;
@@ -697,7 +701,7 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     // selection (a patch changed on the device meanwhile): the device answers the selection
     // next. Taking the older dump would leave the editor on another patch than the device's.
     if (awaitedPatch >= 0 && dump.number != awaitedPatch) return;
-    awaitedPatch = -1;
+    awaitedPatch = leftPatch = -1;
     patch = dump.patch;
     patch.name_end = 0;
     patchNumber = dump.number;
@@ -753,6 +757,16 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
     refreshEnabled();
     listener.sessionBankDidChange();
     commandStatusChanged();
+}
+
+void VRESession::receiveSavedBeforeTheChange(const uint8_t* payload, unsigned size) {
+    // Saved on the device just before it took our selection: the device answers in order, so
+    // the name is the stored one of the slot the editor left.
+    char name[synth_patch_name_size + 1];
+    bool hasName = false;
+    if (leftPatch < 0 || !remote_parse_saved(payload, size, name, hasName) || !hasName) return;
+    std::memcpy(bank[leftPatch].name, name, sizeof bank[leftPatch].name);
+    listener.sessionBankDidChange();
 }
 
 void VRESession::receiveFocus(const uint8_t* payload, unsigned size) {

@@ -223,6 +223,7 @@ private:
     void receivePatchDump(const uint8_t* payload, unsigned size);
     void receivePatchChanged();
     void receiveSaved(const uint8_t* payload, unsigned size);
+    void receiveSavedBeforeTheChange(const uint8_t* payload, unsigned size);
     void receiveFocus(const uint8_t* payload, unsigned size);
     void receiveSnapshot(const uint8_t* payload, unsigned size);
     void receivePatchName(const uint8_t* payload, unsigned size);
@@ -275,6 +276,8 @@ private:
     int patchNumber = 0;
     // A patch the editor selected whose dump has not arrived, or -1.
     int awaitedPatch = -1;
+    // The patch that selection left, or -1.
+    int leftPatch = -1;
     synth_patch_t patch{};
     synth_patch_metadata_t bank[synth_patch_bank_size]{};
     synth_patch_metadata_t savedMetadata{};

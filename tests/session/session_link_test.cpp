@@ -215,6 +215,27 @@ TEST(SessionLinkTest, ASelectionCrossingAPatchChangeOnTheDeviceEndsOnTheDevicesP
     }
 }
 
+// A patch renamed and saved on the device just before it takes the editor's selection: the
+// answer of the save arrives while the editor waits for the next patch, and names the slot left.
+TEST(SessionLinkTest, ASaveOnTheDeviceCrossingASelectionRenamesTheSlotLeft) {
+    VRESimOptions options;
+    options.faults.delay_ms = 50;
+    Rig rig(options);
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.bankSelectPatch(3);
+    ASSERT_TRUE(rig.waitReady());
+    rig.device.userRename("Saved there", rig.clock.nowMs());
+    rig.device.userSave(rig.clock.nowMs());
+    rig.run(20);
+    rig.session.bankSelectPatch(5);
+    ASSERT_TRUE(rig.waitReady());
+    ASSERT_EQ(nameOf(rig.device.bankPatch(3).name), "Saved there");
+    EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(3).name), "Saved there");
+    EXPECT_EQ(rig.session.currentPatchNumber(), 5);
+    EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(5).name), nameOf(rig.device.bankPatch(5).name));
+}
+
 TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
     VRESimOptions options;
     options.faults.ignore_saves = true;
