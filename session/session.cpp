@@ -252,12 +252,16 @@ void VRESession::saveNow() {
     commandStatusChanged();
 }
 
+void VRESession::showPatchNameInBank() {
+    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
+    bank[patchNumber].name[synth_patch_name_size] = 0;
+}
+
 void VRESession::setPatchName(const char* name) {
     std::memset(patch.name, 0, sizeof patch.name);
     patch.name_end = 0;
     for (unsigned i = 0; i < synth_patch_name_size && name[i] != 0; ++i) patch.name[i] = name[i];
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
+    showPatchNameInBank();
 }
 
 void VRESession::updatePatchColor() {
@@ -508,15 +512,15 @@ void VRESession::restoreCheckpoint(unsigned position) {
     wholePatchDidChange(true);
 }
 
-void VRESession::wholePatchDidChange(bool sendName) {
+void VRESession::wholePatchDidChange(bool sendName, bool asFreshLoad) {
     remoteEditGrouping = false;
     // The whole patch supersedes whatever batch was waiting.
     scheduler.stopTimer(VRETimerId::transaction);
     pendingUpdate = synth_patch_update_t{};
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
+    showPatchNameInBank();
     synth_patch_update_t all;
     all.update_all();
+    freshLoad = asFreshLoad;
     propagateUpdate(all, true);
     updatePatchColor();
     if (sendName) sendRemotePatchNameUpdate();
@@ -593,8 +597,7 @@ bool VRESession::renameCurrentPatch(const char* utf8Name) {
     pushUndoCheckpoint();
     synth_patch_set_name_utf8(patch.name, utf8Name);
     patch.name_end = 0;
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
+    showPatchNameInBank();
     sendRemotePatchNameUpdate();
     listener.sessionBankDidChange();
     commandStatusChanged();
@@ -711,8 +714,7 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     // A modified patch's name and colour are not what the slot stores: the entry the bank
     // reported stays the one restored when the patch is left.
     const synth_patch_metadata_t stored = bank[patchNumber];
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
+    showPatchNameInBank();
     updatePatchColor();
 
     transactionCoalescence = false;

@@ -232,7 +232,9 @@ private:
     // Sends an update already applied to the patch, ready or not, as long as the patch is ours.
     void sendUpdateNow(const synth_patch_update_t& update);
     // The whole patch was replaced: views, device and the bank entry follow.
-    void wholePatchDidChange(bool sendName);
+    void wholePatchDidChange(bool sendName, bool asFreshLoad = false);
+    // The bank entry of the current slot shows the patch's name.
+    void showPatchNameInBank();
     // Applies operation's transactions to the patch as one undo step and propagates them.
     template <typename Operation>
     bool applyPatchOperation(Operation&& operation);

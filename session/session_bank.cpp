@@ -14,22 +14,12 @@ bool VRESession::importPatch(const synth_patch_t& imported) {
     patch = imported;
     patch.name_end = 0;
     synth_patch_clamp_to_types(patch.param);
-    remoteEditGrouping = false;
-    scheduler.stopTimer(VRETimerId::transaction);
-    pendingUpdate = synth_patch_update_t{};
-    std::memcpy(bank[patchNumber].name, patch.name, synth_patch_name_size);
-    bank[patchNumber].name[synth_patch_name_size] = 0;
-    synth_patch_update_t all;
-    all.update_all();
-    freshLoad = true;
-    propagateUpdate(all, true);
-    sendRemotePatchNameUpdate();
+    // A fresh load: the device takes the patch as stored, and it does not count as modified.
+    wholePatchDidChange(true, true);
     modified = false;
-    updatePatchColor();
     importSaveWaiting = true;
     scheduler.startTimer(VRETimerId::saveAfterImport, savePeriodMs);
     refreshEnabled();
-    listener.sessionBankDidChange();
     commandStatusChanged();
     return true;
 }
