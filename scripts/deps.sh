@@ -4,6 +4,8 @@
 VRE_APT_PACKAGES=(
   # toolchain
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev python3
+  # the patch library's database, and the tool's option parsing and JSON output
+  libsqlite3-dev libcli11-dev nlohmann-json3-dev
   # JUCE 7.0.5 and what its GUI, audio-device and OpenGL modules compile and link against
   juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxext-dev

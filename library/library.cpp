@@ -1,0 +1,640 @@
+#include "library/library.h"
+
+#include "library/schema.h"
+#include "library/sha256.h"
+#include "model/cpu_load.h"
+#include "model/readwrite.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int busy_timeout_ms = 10000;
+
+struct source_word {
+    VRELibrarySource source;
+    const char* name;
+};
+constexpr source_word source_words[] = {
+    {VRELibrarySource::bankExport, "bank-export"},  {VRELibrarySource::fileImport, "file-import"},
+    {VRELibrarySource::deviceSave, "device-save"},  {VRELibrarySource::clipboard, "clipboard"},
+    {VRELibrarySource::randomizeKept, "randomize"}, {VRELibrarySource::manual, "manual"},
+};
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// A word as an FTS5 string: inside double quotes nothing is an operator; a quote is doubled.
+std::string fts_string(const std::string& word) {
+    std::string quoted = "\"";
+    for (char c : word) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Characters of a UTF-8 string (not bytes): the trigram index needs three.
+size_t characters(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string name_of(const synth_patch_t& patch) {
+    return std::string(patch.name, strnlen(patch.name, synth_patch_name_size));
+}
+
+bool make_folders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Renames from to to only when nothing is at to.
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+VRELibraryEntry read_entry(const VRESqliteStatement& s) {
+    VRELibraryEntry e;
+    e.id = s.columnInt(0);
+    e.name = s.columnText(1);
+    e.colour = uint8_t(s.columnInt(2));
+    e.load = float(s.columnDouble(3));
+    e.firstMetMs = s.columnInt(4);
+    e.lastMetMs = s.columnInt(5);
+    e.favourite = s.columnInt(6) != 0;
+    e.rating = int(s.columnInt(7));
+    e.note = s.columnText(8);
+    const std::string tags = s.columnText(9);
+    size_t start = 0;
+    while (start < tags.size()) {
+        size_t end = tags.find('\x1f', start);
+        if (end == std::string::npos) end = tags.size();
+        e.tags.push_back(tags.substr(start, end - start));
+        start = end + 1;
+    }
+    return e;
+}
+
+constexpr const char* entry_columns =
+    "SELECT p.id, p.name, p.colour, p.load, p.first_met, p.last_met, p.favourite, p.rating, p.note, "
+    "(SELECT group_concat(name, char(31)) FROM (SELECT t.name FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id "
+    "WHERE pt.patch_id = p.id ORDER BY t.name COLLATE NOCASE)) FROM patch p";
+
+// The WHERE part of a search and its parameters. Only fixed fragments go into the text;
+// everything the user typed is a parameter.
+struct where_clause {
+    std::string sql;
+    std::vector<std::string> text;
+    std::vector<int64_t> ints;
+    std::vector<double> reals;
+    enum kind : uint8_t { text_kind, int_kind, real_kind };
+    std::vector<std::pair<kind, size_t>> order;
+    bool matches_nothing = false;
+
+    void add(const char* fragment) { sql += fragment; }
+    void text_param(std::string v) {
+        order.push_back({text_kind, text.size()});
+        text.push_back(std::move(v));
+    }
+    void int_param(int64_t v) {
+        order.push_back({int_kind, ints.size()});
+        ints.push_back(v);
+    }
+    void real_param(double v) {
+        order.push_back({real_kind, reals.size()});
+        reals.push_back(v);
+    }
+    int bind(VRESqliteStatement& s) const {
+        int index = 1;
+        for (const auto& [k, i] : order) {
+            if (k == text_kind)
+                s.bind(index++, text[i]);
+            else if (k == int_kind)
+                s.bind(index++, ints[i]);
+            else
+                s.bind(index++, reals[i]);
+        }
+        return index;
+    }
+};
+
+where_clause where_of(const VRELibraryQuery& q) {
+    where_clause w;
+    w.add(" WHERE 1");
+    const std::vector<std::string> words = words_of(q.text);
+    if (!words.empty()) {
+        // One of the patch's names must hold every word.
+        w.add(" AND p.id IN (SELECT n.patch_id FROM patch_name n WHERE 1");
+        std::string indexed;
+        const bool prefix = q.match == VRELibraryNameMatch::prefix;
+        for (const std::string& word : words) {
+            if (prefix || characters(word) >= 3) {
+                if (!indexed.empty()) indexed += " AND ";
+                indexed += fts_string(word);
+                if (prefix) indexed += '*';
+            } else {
+                // Shorter than a trigram: compared directly.
+                w.add(" AND instr(lower(n.name), ?) > 0");
+                w.text_param(lower_ascii(word));
+            }
+        }
+        if (!indexed.empty()) {
+            w.add(prefix ? " AND n.id IN (SELECT rowid FROM name_words WHERE name_words MATCH ?)"
+                         : " AND n.id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)");
+            w.text_param(indexed);
+        }
+        w.add(")");
+    }
+    for (const std::string& word : q.modules) {
+        const std::vector<std::string> types = VRELibrary::moduleTypesNamed(word);
+        if (types.empty()) {
+            w.matches_nothing = true;
+            continue;
+        }
+        w.add(
+            " AND p.id IN (SELECT pm.patch_id FROM patch_module pm WHERE pm.module_type_id IN "
+            "(SELECT id FROM module_type WHERE 0");
+        for (const std::string& type : types) {
+            const size_t slash = type.find('/');
+            w.add(" OR (section = ? AND module = ?)");
+            w.text_param(type.substr(0, slash));
+            w.text_param(type.substr(slash + 1));
+        }
+        w.add("))");
+    }
+    for (const std::string& tag : q.tags) {
+        w.add(" AND p.id IN (SELECT pt.patch_id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?)");
+        w.text_param(tag);
+    }
+    if (q.favouritesOnly) w.add(" AND p.favourite = 1");
+    if (q.minRating > 0) {
+        w.add(" AND p.rating >= ?");
+        w.int_param(q.minRating);
+    }
+    if (q.minLoad) {
+        w.add(" AND p.load >= ?");
+        w.real_param(double(*q.minLoad));
+    }
+    if (q.maxLoad) {
+        w.add(" AND p.load <= ?");
+        w.real_param(double(*q.maxLoad));
+    }
+    if (q.source || q.metFromMs || q.metToMs) {
+        w.add(" AND p.id IN (SELECT s.patch_id FROM sighting s WHERE s.time BETWEEN ? AND ?");
+        w.int_param(q.metFromMs.value_or(INT64_MIN));
+        w.int_param(q.metToMs.value_or(INT64_MAX));
+        if (q.source) {
+            w.add(" AND s.source = ?");
+            w.int_param(int64_t(*q.source));
+        }
+        w.add(")");
+    }
+    return w;
+}
+
+const char* order_of(const VRELibraryQuery& q) {
+    switch (q.sort) {
+        case VRELibrarySort::dateMet:
+            return q.descending ? " ORDER BY p.first_met DESC, p.id DESC" : " ORDER BY p.first_met, p.id";
+        case VRELibrarySort::rating:
+            return q.descending ? " ORDER BY p.rating DESC, p.id DESC" : " ORDER BY p.rating, p.id";
+        case VRELibrarySort::load:
+            return q.descending ? " ORDER BY p.load DESC, p.id DESC" : " ORDER BY p.load, p.id";
+        case VRELibrarySort::name:
+            break;
+    }
+    return q.descending ? " ORDER BY p.name COLLATE NOCASE DESC, p.id DESC" : " ORDER BY p.name COLLATE NOCASE, p.id";
+}
+
+} // namespace
+
+const char* VRELibrarySourceName(VRELibrarySource source) {
+    for (const source_word& w : source_words)
+        if (w.source == source) return w.name;
+    return "unknown";
+}
+
+std::optional<VRELibrarySource> VRELibrarySourceFromName(const std::string& name) {
+    for (const source_word& w : source_words)
+        if (name == w.name) return w.source;
+    return std::nullopt;
+}
+
+std::array<uint8_t, 32> VRELibraryFingerprint(const synth_patch_t& patch) {
+    uint8_t record[synth_patch_record_size];
+    synth_patch_pack(patch, record);
+    return VRESha256(record + synth_patch_name_size + 1, synth_patch_param_size);
+}
+
+std::string VRELibraryDefaultPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data && data[0] == '/') {
+        folder = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return folder + "/velorin-editor/library.sqlite";
+}
+
+VRELibrary::VRELibrary(Clock clock) : clock_(std::move(clock)) {}
+
+int64_t VRELibrary::now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<std::string> VRELibrary::moduleTypesNamed(const std::string& word) {
+    const std::string wanted = lower_ascii(word);
+    std::vector<std::string> types;
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        const synth_metapatch_section_t& section = synth_metapatch.sections[s];
+        if (!section.has_type_byte) continue;
+        for (uint8_t m = 1; m < section.module_count; ++m) {
+            const synth_metapatch_module_t& module = section.modules[m];
+            const std::string full = std::string(section.identifier) + "/" + module.identifier;
+            if (wanted == full || wanted == module.identifier || wanted == lower_ascii(module.name))
+                types.push_back(full);
+        }
+    }
+    return types;
+}
+
+void VRELibrary::openOrThrow(const std::string& path) {
+    db_.open(path);
+    db_.exec("PRAGMA busy_timeout = 10000");
+    static_assert(busy_timeout_ms == 10000, "the pragma above");
+    // Reading the schema is what finds a file that is no database or a damaged one.
+    int64_t version = 0;
+    {
+        VRESqliteStatement s(db_, "PRAGMA user_version");
+        if (s.step()) version = s.columnInt(0);
+        VRESqliteStatement tables(db_, "SELECT count(*) FROM sqlite_schema");
+        tables.step();
+    }
+    if (version > int64_t(VRELibrarySchemaVersion))
+        throw VRESqliteError(SQLITE_NOTADB, "the library was made by a newer version of the editor (schema " +
+                                                std::to_string(version) + ")");
+    db_.exec("PRAGMA journal_mode = WAL");
+    db_.exec("PRAGMA synchronous = FULL");
+    db_.exec("PRAGMA foreign_keys = ON");
+    if (version < int64_t(VRELibrarySchemaVersion)) {
+        VRESqliteTransaction t(db_);
+        // Another process may have brought it up to date meanwhile.
+        VRESqliteStatement s(db_, "PRAGMA user_version");
+        s.step();
+        version = s.columnInt(0);
+        s.reset();
+        if (version > int64_t(VRELibrarySchemaVersion))
+            throw VRESqliteError(SQLITE_NOTADB, "the library was made by a newer version of the editor");
+        for (size_t step = size_t(version); step < VRELibrarySchemaVersion; ++step)
+            db_.exec(VRELibrarySchemaSteps[step]);
+        // PRAGMA takes no parameters; the number is ours.
+        db_.exec(("PRAGMA user_version = " + std::to_string(VRELibrarySchemaVersion)).c_str());
+        t.commit();
+    }
+    ensureModuleTypes();
+}
+
+void VRELibrary::ensureModuleTypes() {
+    std::memset(moduleTypeIds_, 0, sizeof moduleTypeIds_);
+    VRESqliteTransaction t(db_);
+    VRESqliteStatement insert(db_, "INSERT OR IGNORE INTO module_type (section, module) VALUES (?, ?)");
+    VRESqliteStatement select(db_, "SELECT id FROM module_type WHERE section = ? AND module = ?");
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        const synth_metapatch_section_t& section = synth_metapatch.sections[s];
+        if (!section.has_type_byte) continue;
+        for (uint8_t m = 1; m < section.module_count; ++m) {
+            const std::string sid = section.identifier, mid = section.modules[m].identifier;
+            insert.bind(1, sid).bind(2, mid).run();
+            insert.reset();
+            select.bind(1, sid).bind(2, mid);
+            if (select.step()) moduleTypeIds_[s][m] = select.columnInt(0);
+            select.reset();
+        }
+    }
+    t.commit();
+}
+
+VRELibraryOpenResult VRELibrary::open(const std::string& path) {
+    VRELibraryOpenResult result;
+    if (!make_folders(path)) {
+        result.reason = std::string("cannot make the library's folder (") + std::strerror(errno) + ")";
+        return result;
+    }
+    try {
+        openOrThrow(path);
+        result.ok = true;
+        return result;
+    } catch (const VRESqliteError& e) {
+        db_.close();
+        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT) {
+            result.reason = e.what();
+            return result;
+        }
+        result.reason = e.what();
+    }
+    // Set the unusable file aside under a name nothing has, with its journal files.
+    const std::time_t seconds = std::time_t(now() / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside;
+    for (int n = 0; n < 1000; ++n) {
+        aside = path + ".unreadable-" + stamp + (n ? "-" + std::to_string(n) : "");
+        if (exists(aside) || exists(aside + "-wal") || exists(aside + "-shm")) continue;
+        if (rename_without_replacing(path, aside)) break;
+        if (errno != EEXIST) {
+            result.reason += std::string("; it could not be set aside (") + std::strerror(errno) + ")";
+            return result;
+        }
+    }
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        if (exists(path + journal)) rename_without_replacing(path + journal, aside + journal);
+    result.setAsidePath = aside;
+    try {
+        openOrThrow(path);
+        result.ok = true;
+    } catch (const VRESqliteError& e) {
+        db_.close();
+        result.reason += std::string("; a fresh library did not open either: ") + e.what();
+    }
+    return result;
+}
+
+VRELibraryAddResult VRELibrary::add(const synth_patch_t& patch, const VRELibrarySighting& sighting) {
+    VRESqliteTransaction t(db_);
+    const VRELibraryAddResult r = addInTransaction(patch, sighting);
+    t.commit();
+    return r;
+}
+
+VRELibraryAddResult VRELibrary::addInTransaction(const synth_patch_t& patch, const VRELibrarySighting& sighting) {
+    uint8_t record[synth_patch_record_size];
+    synth_patch_pack(patch, record);
+    const uint8_t* stored = record + synth_patch_name_size + 1;
+    const std::array<uint8_t, 32> fingerprint = VRESha256(stored, synth_patch_param_size);
+    const std::string name = name_of(patch);
+    const int64_t time = sighting.timeMs ? sighting.timeMs : now();
+    const int slot = sighting.slot >= 0 && sighting.slot < int(synth_patch_bank_size) ? sighting.slot : -1;
+
+    VRELibraryAddResult result;
+    {
+        VRESqliteStatement find(db_, "SELECT id FROM patch WHERE fingerprint = ?");
+        find.bind(1, fingerprint.data(), fingerprint.size());
+        if (find.step()) result.id = find.columnInt(0);
+    }
+    if (result.id == 0) {
+        VRESqliteStatement insert(db_,
+                                  "INSERT INTO patch (fingerprint, record, name, colour, load, first_met, last_met) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, fingerprint.data(), fingerprint.size())
+            .bind(2, stored, synth_patch_param_size)
+            .bind(3, name)
+            .bind(4, int64_t(patch.param[1]))
+            .bind(5, double(synth_metapatch_cpu_load(patch.param)))
+            .bind(6, time)
+            .bind(7, time);
+        insert.run();
+        result.id = db_.lastInsertId();
+        result.added = true;
+        VRESqliteStatement module(db_, "INSERT OR IGNORE INTO patch_module (module_type_id, patch_id) VALUES (?, ?)");
+        for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+            const synth_metapatch_section_t& section = synth_metapatch.sections[s];
+            if (!section.has_type_byte) continue;
+            for (uint8_t j = 0; j < section.instance_count; ++j) {
+                const uint8_t* instance = patch.param + synth_metapatch_section_offsets[s] + uint32_t(j) * section.size;
+                const synth_metapatch_module_t* m = synth_metapatch_section_module(s, j, instance);
+                if (!m || m->order == 0 || moduleTypeIds_[s][m->order] == 0) continue;
+                module.bind(1, moduleTypeIds_[s][m->order]).bind(2, result.id).run();
+                module.reset();
+            }
+        }
+    } else {
+        VRESqliteStatement update(
+            db_, "UPDATE patch SET last_met = max(last_met, ?), first_met = min(first_met, ?) WHERE id = ?");
+        update.bind(1, time).bind(2, time).bind(3, result.id).run();
+    }
+    if (!name.empty()) {
+        VRESqliteStatement named(db_, "INSERT OR IGNORE INTO patch_name (patch_id, name) VALUES (?, ?)");
+        named.bind(1, result.id).bind(2, name).run();
+    }
+    // A file read again adds no second sighting of the same entry; saves on the device
+    // always do, as they make up a slot's history.
+    bool seen = false;
+    if (sighting.source == VRELibrarySource::fileImport && !sighting.path.empty()) {
+        VRESqliteStatement same(db_,
+                                "SELECT 1 FROM sighting WHERE path = ? AND slot IS ? AND patch_id = ? AND source = ?");
+        same.bind(1, sighting.path).bind(3, result.id).bind(4, int64_t(sighting.source));
+        if (slot >= 0) same.bind(2, int64_t(slot));
+        seen = same.step();
+    }
+    if (!seen) {
+        VRESqliteStatement insert(
+            db_, "INSERT INTO sighting (patch_id, source, path, slot, name, time) VALUES (?, ?, ?, ?, ?, ?)");
+        insert.bind(1, result.id).bind(2, int64_t(sighting.source));
+        if (!sighting.path.empty()) insert.bind(3, sighting.path);
+        if (slot >= 0) insert.bind(4, int64_t(slot));
+        insert.bind(5, name).bind(6, time).run();
+    }
+    return result;
+}
+
+std::vector<VRELibraryEntry> VRELibrary::search(const VRELibraryQuery& query, int64_t offset, int64_t limit) {
+    std::vector<VRELibraryEntry> entries;
+    const where_clause w = where_of(query);
+    if (w.matches_nothing || limit <= 0) return entries;
+    const std::string sql = std::string(entry_columns) + w.sql + order_of(query) + " LIMIT ? OFFSET ?";
+    VRESqliteStatement s(db_, sql.c_str());
+    const int next = w.bind(s);
+    s.bind(next, limit).bind(next + 1, offset < 0 ? 0 : offset);
+    while (s.step()) entries.push_back(read_entry(s));
+    return entries;
+}
+
+int64_t VRELibrary::count(const VRELibraryQuery& query) {
+    const where_clause w = where_of(query);
+    if (w.matches_nothing) return 0;
+    const std::string sql = "SELECT count(*) FROM patch p" + w.sql;
+    VRESqliteStatement s(db_, sql.c_str());
+    w.bind(s);
+    return s.step() ? s.columnInt(0) : 0;
+}
+
+std::optional<VRELibraryEntry> VRELibrary::entry(int64_t id) {
+    const std::string sql = std::string(entry_columns) + " WHERE p.id = ?";
+    VRESqliteStatement s(db_, sql.c_str());
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return read_entry(s);
+}
+
+std::optional<synth_patch_t> VRELibrary::patch(int64_t id) {
+    VRESqliteStatement s(db_, "SELECT record, name FROM patch WHERE id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    const std::vector<uint8_t> stored = s.columnBlob(0);
+    const std::string name = s.columnText(1);
+    if (stored.size() != synth_patch_param_size) return std::nullopt;
+    uint8_t record[synth_patch_record_size] = {};
+    synth_patch_copy_name(reinterpret_cast<char*>(record), reinterpret_cast<const uint8_t*>(name.data()),
+                          uint32_t(name.size()));
+    std::memcpy(record + synth_patch_name_size + 1, stored.data(), stored.size());
+    synth_patch_t patch;
+    synth_patch_unpack(patch, record, synth_metapatch.version);
+    return patch;
+}
+
+std::vector<std::string> VRELibrary::names(int64_t id) {
+    std::vector<std::string> names;
+    VRESqliteStatement s(db_, "SELECT name FROM patch_name WHERE patch_id = ? ORDER BY id");
+    s.bind(1, id);
+    while (s.step()) names.push_back(s.columnText(0));
+    return names;
+}
+
+std::vector<VRELibrarySighting> VRELibrary::sightings(int64_t id) {
+    std::vector<VRELibrarySighting> list;
+    VRESqliteStatement s(db_, "SELECT source, path, slot, time FROM sighting WHERE patch_id = ? ORDER BY time, id");
+    s.bind(1, id);
+    while (s.step()) {
+        VRELibrarySighting v;
+        v.source = VRELibrarySource(s.columnInt(0));
+        v.path = s.columnText(1);
+        v.slot = s.columnIsNull(2) ? -1 : int(s.columnInt(2));
+        v.timeMs = s.columnInt(3);
+        list.push_back(v);
+    }
+    return list;
+}
+
+std::vector<VRELibrarySlotSave> VRELibrary::slotHistory(int slot) {
+    std::vector<VRELibrarySlotSave> list;
+    VRESqliteStatement s(db_,
+                         "SELECT patch_id, name, time FROM sighting WHERE slot = ? AND source = ? ORDER BY time DESC, "
+                         "id DESC");
+    s.bind(1, int64_t(slot)).bind(2, int64_t(VRELibrarySource::deviceSave));
+    while (s.step()) list.push_back({s.columnInt(0), s.columnText(1), s.columnInt(2)});
+    return list;
+}
+
+bool VRELibrary::setFavourite(int64_t id, bool favourite) {
+    VRESqliteTransaction t(db_);
+    VRESqliteStatement s(db_, "UPDATE patch SET favourite = ? WHERE id = ?");
+    s.bind(1, int64_t(favourite ? 1 : 0)).bind(2, id).run();
+    const bool changed = db_.changes() > 0;
+    t.commit();
+    return changed;
+}
+
+bool VRELibrary::setRating(int64_t id, int rating) {
+    if (rating < 0 || rating > ratingMax) return false;
+    VRESqliteTransaction t(db_);
+    VRESqliteStatement s(db_, "UPDATE patch SET rating = ? WHERE id = ?");
+    s.bind(1, int64_t(rating)).bind(2, id).run();
+    const bool changed = db_.changes() > 0;
+    t.commit();
+    return changed;
+}
+
+bool VRELibrary::setNote(int64_t id, const std::string& note) {
+    VRESqliteTransaction t(db_);
+    VRESqliteStatement s(db_, "UPDATE patch SET note = ? WHERE id = ?");
+    s.bind(1, note).bind(2, id).run();
+    const bool changed = db_.changes() > 0;
+    t.commit();
+    return changed;
+}
+
+bool VRELibrary::addTag(int64_t id, const std::string& tag) {
+    if (tag.empty() || tag.size() > tagMaxSize) return false;
+    VRESqliteTransaction t(db_);
+    {
+        VRESqliteStatement known(db_, "SELECT 1 FROM patch WHERE id = ?");
+        known.bind(1, id);
+        if (!known.step()) return false;
+    }
+    VRESqliteStatement insert(db_, "INSERT OR IGNORE INTO tag (name) VALUES (?)");
+    insert.bind(1, tag).run();
+    VRESqliteStatement link(db_,
+                            "INSERT OR IGNORE INTO patch_tag (tag_id, patch_id) SELECT id, ? FROM tag WHERE name = ?");
+    link.bind(1, id).bind(2, tag).run();
+    t.commit();
+    return true;
+}
+
+bool VRELibrary::removeTag(int64_t id, const std::string& tag) {
+    VRESqliteTransaction t(db_);
+    VRESqliteStatement s(db_,
+                         "DELETE FROM patch_tag WHERE patch_id = ? AND tag_id = (SELECT id FROM tag WHERE name = ?)");
+    s.bind(1, id).bind(2, tag).run();
+    const bool changed = db_.changes() > 0;
+    // A tag no patch carries any more is forgotten.
+    db_.exec("DELETE FROM tag WHERE id NOT IN (SELECT tag_id FROM patch_tag)");
+    t.commit();
+    return changed;
+}
+
+VRELibraryStats VRELibrary::stats() {
+    VRELibraryStats st;
+    VRESqliteStatement s(
+        db_,
+        "SELECT (SELECT count(*) FROM patch), (SELECT count(*) FROM patch_name), "
+        "(SELECT count(*) FROM sighting), (SELECT count(*) FROM tag), "
+        "(SELECT count(*) FROM patch WHERE favourite = 1), (SELECT count(*) FROM patch WHERE rating > 0)");
+    if (s.step()) {
+        st.patches = s.columnInt(0);
+        st.names = s.columnInt(1);
+        st.sightings = s.columnInt(2);
+        st.tags = s.columnInt(3);
+        st.favourites = s.columnInt(4);
+        st.rated = s.columnInt(5);
+    }
+    VRESqliteStatement by(db_, "SELECT source, count(*) FROM sighting GROUP BY source ORDER BY source");
+    while (by.step()) st.bySource.push_back({VRELibrarySource(by.columnInt(0)), by.columnInt(1)});
+    return st;
+}
