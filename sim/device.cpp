@@ -3,9 +3,9 @@
 // (device_bank_operation.cpp), feedback signals (device_feedback.cpp), the screen
 // (device_screen.cpp), the person at the knobs (device_user.cpp) and the fault queue
 // (device_output.cpp).
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <cstring>
 
@@ -72,8 +72,9 @@ void VRESimDevice::handleMessage(const uint8_t* data, unsigned size, uint32_t no
     }
     if (remote_parse_handshake_request(data, size)) {
         last_alive_ms_ = now;
-        // A new conversation: the editor's images are unknown, so the next answers are whole.
-        snapshot_full_due_ = true;
+        // A new conversation. The editor keeps its snapshot image, so differences from the
+        // last answer still apply; a device may start over from the whole image instead.
+        if (!options_.choices.snapshot_baseline_kept) snapshot_full_due_ = true;
         screen_full_due_ = true;
         chunks_.reset();
         uint8_t answer[remote_handshake_answer_max_size];
@@ -105,8 +106,8 @@ void VRESimDevice::handlePayload(const uint8_t* p, unsigned n, uint32_t now, boo
             uint8_t index;
             if (remote_parse_select_patch(p, n, index)) {
                 select(index);
-                // The editor waits for the new patch; send it without being asked.
-                sendDump(now);
+                // The editor waits for the new patch: unasked, or at its request.
+                if (options_.choices.dump_unasked) sendDump(now);
             }
             break;
         case VRERemoteCommandSave:
@@ -197,5 +198,6 @@ void VRESimDevice::sendDump(uint32_t now) {
 
 void VRESimDevice::sendSaved(uint32_t now) {
     uint8_t payload[1 + synth_patch_name_size];
-    sendPayload(payload, remote_build_saved(current_.name, payload), now);
+    sendPayload(payload, remote_build_saved(options_.choices.saved_without_name ? nullptr : current_.name, payload),
+                now);
 }

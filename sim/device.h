@@ -10,14 +10,14 @@
 // Plain C++17; all buffers on the traffic path have fixed sizes.
 #pragma once
 
-#include "bank_store.h"
-#include "chop.h"
-#include "metapatch.h"
-#include "midi_sysex.h"
-#include "random.h"
-#include "remote_protocol.h"
-#include "screen.h"
-#include "snapshot.h"
+#include "sim/bank_store.h"
+#include "link/chop.h"
+#include "model/metapatch.h"
+#include "link/midi_sysex.h"
+#include "model/random.h"
+#include "link/remote_protocol.h"
+#include "sim/screen.h"
+#include "link/snapshot.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +36,39 @@ struct VRESimFaults {
     int64_t disappear_after_ms = -1;               // vanish this long after the first call; < 0 never
 };
 
+// Where the protocol lets a device choose, both choices. The defaults are the device's own.
+struct VRESimChoices {
+    // After a patch change (the editor's selection or its own user's) the dump goes out
+    // unasked; otherwise the device waits for the editor's request.
+    bool dump_unasked = true;
+    // Snapshot answers carry what changed since the previous answer, whoever asked and
+    // across handshakes; otherwise a handshake restarts them from the whole image.
+    bool snapshot_baseline_kept = true;
+    // Its user's knob is reported as a run of the module's parameters around the one
+    // turned, rather than that parameter alone.
+    bool edit_runs = false;
+    // A save is confirmed by the command code alone, without the name stored.
+    bool saved_without_name = false;
+    // A single stored slot is acknowledged with its index given twice, as a range.
+    bool stored_as_range = false;
+    // An empty slot read in a bank export is sent as its patch record, not as a run of
+    // empty slots.
+    bool empty_slots_as_patches = false;
+    // "Patch changed" carries the new patch number after the command code.
+    bool changed_with_number = false;
+};
+
+// The choices that differ from the defaults, as the command-line flags name them without
+// their dashes, separated by commas; "defaults" when none do.
+std::string VRESimChoicesText(const VRESimChoices& choices);
+// Sets the choice one flag names (without its dashes); false for a name it does not know.
+bool VRESimChoiceSet(const std::string& name, VRESimChoices& choices);
+// Reads a text made by VRESimChoicesText into choices, starting from the defaults; false,
+// naming the word in unknown, for one it does not know.
+bool VRESimChoicesParse(const std::string& text, VRESimChoices& choices, std::string& unknown);
+// One line per choice flag, for a usage text.
+std::string VRESimChoicesHelp();
+
 struct VRESimOptions {
     uint32_t seed = 1;
     unsigned random_patches = 36;    // bank slots filled with seeded random patches
@@ -44,6 +77,7 @@ struct VRESimOptions {
     std::string bank_path;           // loaded at start and written after every change; a file
                                      // that exists but does not load is never written (bankError)
     VRESimFaults faults;
+    VRESimChoices choices;
 };
 
 class VRESimDevice {
@@ -127,6 +161,7 @@ private:
     void handleBankWrite(const uint8_t* p, unsigned n, uint32_t now);
     void handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now);
     void handleBankRead(const uint8_t* p, unsigned n, uint32_t now);
+    void sendStored(uint8_t first, uint8_t last, uint32_t now);
 
     // Feedback signals: value-source levels, triggers, gates and modulated parameters
     // (device_feedback.cpp).

@@ -1,8 +1,8 @@
 // The editor's bank operation on the simulated device: patches written, emptied and
 // read slot by slot, each acknowledged.
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 void VRESimDevice::handleBankWrite(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t slot;
@@ -11,8 +11,7 @@ void VRESimDevice::handleBankWrite(const uint8_t* p, unsigned n, uint32_t now) {
     if (!remote_parse_bank_write_patch(p, n, slot, patch)) return;
     bank_[slot] = patch;
     if (slot == current_number_) bank_current_written_ = true;
-    uint8_t ack[3];
-    sendPayload(ack, remote_build_bank_stored(slot, slot, ack), now);
+    sendStored(slot, slot, now);
 }
 
 void VRESimDevice::handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now) {
@@ -20,14 +19,13 @@ void VRESimDevice::handleBankEmpty(const uint8_t* p, unsigned n, uint32_t now) {
     if (!remote_parse_bank_empty(p, n, first, last)) return;
     for (unsigned i = first; i <= last; ++i) bank_[i] = synth_patch_default();
     if (current_number_ >= first && current_number_ <= last) bank_current_written_ = true;
-    uint8_t ack[3];
-    sendPayload(ack, remote_build_bank_stored(first, last, ack), now);
+    sendStored(first, last, now);
 }
 
 void VRESimDevice::handleBankRead(const uint8_t* p, unsigned n, uint32_t now) {
     uint8_t first;
     if (!remote_parse_bank_read_patch(p, n, first)) return;
-    if (synth_patch_is_empty(bank_[first])) {
+    if (synth_patch_is_empty(bank_[first]) && !options_.choices.empty_slots_as_patches) {
         // A run of empty slots is reported in one answer.
         unsigned end = first + 1u;
         while (end < bank_size && synth_patch_is_empty(bank_[end])) ++end;
@@ -37,4 +35,12 @@ void VRESimDevice::handleBankRead(const uint8_t* p, unsigned n, uint32_t now) {
     }
     uint8_t payload[remote_bank_patch_size];
     sendPayload(payload, remote_build_bank_patch(first, bank_[first], payload), now);
+}
+
+void VRESimDevice::sendStored(uint8_t first, uint8_t last, uint32_t now) {
+    uint8_t ack[3];
+    unsigned size = remote_build_bank_stored(first, last, ack);
+    // The last slot may be given even when it is the first.
+    if (size == 2 && options_.choices.stored_as_range) ack[size++] = last;
+    sendPayload(ack, size, now);
 }

@@ -1,8 +1,8 @@
 // The person at the device's knobs: edits, patch changes, focus, renames and saves
 // made on the device, each reported to the editor as the device would.
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <algorithm>
 
@@ -18,6 +18,19 @@ bool VRESimDevice::userEdit(uint8_t module_index, uint8_t param, uint8_t value, 
     if (whole_module) {
         uint8_t payload[remote_module_update_max_size];
         sendPayload(payload, remote_build_module_update_whole(current_.param, module_index, payload), now);
+    } else if (options_.choices.edit_runs) {
+        // Any run of the module's parameters that holds the one turned, in memory form.
+        const synth_metapatch_module_t* module = synth_metapatch_module(current_.param, coords);
+        const unsigned count = module && module->param_count > param ? module->param_count : param + 1u;
+        const unsigned first = rng_.rnd(param + 1u);
+        const unsigned last = param + rng_.rnd(count - param);
+        const uint8_t* bytes = synth_metapatch_module_param(current_.param, coords);
+        uint8_t payload[remote_module_update_max_size];
+        payload[0] = module_index;
+        payload[1] = uint8_t(first);
+        unsigned size = 2;
+        for (unsigned i = first; i <= last && size < sizeof payload; ++i) payload[size++] = bytes[i];
+        sendPayload(payload, size, now);
     } else {
         uint8_t payload[3];
         sendPayload(payload, remote_build_module_update_param(module_index, param, *byte, payload), now);
@@ -49,9 +62,11 @@ bool VRESimDevice::userTurnRandomKnob(uint32_t now) {
 void VRESimDevice::userSelectPatch(unsigned index, uint32_t now) {
     if (vanished_ || index >= bank_size) return;
     select(index);
-    uint8_t changed[1];
-    sendPayload(changed, remote_build_command(VRERemoteCommandSelectPatch, changed), now);
-    sendDump(now);
+    uint8_t changed[2];
+    unsigned size = remote_build_command(VRERemoteCommandSelectPatch, changed);
+    if (options_.choices.changed_with_number) changed[size++] = uint8_t(index);
+    sendPayload(changed, size, now);
+    if (options_.choices.dump_unasked) sendDump(now);
 }
 
 void VRESimDevice::userFocus(uint8_t module_index, uint32_t now) {

@@ -1,9 +1,9 @@
 // velorin-devicesim: the simulated device as a process of its own, speaking raw MIDI
 // bytes over two paths (FIFOs or raw MIDI device nodes).
 
-#include "device.h"
-#include "remote_protocol.h"
-#include "raw_midi_stream.h"
+#include "sim/device.h"
+#include "link/remote_protocol.h"
+#include "ports/raw_midi_stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +35,8 @@ void usage(FILE* out) {
                  "  --random-patches N    bank slots filled with random patches (default 36)\n"
                  "  --confirm-discard     ask the editor to confirm before discarding changes\n"
                  "  --knob-every MS       a person on the device turns a knob every MS\n"
+                 "where the protocol lets the device choose (each flag takes the other choice):\n"
+                 "%s"
                  "faults (all off by default):\n"
                  "  --drop FRACTION       lose this fraction of messages in each direction\n"
                  "  --delay MS            send every answer this much later\n"
@@ -45,7 +47,7 @@ void usage(FILE* out) {
                  "  --disappear-after MS  vanish (close both paths and exit) after MS\n"
                  "exit status: 0 after SIGINT, SIGTERM, SIGHUP or --disappear-after; 1 when a path or the\n"
                  "bank file cannot be used; 2 for a wrong option.\n",
-                 remote_firmware_version);
+                 VRESimChoicesHelp().c_str(), remote_firmware_version);
 }
 
 // Reads a fraction from 0 to 1 into out; false for anything else.
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
             options.faults.ignore_saves = true;
             continue;
         }
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && VRESimChoiceSet(arg.substr(2), options.choices)) continue;
         static const char* const valued[] = {
             "--in",   "--out",   "--bank",      "--seed",    "--random-patches", "--knob-every",
             "--drop", "--delay", "--duplicate", "--corrupt", "--version",        "--disappear-after"};

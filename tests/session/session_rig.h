@@ -1,11 +1,11 @@
 #pragma once
 // The editor core and the simulated device on one virtual clock, joined by a wire that
 // can lose, repeat or alter messages in either direction until told to stop.
-#include "device.h"
-#include "live_frame.h"
-#include "remote_protocol.h"
-#include "session.h"
-#include "virtual_clock.h"
+#include "sim/device.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
+#include "session/session.h"
+#include "session/virtual_clock.h"
 
 #include <cstring>
 #include <functional>
@@ -53,7 +53,13 @@ public:
     // Checked after every step: the editor is never enabled while it is not ready.
     bool enabledWhileNotReady = false;
 
-    void start() { session.start(); }
+    // As the connection screen does before the editor starts: the version handshake, whose
+    // answer is no live message and never reaches the core.
+    void start() {
+        uint8_t request[remote_handshake_request_size];
+        device.receive(request, remote_build_handshake_request(request), clock.nowMs());
+        session.start();
+    }
 
     // One millisecond at a time: timers, then the device, then what it answered.
     void run(uint32_t ms) {

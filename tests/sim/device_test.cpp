@@ -1,10 +1,10 @@
-#include "sim_harness.h"
+#include "tests/sim/sim_harness.h"
 
-#include "cpu_load.h"
-#include "heatshrink.h"
-#include "ops.h"
-#include "readwrite.h"
-#include "snapshot.h"
+#include "model/cpu_load.h"
+#include "link/heatshrink.h"
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "link/snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +563,138 @@ TEST(SimBankOperation, ExportReadsPatchesAndEmptyRuns) {
     EXPECT_EQ(sim.askOne({VRERemoteCommandBankReadPatch, uint8_t(first_empty)}),
               (Bytes{VRERemoteCommandBankEmptyPatches, uint8_t(first_empty), 200}));
     EXPECT_TRUE(sim.ask({VRERemoteCommandBankReadPatch, 200}).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Where the protocol lets the device choose, each choice.
+
+VRESimOptions with(void (*choose)(VRESimChoices&)) {
+    VRESimOptions options;
+    choose(options.choices);
+    return options;
+}
+
+TEST(SimChoices, APatchChangeSendsThePatchUnaskedOrWhenAsked) {
+    for (bool unasked : {true, false}) {
+        SCOPED_TRACE(unasked);
+        VRESimOptions options;
+        options.choices.dump_unasked = unasked;
+        SimHarness sim(options);
+        // The editor's selection.
+        std::vector<Bytes> answers = sim.ask({VRERemoteCommandSelectPatch, 5});
+        ASSERT_EQ(answers.size(), unasked ? 1u : 0u);
+        Bytes dump = unasked ? answers[0] : sim.askOne({VRERemoteCommandPatch});
+        ASSERT_EQ(dump.size(), remote_patch_dump_size);
+        EXPECT_EQ(dump[1], 5);
+        // Its own user's change.
+        sim.payloads.clear();
+        sim.device.userSelectPatch(7, sim.now);
+        sim.advance();
+        ASSERT_EQ(sim.payloads.size(), unasked ? 2u : 1u);
+        EXPECT_EQ(sim.payloads[0], (Bytes{VRERemoteCommandSelectPatch}));
+        dump = unasked ? sim.payloads[1] : sim.askOne({VRERemoteCommandPatch});
+        ASSERT_EQ(dump.size(), remote_patch_dump_size);
+        EXPECT_EQ(dump[1], 7);
+    }
+}
+
+// The editor keeps its image across connections; the device's next answer after a handshake
+// is what changed since its previous one, or the whole image when it starts over.
+TEST(SimChoices, TheSnapshotBaselineIsKeptOrResetAtAHandshake) {
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        VRESimOptions options;
+        options.choices.snapshot_baseline_kept = kept;
+        SimHarness sim(options);
+        uint8_t image[synth_patch_snapshot_image_size] = {};
+        Bytes answer = sim.askOne({VRERemoteCommandSnapshot});
+        ASSERT_GE(answer.size(), 2u);
+        diffstream_parse(answer.data() + 1, unsigned(answer.size() - 1), image, sizeof image);
+        sim.advance(30);
+        sim.handshake();
+        answer = sim.askOne({VRERemoteCommandSnapshot});
+        ASSERT_GE(answer.size(), 2u);
+        // Applied to a stranger's image, only a whole image gives the device's.
+        uint8_t stranger[synth_patch_snapshot_image_size];
+        std::memset(stranger, 0x5A, sizeof stranger);
+        diffstream_parse(answer.data() + 1, unsigned(answer.size() - 1), stranger, sizeof stranger);
+        diffstream_parse(answer.data() + 1, unsigned(answer.size() - 1), image, sizeof image);
+        EXPECT_EQ(std::memcmp(image, sim.device.lastSnapshotImage(), synth_patch_snapshot_wire_size), 0);
+        EXPECT_EQ(std::memcmp(stranger, sim.device.lastSnapshotImage(), synth_patch_snapshot_wire_size) == 0, !kept);
+    }
+}
+
+TEST(SimChoices, AKnobIsReportedAsAnyRunThatHoldsIt) {
+    SimHarness sim(with([](VRESimChoices& c) { c.edit_runs = true; }));
+    const uint8_t module = 0; // the general module, with many parameters
+    std::set<unsigned> lengths;
+    for (int turn = 0; turn < 40; ++turn) {
+        const uint8_t param = uint8_t(2 + turn % 5);
+        sim.payloads.clear();
+        ASSERT_TRUE(sim.device.userEdit(module, param, uint8_t(turn), sim.now));
+        sim.advance();
+        ASSERT_EQ(sim.payloads.size(), 1u);
+        const Bytes& p = sim.payloads[0];
+        remote_module_update_t update;
+        ASSERT_TRUE(remote_parse_module_update(p.data(), unsigned(p.size()), update));
+        EXPECT_EQ(p[1] & 0x20, 0) << "not a whole module";
+        const unsigned first = p[1] & 0x1F, last = first + unsigned(p.size()) - 3;
+        ASSERT_LE(first, param);
+        ASSERT_GE(last, param);
+        const uint8_t* bytes =
+            synth_metapatch_module_param(sim.device.currentPatch().param, synth_metapatch.module_coords[module]);
+        for (unsigned i = first; i <= last; ++i) EXPECT_EQ(p[2 + i - first], bytes[i]) << i;
+        lengths.insert(last - first + 1);
+    }
+    EXPECT_GT(lengths.size(), 2u) << "runs of several lengths";
+}
+
+TEST(SimChoices, SavesStoresAndEmptySlotsTakeEitherForm) {
+    {
+        SimHarness sim(with([](VRESimChoices& c) { c.saved_without_name = true; }));
+        EXPECT_EQ(sim.askOne({VRERemoteCommandSave}), (Bytes{VRERemoteCommandSave}));
+    }
+    {
+        SimHarness sim(with([](VRESimChoices& c) { c.stored_as_range = true; }));
+        sim.askOne({VRERemoteCommandBankBegin});
+        EXPECT_EQ(sim.askOne({VRERemoteCommandBankEmptyPatches, 5}), (Bytes{VRERemoteCommandBankWritePatch, 5, 5}));
+        EXPECT_EQ(sim.askOne({VRERemoteCommandBankEmptyPatches, 6, 9}), (Bytes{VRERemoteCommandBankWritePatch, 6, 9}));
+    }
+    {
+        SimHarness sim(with([](VRESimChoices& c) { c.empty_slots_as_patches = true; }));
+        sim.askOne({VRERemoteCommandBankBegin});
+        const unsigned empty = VRESimOptions().random_patches;
+        const Bytes answer = sim.askOne({VRERemoteCommandBankReadPatch, uint8_t(empty)});
+        ASSERT_EQ(answer.size(), remote_bank_patch_size);
+        EXPECT_EQ(answer[1], empty);
+        synth_patch_t patch;
+        ASSERT_TRUE(synth_patch_read(patch, answer.data() + 2));
+        EXPECT_TRUE(synth_patch_is_empty(patch));
+    }
+    {
+        SimHarness sim(with([](VRESimChoices& c) { c.changed_with_number = true; }));
+        sim.device.userSelectPatch(9, sim.now);
+        sim.advance();
+        ASSERT_FALSE(sim.payloads.empty());
+        EXPECT_EQ(sim.payloads[0], (Bytes{VRERemoteCommandSelectPatch, 9}));
+    }
+}
+
+TEST(SimChoices, TheirTextNamesTheFlagsAndReadsBack) {
+    VRESimChoices choices;
+    EXPECT_EQ(VRESimChoicesText(choices), "defaults");
+    choices.dump_unasked = false;
+    choices.edit_runs = true;
+    const std::string text = VRESimChoicesText(choices);
+    EXPECT_EQ(text, "dump-when-asked,edit-runs");
+    VRESimChoices back;
+    std::string unknown;
+    ASSERT_TRUE(VRESimChoicesParse(text, back, unknown));
+    EXPECT_EQ(VRESimChoicesText(back), text);
+    ASSERT_TRUE(VRESimChoicesParse("defaults", back, unknown));
+    EXPECT_EQ(VRESimChoicesText(back), "defaults");
+    EXPECT_FALSE(VRESimChoicesParse("edit-runs,dump-late", back, unknown));
+    EXPECT_EQ(unknown, "dump-late");
 }
 
 // ---------------------------------------------------------------------------

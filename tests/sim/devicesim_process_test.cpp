@@ -1,11 +1,11 @@
 // velorin-devicesim as its own process on two FIFOs, driven through the editor's end
 // of a raw MIDI stream.
 
-#include "chop.h"
-#include "live_frame.h"
-#include "midi_sysex.h"
-#include "raw_midi_stream.h"
-#include "remote_protocol.h"
+#include "link/chop.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
+#include "ports/raw_midi_stream.h"
+#include "link/remote_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,21 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
+
+// Waits for child pid to end, at most limit; one still running then is killed (SIGKILL
+// cannot be ignored) and false returned.
+bool waitChild(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
 
 // Collects what arrives on the editor's input: live payloads (chunks reassembled) and
 // other SysEx messages.
@@ -85,7 +100,8 @@ protected:
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            int status = 0;
+            EXPECT_TRUE(waitChild(pid, status, 5s)) << "the simulator did not end on SIGTERM";
         }
         const std::string cmd = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -118,15 +134,9 @@ protected:
         close(pipe_fds[1]);
         Outcome o;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                close(pipe_fds[0]);
-                return o;
-            }
-            std::this_thread::sleep_for(2ms);
+        if (!waitChild(child, status, 5s)) {
+            close(pipe_fds[0]);
+            return o;
         }
         o.finished = true;
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -210,6 +220,27 @@ TEST_F(DeviceSimProcess, AnswersAcrossTheProcessBoundary) {
     EXPECT_FALSE(editor.vanished());
 }
 
+// The device's choices are flags: asked to wait for the editor's request after a patch
+// change and to confirm saves without a name, the answer to a save sent right after a
+// selection comes first and alone; the patch comes when asked for.
+TEST_F(DeviceSimProcess, TheDevicesChoicesAreFlags) {
+    launch({"--dump-when-asked", "--saved-without-name"});
+    connect();
+    send(editor, {VRERemoteCommandSelectPatch, 5});
+    send(editor, {VRERemoteCommandSave});
+    ASSERT_TRUE(inbox.wait([&] { return !inbox.payloads.empty(); }));
+    {
+        std::lock_guard<std::mutex> guard(inbox.mutex);
+        EXPECT_EQ(inbox.payloads[0], (Bytes{VRERemoteCommandSave}));
+        inbox.payloads.clear();
+    }
+    send(editor, {VRERemoteCommandPatch});
+    ASSERT_TRUE(inbox.wait([&] { return !inbox.payloads.empty(); }));
+    std::lock_guard<std::mutex> guard(inbox.mutex);
+    ASSERT_EQ(inbox.payloads[0].size(), remote_patch_dump_size);
+    EXPECT_EQ(inbox.payloads[0][1], 5);
+}
+
 TEST_F(DeviceSimProcess, APersonOnTheDeviceTurnsKnobs) {
     launch({"--knob-every", "20"});
     connect();
@@ -230,8 +261,9 @@ TEST_F(DeviceSimProcess, AVanishedDeviceIsNoticed) {
 
     // The process ends by itself; both paths lose their other end.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool ended = waitChild(pid, status, 10s);
     pid = -1;
+    ASSERT_TRUE(ended) << "the simulator did not vanish";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while (!editor.vanished() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
@@ -357,14 +389,8 @@ TEST_F(DeviceSimProcess, AMissingBankIsCreatedAndEndingSignalsEndIt) {
         }
         kill(pid, signal);
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(2ms);
+        EXPECT_TRUE(waitChild(pid, status, 5s));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (!WIFEXITED(status)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
         pid = -1;
         editor.close();
     }

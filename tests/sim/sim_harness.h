@@ -2,11 +2,11 @@
 // simulated device in tests.
 #pragma once
 
-#include "chop.h"
-#include "device.h"
-#include "live_frame.h"
-#include "midi_sysex.h"
-#include "remote_protocol.h"
+#include "link/chop.h"
+#include "sim/device.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
+#include "link/remote_protocol.h"
 
 #include <cstring>
 #include <string>
