@@ -1,9 +1,9 @@
-#include "bank_transfer.h"
+#include "session/bank_transfer.h"
 
-#include "ops.h"
-#include "readwrite.h"
-#include "remote_protocol.h"
-#include "transaction.h"
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "link/remote_protocol.h"
+#include "model/transaction.h"
 
 #include <cstring>
 
@@ -44,7 +44,7 @@ void VREBankTransfer::begin(VREBankOperation operation) {
     next = 0;
     started = false;
     exported = false;
-    unreadableAnswers = oddSizeAnswers = unreadable = 0;
+    unreadableAnswers = unreadable = 0;
     repeats = 0;
     stopTimers();
     report();
@@ -228,24 +228,29 @@ void VREBankTransfer::receivePatch(const uint8_t* payload, unsigned size) {
     const uint8_t* record = nullptr;
     if (!remote_parse_bank_patch(payload, size, slot, record) || slot != next) return;
     // A lost or repeated chunk makes the answer shorter (it never completes) or longer, with
-    // the record shifted past the repeated chunk; such an answer is asked again, and is
-    // never read: a shifted record may read well and would be kept as a wrong patch.
-    const bool oddSize = size != remote_bank_patch_size;
-    if (oddSize && ++oddSizeAnswers <= oddSizeRetries) {
-        advance(stepPatchMs);
+    // the record shifted past the repeated chunk; such an answer is never read (a shifted
+    // record may read well) and never settled for a default patch: the device's patch is
+    // there and comes whole on another try, however many a repeating wire takes.
+    if (size != remote_bank_patch_size) {
+        if (maxRepeats != 0 && ++repeats > maxRepeats) {
+            finish(VREBankOutcome::noAnswer, true);
+            return;
+        }
+        scheduler.startTimer(VRETimerId::bankStep, stepPatchMs);
+        scheduler.startTimer(VRETimerId::bankWatchdog, watchdogMs);
         return;
     }
     synth_patch_t patch{};
-    if (oddSize || !synth_patch_read(patch, record)) {
+    if (!synth_patch_read(patch, record)) {
         // Perhaps damaged on the way: ask again before settling for a default patch.
-        if (!oddSize && ++unreadableAnswers <= unreadableRetries) {
+        if (++unreadableAnswers <= unreadableRetries) {
             advance(stepPatchMs);
             return;
         }
         patch = synth_patch_default();
         ++unreadable;
     }
-    unreadableAnswers = oddSizeAnswers = 0;
+    unreadableAnswers = 0;
     patch.name_end = 0;
     bank[next] = patch;
     host.bankEntriesDidChange(next, next);
@@ -258,7 +263,7 @@ void VREBankTransfer::receiveEmptyRun(const uint8_t* payload, unsigned size) {
     // An end at the index itself would make no progress and be asked again for ever.
     if (!remote_parse_bank_empty_run(payload, size, first, end) || first != next || end <= first) return;
     for (unsigned i = first; i < end; ++i) bank[i] = synth_patch_default();
-    unreadableAnswers = oddSizeAnswers = 0;
+    unreadableAnswers = 0;
     next = end;
     host.bankEntriesDidChange(first, unsigned(end) - 1);
     advance(stepEmptyMs);

@@ -6,8 +6,8 @@
 // step that went unanswered for 2 s. It is told of answers and timer events and says,
 // through its host, what to send and what the screen shows; it owns no clock and no port.
 // Plain C++17.
-#include "metapatch.h"
-#include "timers.h"
+#include "model/metapatch.h"
+#include "session/timers.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,9 +64,6 @@ public:
     // Times an unreadable exported entry is asked for again before it is kept as a
     // default patch.
     static constexpr unsigned unreadableRetries = 2;
-    // Times an exported entry whose answer has the wrong length is asked again before it is
-    // kept as a default patch (and counted as unreadable).
-    static constexpr unsigned oddSizeRetries = 20;
 
     VREBankTransfer(VREBankTransferHost& host, VREScheduler& scheduler);
 
@@ -87,8 +84,9 @@ public:
     void stepTimerDidFire();
     void watchdogDidFire();
 
-    // Watchdog repeats without any answer before the operation gives up; 0 never gives up
-    // (the editor, whose user can cancel).
+    // Repeats of a step without a usable answer (silence, or an exported entry of the wrong
+    // length) before the operation gives up; 0 never gives up (the editor, whose user can
+    // cancel).
     void setMaxRepeats(unsigned repeats) { maxRepeats = repeats; }
 
     VREBankOperation operation() const { return op; }
@@ -138,7 +136,6 @@ private:
     // Last entry of the import step in flight; an acknowledgement never goes past it.
     unsigned inFlightLast = 0;
     unsigned unreadableAnswers = 0;
-    unsigned oddSizeAnswers = 0;
     unsigned unreadable = 0;
     unsigned repeats = 0;
     unsigned maxRepeats = 0;

@@ -1,10 +1,10 @@
 // The bank transfer against the simulated device on a virtual clock: whole imports and
 // exports, the pacing of patches and empty runs, lost, repeated and damaged messages, a
 // device that vanishes or falls silent, and cancelling.
-#include "bank_transfer.h"
-#include "ops.h"
-#include "readwrite.h"
-#include "session_rig.h"
+#include "session/bank_transfer.h"
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +352,43 @@ TEST(BankTransferTest, AnExportedEntryThatDoesNotReadIsAskedAgainThenKeptAsDefau
     rig.faults.drop = 0.0;
     ASSERT_TRUE(runToEnd(rig, 200 * 400));
     EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::finished);
+}
+
+// A wire that only repeats messages can lengthen many answers in a row; the entry is the
+// device's patch all the same, never a default patch in its place. A program with a
+// repeat limit gives up on wrong lengths as on silence, and writes no bank.
+TEST(BankTransferTest, AnExportedEntryOfTheWrongLengthIsAskedAgainUntilItComesWhole) {
+    for (unsigned limit : {0u, 3u}) {
+        SCOPED_TRACE(limit);
+        Rig rig(deviceWith(200));
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.setBankRepeatLimit(limit);
+        ASSERT_TRUE(rig.session.exportBank());
+        ASSERT_TRUE(rig.runUntil([&] { return rig.session.bankTransfer().index() == 5; }, 10000));
+        rig.faults.drop = 1.0;
+        std::vector<uint8_t> longer(remote_bank_patch_size + 127);
+        longer[0] = 0xE3;
+        longer[1] = 5;
+        synth_patch_write(rig.device.bankPatch(5), longer.data() + 2);
+        const unsigned answers = limit == 0 ? 50 : limit + 1;
+        for (unsigned k = 0; k < answers && rig.session.bankOperation() != VREBankOperation::none; ++k) {
+            rig.receive(longer);
+            rig.run(200);
+        }
+        if (limit != 0) {
+            EXPECT_EQ(rig.session.bankOperation(), VREBankOperation::none);
+            EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::noAnswer);
+            EXPECT_FALSE(rig.session.bankTransfer().hasExportedBank());
+            continue;
+        }
+        EXPECT_EQ(rig.session.bankTransfer().index(), 5u);
+        rig.faults.drop = 0.0;
+        ASSERT_TRUE(runToEnd(rig, 200 * 400));
+        EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::finished);
+        EXPECT_EQ(rig.session.bankTransfer().unreadableEntries(), 0u);
+        EXPECT_EQ(record(rig.session.bankTransfer().entry(5)), record(rig.device.bankPatch(5)));
+    }
 }
 
 TEST(BankTransferTest, AVanishedDeviceEndsTheOperationAndTheLink) {

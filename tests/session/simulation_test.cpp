@@ -2,11 +2,12 @@
 // wire's and the device's faults and a scripted session, runs it in virtual time, heals the
 // wire, lets the traffic settle and checks the invariants. A failing seed says how to replay
 // it alone. VRE_SIM_SEEDS sets how many seeds run (default 200), VRE_SIM_FIRST_SEED the first;
-// VRE_SIM_TRACE prints each seed's plan and steps.
-#include "ops.h"
-#include "readwrite.h"
-#include "session_rig.h"
-#include "transaction.h"
+// VRE_SIM_TRACE prints each seed's plan and steps. VRE_SIM_DEVICE (the simulator's flags
+// without dashes, separated by commas, or "defaults") sets the device's choices.
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "model/transaction.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ unsigned envOr(const char* name, unsigned fallback) {
 
 struct Plan {
     VREWireFaults wire;
+    // Also the device's choices (device.choices).
     VRESimOptions device;
     bool knobs = false;
     bool devicePatchChanges = false;
@@ -55,6 +57,16 @@ Plan drawPlan(uint32_t seed) {
     if (coin(8)) p.vanishAtStep = int(r() % 30);
     p.bankOperations = coin(30);
     return p;
+}
+
+std::string describe(const Plan& p) {
+    std::ostringstream text;
+    text << "drop " << p.wire.drop << " corrupt " << p.wire.corrupt << " duplicate " << p.wire.duplicate << " delay "
+         << p.device.faults.delay_ms << " ms, ignore saves " << p.device.faults.ignore_saves << ", confirm discard "
+         << p.device.confirm_discard << ", knobs " << p.knobs << ", device patch changes " << p.devicePatchChanges
+         << ", names and saves " << p.namesAndSaves << ", vanish at step " << p.vanishAtStep << ", bank operations "
+         << p.bankOperations << "; device: " << VRESimChoicesText(p.device.choices);
+    return text.str();
 }
 
 std::string nameOf(const char* n) { return Rig::nameOf(n); }
@@ -166,19 +178,17 @@ std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
     return "";
 }
 
-// Returns the first broken invariant, or an empty text.
-std::string runSeed(uint32_t seed) {
-    const Plan plan = drawPlan(seed);
+// Returns the first broken invariant, or an empty text. choices, when given, replace the
+// device's drawn ones.
+std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
+    Plan plan = drawPlan(seed);
+    if (choices != nullptr) plan.device.choices = *choices;
     Rig rig(plan.device, seed);
     rig.faults = plan.wire;
     std::mt19937 r(seed ^ 0x5eed);
     // Bank operations draw from their own stream, so the rest of a seed's script stays as it was.
     std::mt19937 bankDraws(seed ^ 0xba4c);
-    if (std::getenv("VRE_SIM_TRACE"))
-        std::printf("plan drop %g corrupt %g dup %g delay %u ignore %d knobs %d dpc %d names %d vanish %d bank %d\n",
-                    plan.wire.drop, plan.wire.corrupt, plan.wire.duplicate, plan.device.faults.delay_ms,
-                    plan.device.faults.ignore_saves, plan.knobs, plan.devicePatchChanges, plan.namesAndSaves,
-                    plan.vanishAtStep, plan.bankOperations);
+    if (std::getenv("VRE_SIM_TRACE")) std::printf("plan: %s\n", describe(plan).c_str());
     rig.start();
     rig.session.activeWindowStatusDidChange(true);
 
@@ -299,6 +309,7 @@ std::string runSeed(uint32_t seed) {
             return "bank name of slot " + std::to_string(i) + " differs: \"" +
                    rig.session.bankMetadataForPatch(i).name + "\" against \"" + device + "\"";
     }
+
     return "";
 }
 
@@ -307,13 +318,43 @@ std::string runSeed(uint32_t seed) {
 TEST(SimulationTest, EditorAndDeviceStayInStepOverManySeeds) {
     const unsigned first = envOr("VRE_SIM_FIRST_SEED", 1);
     const unsigned count = envOr("VRE_SIM_SEEDS", 200);
+    VRESimChoices given;
+    const char* device = std::getenv("VRE_SIM_DEVICE");
+    if (device != nullptr) {
+        std::string unknown;
+        ASSERT_TRUE(VRESimChoicesParse(device, given, unknown))
+            << "VRE_SIM_DEVICE names no choice \"" << unknown << "\"";
+    }
     unsigned failures = 0;
     for (unsigned seed = first; seed < first + count; ++seed) {
-        const std::string broken = runSeed(seed);
+        const std::string broken = runSeed(seed, device != nullptr ? &given : nullptr);
         if (broken.empty()) continue;
         ++failures;
-        ADD_FAILURE() << "seed " << seed << ": " << broken << "\n  replay: VRE_SIM_FIRST_SEED=" << seed
-                      << " VRE_SIM_SEEDS=1 vre_session_tests --gtest_filter=SimulationTest.*";
+        Plan plan = drawPlan(seed);
+        if (device != nullptr) plan.device.choices = given;
+        ADD_FAILURE() << "seed " << seed << ": " << broken << "\n  plan: " << describe(plan)
+                      << "\n  replay: VRE_SIM_FIRST_SEED=" << seed
+                      << " VRE_SIM_SEEDS=1 VRE_SIM_DEVICE=" << VRESimChoicesText(plan.device.choices)
+                      << " vre_session_tests --gtest_filter=SimulationTest.*";
         if (failures >= 10) break;
+    }
+}
+
+// Seeds that once broke an invariant, each with the device's choices it ran with then.
+TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
+    const struct {
+        uint32_t seed;
+        const char* device;
+        const char* found;
+    } cases[] = {
+        {237124, "defaults",
+         "an export on a wire that only repeats kept a default patch for an entry whose answers came "
+         "lengthened by a repeated chunk many times in a row"},
+    };
+    for (const auto& c : cases) {
+        VRESimChoices choices;
+        std::string unknown;
+        ASSERT_TRUE(VRESimChoicesParse(c.device, choices, unknown)) << unknown;
+        EXPECT_EQ(runSeed(c.seed, &choices), "") << "seed " << c.seed << " (" << c.found << ")";
     }
 }
