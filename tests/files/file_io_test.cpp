@@ -2,7 +2,7 @@
 // Anything that could block runs in a child process with a time limit, so a fault
 // shows as a failed test instead of a hung run.
 
-#include "file_io.h"
+#include "files/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +36,29 @@ struct Child {
     int signal = 0;
 };
 
+// Waits for child pid to end, at most limit; one still running then is killed (SIGKILL
+// cannot be ignored) and false returned.
+bool wait_child(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 // Runs body in a child process; its return value is the exit status. A child still
 // running after the limit is killed and reported as not finished.
 Child run_child(const std::function<int()>& body, std::chrono::milliseconds limit = 5000ms) {
     Child result;
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(body());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return result;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
+    if (!wait_child(pid, status, limit)) return result;
     result.finished = true;
     result.exited = WIFEXITED(status);
     result.code = result.exited ? WEXITSTATUS(status) : -1;
@@ -380,17 +387,32 @@ TEST_F(FileIo, APlantedLinkBesideTheTargetIsLeftAlone) {
 }
 
 // A process ended by SIGTERM or SIGINT in the middle of writes leaves a whole file and
-// no temporary one.
+// no temporary one. The tests may run with the signals ignored (started in the background,
+// as a shell does for "cmd &"): the file module rightly leaves an ignored signal alone, so
+// the writer, which stands for a program that wants them, takes them back first.
 TEST_F(FileIo, AnEndingSignalRemovesTheTemporaryFile) {
     const std::string data(8 << 20, 'd');
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         put("out", data);
+        // As inherited by a background job, whatever this run's own state.
+        struct sigaction ignore = {}, before = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(signal, &ignore, &before);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGINT, SIG_DFL);
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            sigaddset(&ending, SIGINT);
+            ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
             vre_file_clean_up_on_signals();
             for (;;) write_text(path("out"), data);
         }
+        ::sigaction(signal, &before, nullptr);
+        ASSERT_GT(pid, 0);
         // Wait for a temporary file to appear, then end the writer.
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         bool seen = false;
@@ -401,7 +423,7 @@ TEST_F(FileIo, AnEndingSignalRemovesTheTemporaryFile) {
         EXPECT_TRUE(seen);
         ::kill(pid, signal);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(wait_child(pid, status, 10s)) << "the writer did not end";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_EQ(entries(), (std::vector<std::string>{"out"}));
         EXPECT_TRUE(contents(path("out")) == data);
