@@ -134,6 +134,21 @@ uint8_t synth_metapatch_display_order_size(const synth_metapatch_module_t* modul
     return n;
 }
 
+size_t synth_metapatch_param_display_order(const synth_metapatch_module_t& module,
+                                           uint8_t (&order)[synth_patch_module_max_param_size]) {
+    bool listed[synth_patch_module_max_param_size] = {};
+    size_t n = 0;
+    for (size_t k = 0; module.display_order && k < synth_patch_module_max_param_size; ++k) {
+        const uint8_t p = module.display_order[k];
+        if (p >= module.param_count || listed[p]) continue;
+        listed[p] = true;
+        order[n++] = p;
+    }
+    for (uint8_t p = 0; p < module.param_count && p < synth_patch_module_max_param_size; ++p)
+        if (!listed[p]) order[n++] = p;
+    return n;
+}
+
 uint8_t synth_metapatch_header_param_count(const synth_metapatch_module_t* module,
                                            const synth_metapatch_adornment_header_t* header) {
     if (!header) return 0;

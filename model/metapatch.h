@@ -393,3 +393,8 @@ uint8_t synth_metapatch_header_param_count(const synth_metapatch_module_t* modul
 
 // Number of leading display-order entries that are parameters (the rest are filler).
 uint8_t synth_metapatch_display_order_size(const synth_metapatch_module_t* module);
+
+// Every parameter index of the module once: display order first, then any the display
+// order leaves out, in index order. Returns how many were written.
+size_t synth_metapatch_param_display_order(const synth_metapatch_module_t& module,
+                                           uint8_t (&order)[synth_patch_module_max_param_size]);

@@ -49,7 +49,7 @@ constexpr uint8_t mod_env_simple = synth_metapatch_mod_env_simple_order;
 
 constexpr uint8_t vs_mod1 = synth_metapatch_type_value_source_mod1;
 
-constexpr float load_limit = 85.0f;
+constexpr float load_limit = synth_random_load_limit;
 // Rejection draws give up after this many tries; the odds of reaching it are nil.
 constexpr int max_draws = 100;
 
@@ -135,8 +135,7 @@ struct generator {
     }
 
     static bool excluded_oscillator(uint32_t type) {
-        return type == osc_bow || type == osc_wind || type == osc_strike || type == osc_white_noise ||
-               type == osc_artin_cymb || type == osc_replicant;
+        return type > 0xFF || synth_random_oscillator_excluded(static_cast<uint8_t>(type));
     }
 
     void random_oscillator(uint8_t j) {
@@ -420,6 +419,11 @@ struct generator {
 };
 
 } // namespace
+
+bool synth_random_oscillator_excluded(uint8_t type) {
+    return type == osc_bow || type == osc_wind || type == osc_strike || type == osc_white_noise ||
+           type == osc_artin_cymb || type == osc_replicant;
+}
 
 uint8_t synth_random_integer(const synth_metapatch_type_t* t, synth_random_t& r) {
     if (t->max < t->min) return t->min;

@@ -36,8 +36,16 @@ private:
     void* context_ = nullptr;
 };
 
+// The estimated load, in percent, that a random patch stays under: modules are added
+// (or, by a mutation, changed) only while the patch keeps below it.
+constexpr float synth_random_load_limit = 85.0f;
+
 // A value of an integer type covering its whole range, minimum to maximum.
 uint8_t synth_random_integer(const synth_metapatch_type_t* type, synth_random_t& random);
+
+// Oscillator types the random patch never draws for a free oscillator: the exciters
+// (they need a resonator after them), plain white noise, the cymbal and the replicant.
+bool synth_random_oscillator_excluded(uint8_t type);
 
 // A seed drawn from the system, for callers that want a new patch each time.
 uint64_t synth_random_system_seed();

@@ -2,13 +2,13 @@
 // parameters in which two patch files differ, with every value in the device's units.
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "cpu_load.h"
 #include "format.h"
 #include "metapatch.h"
+#include "model/patch_diff.h"
 #include "patch_sysex.h"
 #include "tool.h"
 #include "tool_args.h"
@@ -22,22 +22,6 @@ constexpr size_t text_size = 256;
 // The name as stored (up to 16 characters), as it may be printed.
 std::string name_of(const synth_patch_t& patch) {
     return velorin_tool_printable(patch.name, strnlen(patch.name, synth_patch_name_size));
-}
-
-// Parameter indices of a module in display order, then any the display order leaves
-// out, so that every parameter is listed once.
-size_t param_order(const synth_metapatch_module_t& module, uint8_t (&order)[synth_patch_module_max_param_size]) {
-    bool listed[synth_patch_module_max_param_size] = {};
-    size_t n = 0;
-    for (size_t k = 0; module.display_order && k < synth_patch_module_max_param_size; ++k) {
-        const uint8_t p = module.display_order[k];
-        if (p >= module.param_count || listed[p]) continue;
-        listed[p] = true;
-        order[n++] = p;
-    }
-    for (uint8_t p = 0; p < module.param_count && p < synth_patch_module_max_param_size; ++p)
-        if (!listed[p]) order[n++] = p;
-    return n;
 }
 
 // The label of an instance: the short name of its module list value ("OSC1", "MOD3").
@@ -80,7 +64,7 @@ int run_show(int argc, char** argv, FILE* out, FILE* err) {
             if (!module) continue;
             if (!tsv) std::fprintf(out, "\n%s: %s\n", instance_label({s, j}), module->name);
             uint8_t order[synth_patch_module_max_param_size];
-            const size_t n = param_order(*module, order);
+            const size_t n = synth_metapatch_param_display_order(*module, order);
             for (size_t k = 0; k < n; ++k) {
                 const synth_metapatch_param_t& param = module->params[order[k]];
                 const synth_metapatch_param_coords_t c = {s, j, order[k]};
@@ -97,46 +81,37 @@ int run_show(int argc, char** argv, FILE* out, FILE* err) {
     return 0;
 }
 
-// One side of a compared parameter: absent when that file's module has no such byte.
-struct side {
-    const synth_metapatch_module_t* module;
-    const uint8_t* data;
-    bool present;
-    uint8_t value;
-    char text[text_size];
-
-    void read(synth_metapatch_param_coords_t c) {
-        present = module && c.param < module->param_count;
-        value = present ? *synth_patch_param(data, c) : 0;
-        text[0] = 0;
-        if (present) synth_metapatch_param_format(text, sizeof text, value, c, data);
-    }
-};
-
-void print_difference(FILE* out, bool tsv, synth_metapatch_param_coords_t c, const side& a, const side& b) {
-    const synth_metapatch_module_t* module = a.present ? a.module : b.module;
-    const synth_metapatch_section_t& section = synth_metapatch.sections[c.section];
-    const synth_metapatch_param_t& param = module->params[c.param];
-    if (tsv) {
-        std::fprintf(out, "%s\t%u\t%s\t%s\t", section.identifier, unsigned(c.module), module->identifier,
-                     param.identifier);
-        for (const side* x : {&a, &b}) {
-            if (x->present)
-                std::fprintf(out, "%u\t%s", unsigned(x->value), x->text);
-            else
-                std::fprintf(out, "\t");
-            std::fprintf(out, x == &a ? "\t" : "\n");
-        }
+// One side of a difference, as the tool prints it: absent, or the text and the byte.
+void print_side(FILE* out, bool tsv, const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line,
+                bool to_side) {
+    const bool present = to_side ? line.to_present : line.from_present;
+    if (!present) {
+        std::fprintf(out, tsv ? "\t" : "-");
         return;
     }
-    std::fprintf(out, "%s %s / %s: ", instance_label({c.section, c.module}), module->identifier, param.name);
-    for (const side* x : {&a, &b}) {
-        if (x->present)
-            std::fprintf(out, "%s (%u)", x->text, unsigned(x->value));
-        else
-            std::fprintf(out, "-");
-        std::fprintf(out, x == &a ? " -> " : "\n");
-    }
+    char text[text_size];
+    synth_patch_diff_value_text(diff, line, to_side, text, sizeof text);
+    const unsigned value = to_side ? line.to_value : line.from_value;
+    if (tsv)
+        std::fprintf(out, "%u\t%s", value, text);
+    else
+        std::fprintf(out, "%s (%u)", text, value);
+}
+
+void print_difference(FILE* out, bool tsv, const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line) {
+    const synth_metapatch_param_coords_t c = line.coords;
+    const synth_metapatch_module_t* module = synth_patch_diff_line_module(diff, line);
+    const synth_metapatch_section_t& section = synth_metapatch.sections[c.section];
+    const synth_metapatch_param_t& param = module->params[c.param];
+    if (tsv)
+        std::fprintf(out, "%s\t%u\t%s\t%s\t", section.identifier, unsigned(c.module), module->identifier,
+                     param.identifier);
+    else
+        std::fprintf(out, "%s %s / %s: ", instance_label({c.section, c.module}), module->identifier, param.name);
+    print_side(out, tsv, diff, line, false);
+    std::fprintf(out, tsv ? "\t" : " -> ");
+    print_side(out, tsv, diff, line, true);
+    std::fprintf(out, "\n");
 }
 
 int run_diff(int argc, char** argv, FILE* out, FILE* err) {
@@ -158,38 +133,10 @@ int run_diff(int argc, char** argv, FILE* out, FILE* err) {
             std::fprintf(out, "Name: %s -> %s\n", names[0].c_str(), names[1].c_str());
     }
 
-    side a, b;
-    a.data = patches[0].param;
-    b.data = patches[1].param;
-    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
-        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
-            a.module = synth_metapatch_module(a.data, {s, j});
-            b.module = synth_metapatch_module(b.data, {s, j});
-            // Another module type changes the meaning of every byte: list them all.
-            const bool retyped = a.module != b.module;
-            // The parameters of the first file's module (else the second's) in display
-            // order, then those only the other module has.
-            const synth_metapatch_module_t* primary = a.module ? a.module : b.module;
-            const synth_metapatch_module_t* other = a.module ? b.module : nullptr;
-            if (!primary) continue;
-            uint8_t order[2 * synth_patch_module_max_param_size];
-            uint8_t first[synth_patch_module_max_param_size];
-            size_t n = param_order(*primary, first);
-            std::memcpy(order, first, n);
-            const uint8_t other_count = other ? other->param_count : 0;
-            for (uint8_t p = primary->param_count; p < other_count && p < synth_patch_module_max_param_size; ++p)
-                order[n++] = p;
-            for (size_t k = 0; k < n; ++k) {
-                const synth_metapatch_param_coords_t c = {s, j, order[k]};
-                a.read(c);
-                b.read(c);
-                if (!retyped && a.value == b.value) continue;
-                differ = true;
-                print_difference(out, tsv, c, a, b);
-            }
-        }
-    }
-    return differ ? 1 : 0;
+    std::unique_ptr<synth_patch_diff_t> diff(new synth_patch_diff_t);
+    synth_patch_diff(patches[0].param, patches[1].param, *diff);
+    for (size_t k = 0; k < diff->count; ++k) print_difference(out, tsv, *diff, diff->lines[k]);
+    return differ || diff->count > 0 ? 1 : 0;
 }
 
 const velorin_tool_registration show_registration{
