@@ -1,5 +1,6 @@
-// velorin-tool patch new / autofill / compact / unmap and bank new: the editor's
-// whole-patch operations as batch commands on patch and bank files.
+// velorin-tool patch new / autofill / compact / unmap / mutate / blend and bank new: the
+// editor's whole-patch operations as batch commands on patch and bank files.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "autofill.h"
 #include "metapatch.h"
+#include "model/blend.h"
+#include "model/mutate.h"
 #include "ops.h"
 #include "patch_sysex.h"
 #include "random.h"
@@ -37,22 +40,30 @@ struct new_options {
     uint64_t seed = 0;
 };
 
+// A whole number from text, at most max; says why not.
+bool parse_number(const char* command, const char* option, const char* text, uint64_t max, uint64_t& value, FILE* err) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    if (errno == 0 && end && *end == 0 && text[0] >= '0' && text[0] <= '9' && value <= max) return true;
+    const std::string range = max == UINT64_MAX ? "a whole number" : "a whole number from 0 to " + std::to_string(max);
+    const std::string why = std::string(option) + " takes " + range + ", not \"" + velorin_tool_printable(text) + "\"";
+    velorin_tool_usage_error(command, why.c_str(), err);
+    return false;
+}
+
+bool parse_seed(const char* command, const velorin_tool_args& args, bool& seeded, uint64_t& seed, FILE* err) {
+    const char* text = args.value("--seed");
+    seeded = text != nullptr;
+    return !text || parse_number(command, "--seed", text, UINT64_MAX, seed, err);
+}
+
 bool parse_new(const char* command, int argc, char** argv, new_options& o, FILE* err) {
     velorin_tool_args args;
     if (!velorin_tool_parse_args(command, argc, argv, {"--random"}, {"--seed"}, 1, 1, args, err)) return false;
     o.out = args.positional[0];
     o.random = args.has("--random");
-    if (const char* seed = args.value("--seed")) {
-        char* end = nullptr;
-        errno = 0;
-        o.seed = std::strtoull(seed, &end, 10);
-        if (errno != 0 || !end || *end != 0 || seed[0] < '0' || seed[0] > '9') {
-            const std::string why = "--seed takes a whole number, not \"" + velorin_tool_printable(seed) + "\"";
-            velorin_tool_usage_error(command, why.c_str(), err);
-            return false;
-        }
-        o.seeded = true;
-    }
+    if (!parse_seed(command, args, o.seeded, o.seed, err)) return false;
     if (o.seeded && !o.random) {
         velorin_tool_usage_error(command, "--seed goes with --random", err);
         return false;
@@ -118,6 +129,86 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
     return 0;
 }
 
+// The required --amount N, a percent.
+bool parse_amount(const char* command, const velorin_tool_args& args, uint8_t& amount, FILE* err) {
+    const char* text = args.value("--amount");
+    if (!text) {
+        velorin_tool_usage_error(command, "--amount N is needed", err);
+        return false;
+    }
+    uint64_t value = 0;
+    if (!parse_number(command, "--amount", text, 100, value, err)) return false;
+    amount = static_cast<uint8_t>(value);
+    return true;
+}
+
+// --keep osc,fx,mod: the sections a mutation leaves as they are.
+bool parse_keep(const char* command, const char* text, synth_patch_mutate_options_t& o, FILE* err) {
+    const std::string list = text;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string word = list.substr(start, comma - start);
+        if (word == "osc")
+            o.keep_oscillators = true;
+        else if (word == "fx")
+            o.keep_effects = true;
+        else if (word == "mod")
+            o.keep_modulators = true;
+        else {
+            const std::string why = "--keep takes osc, fx and mod, separated by commas, not \"" +
+                                    velorin_tool_printable(word.c_str()) + "\"";
+            velorin_tool_usage_error(command, why.c_str(), err);
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+int patch_mutate(int argc, char** argv, FILE* out, FILE* err) {
+    const char* command = "patch mutate";
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args(command, argc, argv, {"--keep-mappings"}, {"--amount", "--seed", "--keep"}, 2, 2, args,
+                                 err))
+        return 2;
+    uint8_t amount = 0;
+    bool seeded = false;
+    uint64_t seed = 0;
+    synth_patch_mutate_options_t options;
+    options.keep_mappings = args.has("--keep-mappings");
+    if (!parse_amount(command, args, amount, err) || !parse_seed(command, args, seeded, seed, err)) return 2;
+    if (const char* keep = args.value("--keep"))
+        if (!parse_keep(command, keep, options, err)) return 2;
+    if (!seeded) seed = synth_random_system_seed();
+
+    synth_patch_t patch;
+    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    synth_random_t random(seed);
+    synth_patch_update_t update;
+    synth_patch_mutate(patch.param, amount, options, random, update);
+    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
+    std::fprintf(out, "seed %" PRIu64 "\n", seed);
+    return 0;
+}
+
+int patch_blend(int argc, char** argv, FILE*, FILE* err) {
+    const char* command = "patch blend";
+    velorin_tool_args args;
+    if (!velorin_tool_parse_args(command, argc, argv, {}, {"--amount"}, 3, 3, args, err)) return 2;
+    uint8_t amount = 0;
+    if (!parse_amount(command, args, amount, err)) return 2;
+    synth_patch_t patches[2];
+    if (!velorin_tool_read_patch_file(args.positional[0], patches[0], err) ||
+        !velorin_tool_read_patch_file(args.positional[1], patches[1], err))
+        return 1;
+    // The name goes with the patch the modules come from.
+    synth_patch_t result = patches[amount < synth_patch_blend_switch ? 0 : 1];
+    synth_patch_blend(patches[0].param, patches[1].param, amount, result.param);
+    if (!velorin_tool_write_patch_file(args.positional[2], result, true, err)) return 1;
+    return 0;
+}
+
 void autofill(uint8_t* data, synth_patch_transaction_callback_t callback) {
     synth_patch_operation_autofill_matrix(data, callback);
 }
@@ -152,6 +243,17 @@ const velorin_tool_registration compact_registration{
     {"patch compact", "IN OUT", "close the holes among the effects, modulators and mappings", patch_compact}};
 const velorin_tool_registration unmap_registration{
     {"patch unmap", "IN OUT", "remove the mappings driven by Matrix macros", patch_unmap}};
+const velorin_tool_registration mutate_registration{
+    {"patch mutate", "IN OUT --amount N [--seed S] [--keep-mappings] [--keep osc,fx,mod]",
+     "change each sound parameter with a chance of N percent (0 to 100) to a value near its own; above 60 "
+     "modules may change type within their group; --keep-mappings leaves the mappings and the Matrix as they "
+     "are, --keep the listed sections; prints the seed (the same seed and amount give the same patch)",
+     patch_mutate}};
+const velorin_tool_registration blend_registration{
+    {"patch blend", "A B OUT --amount N",
+     "write the patch N percent (0 to 100) of the way from A to B: values in between where both hold the same "
+     "module, the rest from A below 50 and from B from 50 on",
+     patch_blend}};
 const velorin_tool_registration bank_new_registration{
     {"bank new", "OUT [--random] [--seed N]", "write a bank of 200 default patches, or of 200 random ones", bank_new}};
 

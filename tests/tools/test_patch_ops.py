@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs velorin-tool's patch operations (patch new/autofill/compact/unmap, bank new)
+"""Runs velorin-tool's patch operations (patch new/autofill/compact/unmap/mutate/blend,
+bank new)
 on files in a scratch folder and checks the files and the tool's answers.
 
     test_patch_ops.py <path to velorin-tool>
@@ -115,6 +116,72 @@ class PatchOps(unittest.TestCase):
         r = run('patch', 'compact', self.path('r2'), self.path('r3'))
         self.assertEqual(r.stdout, '0 edits, 0 modules changed\n')
 
+    def read(self, name):
+        with open(self.path(name), 'rb') as f:
+            return f.read()
+
+    def diff_rows(self, a, b):
+        """The parameter rows of patch diff --tsv (the name row left out) and its status."""
+        d = run('patch', 'diff', self.path(a), self.path(b), '--tsv')
+        self.assertIn(d.returncode, (0, 1), d.stderr)
+        return [line.split('\t') for line in d.stdout.splitlines() if not line.startswith('name\t')], d.returncode
+
+    def mutate(self, src, dst, *args):
+        r = run('patch', 'mutate', self.path(src), self.path(dst), *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def test_mutate(self):
+        self.new('a', '--random', '--seed', 21)
+        # The seed is printed, and the same seed and amount give the same patch again.
+        out = self.mutate('a', 'm1', '--amount', 40)
+        self.assertRegex(out, r'^seed \d+\n$')
+        self.assertEqual(self.mutate('a', 'm2', '--amount', 40, '--seed', out.split()[1]), out)
+        self.assertEqual(self.read('m1'), self.read('m2'))
+        self.assertNotEqual(self.read('m1'), self.read('a'))
+        self.mutate('a', 'm3', '--amount', 40, '--seed', 99)
+        self.assertNotEqual(self.read('m3'), self.read('m1'))
+
+        # Amount 0 changes nothing, name included.
+        self.mutate('a', 'zero', '--amount', 0, '--seed', 5)
+        self.assertEqual(self.diff_rows('a', 'zero'), ([], 0))
+
+        # A small amount changes few parameters, the largest many; the name stays.
+        small, _ = self.diff_rows('a', 'm1')
+        self.mutate('a', 'big', '--amount', 100, '--seed', 5)
+        big, status = self.diff_rows('a', 'big')
+        self.assertEqual(status, 1)
+        self.assertLess(len(small), len(big))
+        self.assertEqual(name_of(self.read('big')[2:]), 'Random')
+
+        # Kept parts are left out of what differs.
+        self.mutate('a', 'kept', '--amount', 100, '--seed', 5, '--keep', 'osc,mod', '--keep-mappings')
+        sections = {row[0] for row in self.diff_rows('a', 'kept')[0]}
+        self.assertTrue(sections, 'the rest still changes')
+        self.assertFalse(sections & {'osc', 'mod', 'mappings'}, sections)
+
+    def test_blend(self):
+        self.new('a', '--random', '--seed', 1)
+        r = run('patch', 'mutate', self.path('a'), self.path('b'), '--amount', 50, '--seed', 2)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for amount, same_as in ((0, 'a'), (100, 'b')):
+            r = run('patch', 'blend', self.path('a'), self.path('b'), self.path('x'), '--amount', amount)
+            self.assertEqual((r.returncode, r.stdout), (0, ''), r.stderr)
+            self.assertEqual(self.diff_rows(same_as, 'x'), ([], 0), amount)
+        # Half way: every value of a parameter both patches hold lies between theirs.
+        r = run('patch', 'blend', self.path('a'), self.path('b'), self.path('half'), '--amount', 50)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        to_a = {tuple(row[:4]): int(row[6]) for row in self.diff_rows('a', 'half')[0] if row[6]}
+        to_b = {tuple(row[:4]): int(row[4]) for row in self.diff_rows('b', 'half')[0] if row[4]}
+        between = 0
+        for row in self.diff_rows('a', 'b')[0]:
+            key = tuple(row[:4])
+            if row[4] and row[6] and key in to_a and key in to_b:
+                low, high = sorted((int(row[4]), int(row[6])))
+                self.assertTrue(low < to_a[key] < high or to_a[key] in (low, high), row)
+                between += 1
+        self.assertGreater(between, 0)
+
     def test_errors(self):
         cases = [
             (('patch', 'new'), 2),
@@ -125,6 +192,13 @@ class PatchOps(unittest.TestCase):
             (('patch', 'compact', self.path('missing'), self.path('y')), 1),
             (('bank', 'new'), 2),
             (('patch', 'new', os.path.join(self.path('no such folder'), 'x')), 1),
+            (('patch', 'mutate', self.path('x'), self.path('y')), 2),  # no --amount
+            (('patch', 'mutate', self.path('x'), self.path('y'), '--amount', 101), 2),
+            (('patch', 'mutate', self.path('x'), self.path('y'), '--amount', '-1'), 2),
+            (('patch', 'mutate', self.path('x'), self.path('y'), '--amount', 5, '--keep', 'osc,lfo'), 2),
+            (('patch', 'mutate', self.path('missing'), self.path('y'), '--amount', 5), 1),
+            (('patch', 'blend', self.path('x'), self.path('y'), '--amount', 5), 2),
+            (('patch', 'blend', self.path('missing'), self.path('x'), self.path('y'), '--amount', 5), 1),
         ]
         for args, code in cases:
             r = run(*args)
