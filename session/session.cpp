@@ -36,6 +36,7 @@ void VRESession::stopAllTimers() {
 }
 
 void VRESession::connect() {
+    ++generation;
     connected = true;
     bankReceived = patchReceived = savePending = false;
     // An operation of an earlier link cannot go on in this one.
@@ -64,6 +65,7 @@ void VRESession::connect() {
 }
 
 void VRESession::disconnect() {
+    ++generation;
     connected = bankReceived = patchReceived = false;
     importSaveWaiting = false;
     transfer.abandon();
@@ -71,16 +73,26 @@ void VRESession::disconnect() {
     commandStatusChanged();
 }
 
-bool VRESession::isReady() const {
-    return connected && bankReceived && patchReceived && !savePending && !importSaveWaiting &&
-           transfer.operation() == VREBankOperation::none;
+VRELinkPhase VRESession::phase() const {
+    if (!connected) return VRELinkPhase::disconnected;
+    if (!bankReceived) return VRELinkPhase::awaitingBank;
+    if (!patchReceived) return VRELinkPhase::awaitingPatch;
+    if (transfer.operation() != VREBankOperation::none) return VRELinkPhase::bankOperation;
+    if (importSaveWaiting) return VRELinkPhase::importSaving;
+    if (savePending) return VRELinkPhase::saving;
+    return VRELinkPhase::ready;
 }
 
 void VRESession::refreshEnabled() {
     const bool ready = isReady();
     // A gesture whose end the views may never report (the editor went away under the mouse)
     // ends here, so the next edit makes its own undo step.
-    if (!ready) transactionCoalescence = false;
+    if (!ready) {
+        transactionCoalescence = false;
+        // A gesture going on when readiness returns starts a new undo step (the history
+        // may have been cleared meanwhile).
+        gestureStepTaken = false;
+    }
     if (enabled == ready) return;
     enabled = ready;
     listener.sessionEnabledDidChange(enabled);
@@ -182,6 +194,7 @@ void VRESession::sendSelectPatch(int index) {
 }
 
 void VRESession::prepareForPatchChange() {
+    ++generation;
     patchReceived = false;
     modified = false;
     // A save of the patch being left is settled by the change: its answer may never come
@@ -468,26 +481,45 @@ void VRESession::flushDeferredUpdate() {
 // ---------------------------------------------------------------------------
 // Editing and undo
 
-void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) {
-    if (!isReady()) return;
+void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) { pushTransactions(&transaction, 1); }
+
+bool VRESession::pushTransactions(const synth_patch_transaction_t* list, unsigned count) {
+    if (!isReady() || list == nullptr || count == 0) return false;
+    const synth_patch_t before = patch;
+    synth_patch_update_t changes;
+    synth_patch_transaction_process(patch.param, list, count, changes);
+    if (changes.empty()) return false;
+    remoteEditGrouping = false;
+    // Within a gesture only its first change makes the undo step.
+    if (!transactionCoalescence && !(gestureDepth > 0 && gestureStepTaken)) {
+        pushUndoCheckpointOf(before);
+        gestureStepTaken = gestureDepth > 0;
+    }
+    pendingUpdate.merge(changes);
     if (!scheduler.isTimerRunning(VRETimerId::transaction))
         scheduler.startTimer(VRETimerId::transaction, transactionPeriodMs);
-    remoteEditGrouping = false;
-    if (!transactionCoalescence) pushUndoCheckpoint();
-    synth_patch_update_t changes;
-    synth_patch_transaction_process(patch.param, &transaction, 1, changes);
-    pendingUpdate.merge(changes);
+    return true;
+}
+
+void VRESession::beginEditGesture() {
+    if (gestureDepth++ == 0) gestureStepTaken = false;
+}
+
+void VRESession::endEditGesture() {
+    if (gestureDepth > 0) --gestureDepth;
 }
 
 synth_patch_t& VRESession::undoSlot(unsigned position) { return undoHistory[(undoBase + position) % undoSlots]; }
 
-void VRESession::pushUndoCheckpoint() {
+void VRESession::pushUndoCheckpoint() { pushUndoCheckpointOf(patch); }
+
+void VRESession::pushUndoCheckpointOf(const synth_patch_t& state) {
     if (undoPosition + 1 > undoSlots - 1) {
         // Full: the oldest checkpoint goes by moving the ring's start, not by shifting 511 patches.
         undoBase = (undoBase + 1) % undoSlots;
         undoPosition = undoSlots - 2;
     }
-    undoSlot(undoPosition) = patch;
+    undoSlot(undoPosition) = state;
     ++undoPosition;
     undoTop = undoPosition;
 }
@@ -513,6 +545,7 @@ void VRESession::restoreCheckpoint(unsigned position) {
 }
 
 void VRESession::wholePatchDidChange(bool sendName, bool asFreshLoad) {
+    ++generation;
     remoteEditGrouping = false;
     // The whole patch supersedes whatever batch was waiting.
     scheduler.stopTimer(VRETimerId::transaction);
@@ -630,10 +663,11 @@ bool VRESession::canPasteToModule(synth_metapatch_module_coords_t coords) const 
 
 bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
     if (!canPasteToModule(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
-    // Byte by byte, each its own undo step, as the user would set them.
+    // Byte by byte, as the user would set them, and one undo step.
+    synth_patch_transaction_t list[synth_patch_module_max_param_size];
     for (uint8_t i = 0; i < moduleClipboard.count; ++i)
-        pushTransaction(
-            synth_patch_transaction_t::set_param({coords.section, coords.module, i}, moduleClipboard.bytes[i]));
+        list[i] = synth_patch_transaction_t::set_param({coords.section, coords.module, i}, moduleClipboard.bytes[i]);
+    pushTransactions(list, moduleClipboard.count);
     return true;
 }
 
@@ -705,6 +739,7 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     // next. Taking the older dump would leave the editor on another patch than the device's.
     if (awaitedPatch >= 0 && dump.number != awaitedPatch) return;
     awaitedPatch = leftPatch = -1;
+    ++generation;
     patch = dump.patch;
     patch.name_end = 0;
     patchNumber = dump.number;

@@ -70,6 +70,17 @@ protected:
     ~VRESessionListener() = default;
 };
 
+// The link's phase: exactly one at a time. The editor takes edits only while ready.
+enum class VRELinkPhase : uint8_t {
+    disconnected,
+    awaitingBank,  // connected; the bank's names are asked for
+    awaitingPatch, // the bank is in; the current (or the selected) patch is asked for
+    ready,
+    saving,        // a save went out; its answer is awaited
+    importSaving,  // an imported patch waits for its save
+    bankOperation, // a bank import, reset or export runs
+};
+
 class VRESession : private VREBankTransferHost {
 public:
     static constexpr unsigned chunkBufferSize = 8192;
@@ -91,7 +102,12 @@ public:
     void disconnect();
     void timerDidFire(VRETimerId id);
 
-    bool isReady() const;
+    VRELinkPhase phase() const;
+    bool isReady() const { return phase() == VRELinkPhase::ready; }
+    // Bumped whenever the current patch is replaced as a whole (a load, a device dump, an
+    // import, a paste, a reset or randomisation, an undo or redo), left, and on connect and
+    // disconnect: an answer to a question asked earlier compares it before it acts.
+    uint32_t patchGeneration() const { return generation; }
     bool isEnabled() const { return enabled; }
     bool isConnected() const { return connected; }
     bool isBankReceived() const { return bankReceived; }
@@ -145,6 +161,13 @@ public:
     // views with the next 30 ms batch.
     static constexpr unsigned undoSlots = 512;
     void pushTransaction(const synth_patch_transaction_t& transaction);
+    // The transactions as one undo step; false, pushing nothing, when not ready or when they
+    // change nothing.
+    bool pushTransactions(const synth_patch_transaction_t* list, unsigned count);
+    // A gesture (a drag, a held key): everything pushed until its end is one undo step, and
+    // a gesture that changes nothing makes none. Gestures nest; the outermost end counts.
+    void beginEditGesture();
+    void endEditGesture();
     void setTransactionCoalescence(bool on) { transactionCoalescence = on; }
     bool isTransactionCoalescence() const { return transactionCoalescence; }
     void pushUndoCheckpoint();
@@ -295,6 +318,10 @@ private:
     synth_patch_update_t deferredUpdate;
     bool transactionCoalescence = false;
     bool remoteEditGrouping = false;
+    unsigned gestureDepth = 0;
+    // The gesture going on has made its undo step.
+    bool gestureStepTaken = false;
+    uint32_t generation = 0;
     bool freshLoad = false;
 
     // Checkpoints below the current state: undoPosition of them; up to undoTop may be redone.
@@ -304,6 +331,7 @@ private:
     unsigned undoPosition = 0;
     unsigned undoTop = 0;
     synth_patch_t& undoSlot(unsigned position);
+    void pushUndoCheckpointOf(const synth_patch_t& state);
     // The device's save waits for a whole patch still going out in chunks.
     bool saveAfterChop = false;
 

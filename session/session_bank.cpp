@@ -107,6 +107,7 @@ void VRESession::bankOperationDidEnd(VREBankOperation operation, VREBankOutcome 
     if (operation == VREBankOperation::import && unsigned(patchNumber) < transfer.index()) {
         // The device's entry under the current patch was replaced: the editor loads it afresh,
         // with no way back to what it held before.
+        ++generation;
         patch = transfer.entry(unsigned(patchNumber));
         patch.name_end = 0;
         savedMetadata = bank[patchNumber];

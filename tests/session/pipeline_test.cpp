@@ -78,6 +78,79 @@ TEST(PipelineTest, AGestureIsOneUndoStepAndOneMessagePerBatchWithTheLatestValue)
     EXPECT_TRUE(rig.inStepWithDevice()) << "undo sends the whole patch";
 }
 
+TEST(PipelineTest, GesturesAndTransactionListsMakeOneUndoStepOnlyWhenSomethingChanged) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    const auto d = continuousParam(rig.session.currentPatch()->param, 1);
+    const uint8_t c0 = rig.value(c), d0 = rig.value(d);
+
+    // A gesture that only repeats the current value, and one with nothing in it.
+    rig.session.beginEditGesture();
+    rig.set(c, c0);
+    rig.session.endEditGesture();
+    rig.session.beginEditGesture();
+    rig.session.endEditGesture();
+    EXPECT_FALSE(rig.session.canUndo()) << "a gesture that changes nothing makes no undo step";
+
+    // Nested gestures: the inner end does not close the step; the first change inside makes it.
+    rig.session.beginEditGesture();
+    rig.set(c, c0);
+    rig.session.beginEditGesture();
+    rig.set(c, uint8_t(c0 ^ 1));
+    rig.session.endEditGesture();
+    rig.run(5);
+    rig.set(d, uint8_t(d0 ^ 1));
+    rig.session.endEditGesture();
+    const synth_patch_transaction_t list[] = {synth_patch_transaction_t::set_param(c, uint8_t(c0 ^ 2)),
+                                              synth_patch_transaction_t::set_param(d, uint8_t(d0 ^ 2))};
+    EXPECT_TRUE(rig.session.pushTransactions(list, 2));
+    EXPECT_FALSE(rig.session.pushTransactions(list, 2)) << "the same values again change nothing";
+    EXPECT_FALSE(rig.session.pushTransactions(nullptr, 2));
+    rig.run(40);
+    EXPECT_TRUE(rig.inStepWithDevice());
+
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), uint8_t(c0 ^ 1));
+    EXPECT_EQ(rig.value(d), uint8_t(d0 ^ 1));
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), c0);
+    EXPECT_EQ(rig.value(d), d0);
+    EXPECT_FALSE(rig.session.canUndo()) << "the list and the nested gesture are one step each";
+}
+
+TEST(PipelineTest, TheGenerationMovesWithEveryReplacedPatchButNotWithEdits) {
+    ReadyRig rig;
+    const auto c = continuousParam(rig.session.currentPatch()->param, 0);
+    uint32_t last = rig.session.patchGeneration();
+    auto moved = [&] {
+        const bool result = rig.session.patchGeneration() != last;
+        last = rig.session.patchGeneration();
+        return result;
+    };
+    rig.set(c, uint8_t(rig.value(c) ^ 1));
+    rig.run(40);
+    EXPECT_TRUE(rig.session.compactCurrentPatch());
+    EXPECT_FALSE(moved()) << "edits keep the patch";
+    rig.session.undo();
+    EXPECT_TRUE(moved()) << "undo";
+    rig.session.redo();
+    EXPECT_TRUE(moved()) << "redo";
+    EXPECT_TRUE(rig.session.resetCurrentPatch());
+    EXPECT_TRUE(moved()) << "reset";
+    EXPECT_TRUE(rig.session.pasteToCurrentPatch(synth_patch_default()));
+    EXPECT_TRUE(moved()) << "paste";
+    rig.session.bankSelectPatch((rig.session.currentPatchNumber() + 1) % 200);
+    EXPECT_TRUE(moved()) << "a selection leaves the patch";
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_TRUE(moved()) << "the device's dump";
+    EXPECT_TRUE(rig.session.importPatch(synth_patch_default()));
+    EXPECT_TRUE(moved()) << "import";
+    rig.session.stop();
+    EXPECT_TRUE(moved()) << "disconnect";
+    rig.start();
+    EXPECT_TRUE(moved()) << "connect";
+}
+
 TEST(PipelineTest, TwoParametersOfOneModuleInABatchGoOutAsOneWholeModuleMessage) {
     ReadyRig rig;
     const auto a = continuousParam(rig.session.currentPatch()->param, 0);
@@ -292,13 +365,15 @@ TEST(PipelineTest, ModulesAreCopiedAndPastedByPositionWithinOneSection) {
     std::vector<uint8_t> bytes(
         synth_metapatch_module_param(rig.session.currentPatch()->param, fx0),
         synth_metapatch_module_param(rig.session.currentPatch()->param, fx0) + source->param_count);
-    const unsigned undoBefore = rig.session.undoPositionForTests();
+    const synth_patch_t before = *rig.session.currentPatch();
     ASSERT_TRUE(rig.session.pasteToModule(fx1));
     const uint8_t* target = synth_metapatch_module_param(rig.session.currentPatch()->param, fx1);
     for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(target[i], bytes[i]) << i;
-    EXPECT_EQ(rig.session.undoPositionForTests(), undoBefore + bytes.size()) << "one undo step per byte";
     rig.run(100);
     EXPECT_TRUE(rig.inStepWithDevice());
+    rig.session.undo();
+    EXPECT_EQ(std::memcmp(rig.session.currentPatch()->param, before.param, synth_patch_param_size), 0)
+        << "the paste is one undo step";
 }
 
 TEST(PipelineTest, RenamingKeepsWholeCharactersWithinSixteenBytes) {
