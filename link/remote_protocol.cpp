@@ -1,5 +1,5 @@
-#include "remote_protocol.h"
-#include "readwrite.h"
+#include "link/remote_protocol.h"
+#include "model/readwrite.h"
 
 #include <cstring>
 
@@ -232,10 +232,14 @@ bool remote_module_update_apply(uint8_t* data, const remote_module_update_t& upd
     if (!remote_module_update_accept(data, update)) return false;
     uint8_t* instance = synth_metapatch_module_param(data, synth_metapatch.module_coords[update.module_index]);
     std::memcpy(instance + update.first_param, update.values, update.count);
+    // Every parameter of a run is marked, which makes a run of several a whole-module change:
+    // marking the first alone would leave the others' widgets stale and keep them out of the
+    // editor's answer, which must carry what the editor holds over a crossing edit of its own.
     if (update.whole_module)
         changes[update.module_index].module_updated();
     else
-        changes[update.module_index].param_updated(update.first_param);
+        for (unsigned i = 0; i < update.count; ++i)
+            changes[update.module_index].param_updated(uint8_t(update.first_param + i));
     return true;
 }
 

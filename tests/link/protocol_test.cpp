@@ -1,6 +1,6 @@
-#include "../model/patch_fixtures.h"
-#include "readwrite.h"
-#include "remote_protocol.h"
+#include "tests/model/patch_fixtures.h"
+#include "model/readwrite.h"
+#include "link/remote_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,16 @@ struct patch_fixture {
 
 } // namespace
 
-TEST(ModuleUpdate, AppliesRunsAndMarksWholeOrFirstParameter) {
-    patch_fixture f;
+// A single parameter is marked alone; a run of several, which the device may send, marks
+// the whole module, so that every parameter it carries is shown and answered.
+TEST(ModuleUpdate, AppliesRunsAndMarksEveryParameterTheyCarry) {
     struct example {
         bytes payload;
         bool whole;
     };
-    for (const example& e : {example{{0x00, 0x23, 0x40}, true}, example{{0x00, 0x03, 0x40, 0x41}, false}}) {
+    for (const example& e : {example{{0x00, 0x23, 0x40}, true}, example{{0x00, 0x03, 0x40}, false},
+                             example{{0x00, 0x03, 0x40, 0x41}, true}}) {
+        patch_fixture f;
         remote_module_update_t update;
         ASSERT_TRUE(remote_parse_module_update(e.payload.data(), unsigned(e.payload.size()), update));
         synth_patch_update_t changes;

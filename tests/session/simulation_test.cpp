@@ -350,6 +350,9 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         {237124, "defaults",
          "an export on a wire that only repeats kept a default patch for an entry whose answers came "
          "lengthened by a repeated chunk many times in a row"},
+        {1538, "snapshot-reset-at-handshake,edit-runs",
+         "a knob on the device reported as a run crossed an undo going out in chunks: the editor "
+         "took the run's other parameters without marking them, so its answer left them out"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
