@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,70 +122,97 @@ constexpr const char* entry_columns =
     "(SELECT group_concat(name, char(31)) FROM (SELECT t.name FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id "
     "WHERE pt.patch_id = p.id ORDER BY t.name COLLATE NOCASE)) FROM patch p";
 
-// The WHERE part of a search and its parameters. Only fixed fragments go into the text;
-// everything the user typed is a parameter.
-struct where_clause {
-    std::string sql;
-    std::vector<std::string> text;
-    std::vector<int64_t> ints;
-    std::vector<double> reals;
-    enum kind : uint8_t { text_kind, int_kind, real_kind };
-    std::vector<std::pair<kind, size_t>> order;
+// A search as SQL: sets of patch ids (names, module types, tags, sightings), each a SELECT
+// of one column "id", and conditions on the patch's own columns. Only fixed fragments go
+// into the text; everything the user typed is a parameter.
+struct query_sql {
+    using param = std::variant<int64_t, double, std::string>;
+    struct part {
+        std::string sql;
+        std::vector<param> params;
+    };
+    std::vector<part> sets;
+    std::vector<part> conditions;
     bool matches_nothing = false;
 
-    void add(const char* fragment) { sql += fragment; }
-    void text_param(std::string v) {
-        order.push_back({text_kind, text.size()});
-        text.push_back(std::move(v));
+    part& set(std::string sql) {
+        sets.push_back({std::move(sql), {}});
+        return sets.back();
     }
-    void int_param(int64_t v) {
-        order.push_back({int_kind, ints.size()});
-        ints.push_back(v);
+    part& condition(std::string sql) {
+        conditions.push_back({std::move(sql), {}});
+        return conditions.back();
     }
-    void real_param(double v) {
-        order.push_back({real_kind, reals.size()});
-        reals.push_back(v);
+
+    // " WHERE ..." over patch p. in_order keeps the sets from driving the query (the unary
+    // plus), so that it walks the sort's index and stops at the page's end: far quicker
+    // when many patches match, far slower when few do.
+    std::string where(bool in_order) const {
+        std::string sql = " WHERE 1";
+        for (const part& p : sets) sql += (in_order ? " AND +p.id IN (" : " AND p.id IN (") + p.sql + ")";
+        for (const part& p : conditions) sql += " AND " + p.sql;
+        return sql;
     }
-    int bind(VRESqliteStatement& s) const {
+    // The count from the sets alone, without a patch row read, when nothing else filters.
+    std::string count_of_sets() const {
+        std::string sql = "SELECT count(*) FROM (";
+        for (size_t i = 0; i < sets.size(); ++i) sql += (i ? " INTERSECT " : "") + sets[i].sql;
+        // A single set may name a patch twice (two of its names match).
+        return sets.size() == 1 ? "SELECT count(DISTINCT id) FROM (" + sets[0].sql + ")" : sql + ")";
+    }
+    int bind(VRESqliteStatement& s, bool with_conditions = true) const {
         int index = 1;
-        for (const auto& [k, i] : order) {
-            if (k == text_kind)
-                s.bind(index++, text[i]);
-            else if (k == int_kind)
-                s.bind(index++, ints[i]);
-            else
-                s.bind(index++, reals[i]);
-        }
+        auto bind_all = [&](const std::vector<part>& parts) {
+            for (const part& p : parts)
+                for (const param& v : p.params) {
+                    if (const auto* i = std::get_if<int64_t>(&v))
+                        s.bind(index++, *i);
+                    else if (const auto* d = std::get_if<double>(&v))
+                        s.bind(index++, *d);
+                    else
+                        s.bind(index++, std::get<std::string>(v));
+                }
+        };
+        bind_all(sets);
+        if (with_conditions) bind_all(conditions);
         return index;
     }
 };
 
-where_clause where_of(const VRELibraryQuery& q) {
-    where_clause w;
-    w.add(" WHERE 1");
+query_sql sql_of(const VRELibraryQuery& q) {
+    query_sql w;
     const std::vector<std::string> words = words_of(q.text);
     if (!words.empty()) {
         // One of the patch's names must hold every word.
-        w.add(" AND p.id IN (SELECT n.patch_id FROM patch_name n WHERE 1");
-        std::string indexed;
         const bool prefix = q.match == VRELibraryNameMatch::prefix;
+        std::string indexed;
+        std::vector<std::string> short_words; // shorter than a trigram: compared directly
         for (const std::string& word : words) {
             if (prefix || characters(word) >= 3) {
                 if (!indexed.empty()) indexed += " AND ";
                 indexed += fts_string(word);
                 if (prefix) indexed += '*';
             } else {
-                // Shorter than a trigram: compared directly.
-                w.add(" AND instr(lower(n.name), ?) > 0");
-                w.text_param(lower_ascii(word));
+                short_words.push_back(lower_ascii(word));
             }
         }
-        if (!indexed.empty()) {
-            w.add(prefix ? " AND n.id IN (SELECT rowid FROM name_words WHERE name_words MATCH ?)"
-                         : " AND n.id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)");
-            w.text_param(indexed);
+        if (short_words.empty()) {
+            w.set(prefix ? "SELECT rowid >> 6 AS id FROM name_words WHERE name_words MATCH ?"
+                         : "SELECT rowid >> 6 AS id FROM name_grams WHERE name_grams MATCH ?")
+                .params.push_back(indexed);
+        } else {
+            std::string sql = "SELECT n.patch_id AS id FROM patch_name n WHERE 1";
+            std::vector<query_sql::param> params;
+            for (std::string& word : short_words) {
+                sql += " AND instr(lower(n.name), ?) > 0";
+                params.push_back(std::move(word));
+            }
+            if (!indexed.empty()) {
+                sql += " AND n.id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)";
+                params.push_back(indexed);
+            }
+            w.set(sql).params = std::move(params);
         }
-        w.add(")");
     }
     for (const std::string& word : q.modules) {
         const std::vector<std::string> types = VRELibrary::moduleTypesNamed(word);
@@ -192,44 +220,32 @@ where_clause where_of(const VRELibraryQuery& q) {
             w.matches_nothing = true;
             continue;
         }
-        w.add(
-            " AND p.id IN (SELECT pm.patch_id FROM patch_module pm WHERE pm.module_type_id IN "
-            "(SELECT id FROM module_type WHERE 0");
+        std::string sql =
+            "SELECT pm.patch_id AS id FROM patch_module pm WHERE pm.module_type_id IN (SELECT id FROM module_type "
+            "WHERE 0";
+        std::vector<query_sql::param> params;
         for (const std::string& type : types) {
             const size_t slash = type.find('/');
-            w.add(" OR (section = ? AND module = ?)");
-            w.text_param(type.substr(0, slash));
-            w.text_param(type.substr(slash + 1));
+            sql += " OR (section = ? AND module = ?)";
+            params.push_back(type.substr(0, slash));
+            params.push_back(type.substr(slash + 1));
         }
-        w.add("))");
+        w.set(sql + ")").params = std::move(params);
     }
-    for (const std::string& tag : q.tags) {
-        w.add(" AND p.id IN (SELECT pt.patch_id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?)");
-        w.text_param(tag);
-    }
-    if (q.favouritesOnly) w.add(" AND p.favourite = 1");
-    if (q.minRating > 0) {
-        w.add(" AND p.rating >= ?");
-        w.int_param(q.minRating);
-    }
-    if (q.minLoad) {
-        w.add(" AND p.load >= ?");
-        w.real_param(double(*q.minLoad));
-    }
-    if (q.maxLoad) {
-        w.add(" AND p.load <= ?");
-        w.real_param(double(*q.maxLoad));
-    }
+    for (const std::string& tag : q.tags)
+        w.set("SELECT pt.patch_id AS id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?")
+            .params.push_back(tag);
     if (q.source || q.metFromMs || q.metToMs) {
-        w.add(" AND p.id IN (SELECT s.patch_id FROM sighting s WHERE s.time BETWEEN ? AND ?");
-        w.int_param(q.metFromMs.value_or(INT64_MIN));
-        w.int_param(q.metToMs.value_or(INT64_MAX));
-        if (q.source) {
-            w.add(" AND s.source = ?");
-            w.int_param(int64_t(*q.source));
-        }
-        w.add(")");
+        query_sql::part& p = w.set("SELECT s.patch_id AS id FROM sighting s WHERE s.time BETWEEN ? AND ?" +
+                                   std::string(q.source ? " AND s.source = ?" : ""));
+        p.params.push_back(q.metFromMs.value_or(INT64_MIN));
+        p.params.push_back(q.metToMs.value_or(INT64_MAX));
+        if (q.source) p.params.push_back(int64_t(*q.source));
     }
+    if (q.favouritesOnly) w.condition("p.favourite = 1");
+    if (q.minRating > 0) w.condition("p.rating >= ?").params.push_back(int64_t(q.minRating));
+    if (q.minLoad) w.condition("p.load >= ?").params.push_back(double(*q.minLoad));
+    if (q.maxLoad) w.condition("p.load <= ?").params.push_back(double(*q.maxLoad));
     return w;
 }
 
@@ -281,6 +297,21 @@ std::string VRELibraryDefaultPath() {
 
 VRELibrary::VRELibrary(Clock clock) : clock_(std::move(clock)) {}
 
+void VRELibrary::close() {
+    statements_.clear();
+    db_.close();
+}
+
+VRESqliteStatement& VRELibrary::statement(const char* sql) {
+    for (auto& [text, s] : statements_)
+        if (text == sql) {
+            s->reset();
+            return *s;
+        }
+    statements_.emplace_back(sql, std::make_unique<VRESqliteStatement>(db_, sql));
+    return *statements_.back().second;
+}
+
 int64_t VRELibrary::now() const {
     if (clock_) return clock_();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -304,6 +335,7 @@ std::vector<std::string> VRELibrary::moduleTypesNamed(const std::string& word) {
 }
 
 void VRELibrary::openOrThrow(const std::string& path) {
+    close();
     db_.open(path);
     db_.exec("PRAGMA busy_timeout = 10000");
     static_assert(busy_timeout_ms == 10000, "the pragma above");
@@ -321,6 +353,8 @@ void VRELibrary::openOrThrow(const std::string& path) {
     db_.exec("PRAGMA journal_mode = WAL");
     db_.exec("PRAGMA synchronous = FULL");
     db_.exec("PRAGMA foreign_keys = ON");
+    // 16 MB of pages: searches over a large library stay in memory.
+    db_.exec("PRAGMA cache_size = -16384");
     if (version < int64_t(VRELibrarySchemaVersion)) {
         VRESqliteTransaction t(db_);
         // Another process may have brought it up to date meanwhile.
@@ -370,7 +404,7 @@ VRELibraryOpenResult VRELibrary::open(const std::string& path) {
         result.ok = true;
         return result;
     } catch (const VRESqliteError& e) {
-        db_.close();
+        close();
         if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT) {
             result.reason = e.what();
             return result;
@@ -400,7 +434,7 @@ VRELibraryOpenResult VRELibrary::open(const std::string& path) {
         openOrThrow(path);
         result.ok = true;
     } catch (const VRESqliteError& e) {
-        db_.close();
+        close();
         result.reason += std::string("; a fresh library did not open either: ") + e.what();
     }
     return result;
@@ -411,6 +445,17 @@ VRELibraryAddResult VRELibrary::add(const synth_patch_t& patch, const VRELibrary
     const VRELibraryAddResult r = addInTransaction(patch, sighting);
     t.commit();
     return r;
+}
+
+std::vector<VRELibraryAddResult> VRELibrary::addAll(const std::vector<synth_patch_t>& patches,
+                                                    const std::vector<VRELibrarySighting>& sightings) {
+    std::vector<VRELibraryAddResult> results;
+    if (patches.size() != sightings.size()) return results;
+    results.reserve(patches.size());
+    VRESqliteTransaction t(db_);
+    for (size_t i = 0; i < patches.size(); ++i) results.push_back(addInTransaction(patches[i], sightings[i]));
+    t.commit();
+    return results;
 }
 
 VRELibraryAddResult VRELibrary::addInTransaction(const synth_patch_t& patch, const VRELibrarySighting& sighting) {
@@ -424,25 +469,28 @@ VRELibraryAddResult VRELibrary::addInTransaction(const synth_patch_t& patch, con
 
     VRELibraryAddResult result;
     {
-        VRESqliteStatement find(db_, "SELECT id FROM patch WHERE fingerprint = ?");
+        VRESqliteStatement& find = statement("SELECT patch_id FROM patch_record WHERE fingerprint = ?");
         find.bind(1, fingerprint.data(), fingerprint.size());
         if (find.step()) result.id = find.columnInt(0);
+        find.reset();
     }
     if (result.id == 0) {
-        VRESqliteStatement insert(db_,
-                                  "INSERT INTO patch (fingerprint, record, name, colour, load, first_met, last_met) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(1, fingerprint.data(), fingerprint.size())
-            .bind(2, stored, synth_patch_param_size)
-            .bind(3, name)
-            .bind(4, int64_t(patch.param[1]))
-            .bind(5, double(synth_metapatch_cpu_load(patch.param)))
-            .bind(6, time)
-            .bind(7, time);
-        insert.run();
+        statement("INSERT INTO patch (name, colour, load, first_met, last_met) VALUES (?, ?, ?, ?, ?)")
+            .bind(1, name)
+            .bind(2, int64_t(patch.param[1]))
+            .bind(3, double(synth_metapatch_cpu_load(patch.param)))
+            .bind(4, time)
+            .bind(5, time)
+            .run();
         result.id = db_.lastInsertId();
         result.added = true;
-        VRESqliteStatement module(db_, "INSERT OR IGNORE INTO patch_module (module_type_id, patch_id) VALUES (?, ?)");
+        statement("INSERT INTO patch_record (patch_id, fingerprint, record) VALUES (?, ?, ?)")
+            .bind(1, result.id)
+            .bind(2, fingerprint.data(), fingerprint.size())
+            .bind(3, stored, synth_patch_param_size)
+            .run();
+        VRESqliteStatement& module =
+            statement("INSERT OR IGNORE INTO patch_module (module_type_id, patch_id) VALUES (?, ?)");
         for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
             const synth_metapatch_section_t& section = synth_metapatch.sections[s];
             if (!section.has_type_byte) continue;
@@ -455,27 +503,34 @@ VRELibraryAddResult VRELibrary::addInTransaction(const synth_patch_t& patch, con
             }
         }
     } else {
-        VRESqliteStatement update(
-            db_, "UPDATE patch SET last_met = max(last_met, ?), first_met = min(first_met, ?) WHERE id = ?");
-        update.bind(1, time).bind(2, time).bind(3, result.id).run();
+        statement("UPDATE patch SET last_met = max(last_met, ?1), first_met = min(first_met, ?1) WHERE id = ?2")
+            .bind(1, time)
+            .bind(2, result.id)
+            .run();
     }
     if (!name.empty()) {
-        VRESqliteStatement named(db_, "INSERT OR IGNORE INTO patch_name (patch_id, name) VALUES (?, ?)");
-        named.bind(1, result.id).bind(2, name).run();
+        // Numbered after the names already kept; a name already kept is left as it is.
+        statement(
+            "INSERT OR IGNORE INTO patch_name (id, patch_id, name) SELECT ?1 * 64 + n, ?1, ?2 FROM "
+            "(SELECT count(*) AS n FROM patch_name WHERE patch_id = ?1) WHERE n < 64")
+            .bind(1, result.id)
+            .bind(2, name)
+            .run();
     }
     // A file read again adds no second sighting of the same entry; saves on the device
     // always do, as they make up a slot's history.
     bool seen = false;
     if (sighting.source == VRELibrarySource::fileImport && !sighting.path.empty()) {
-        VRESqliteStatement same(db_,
-                                "SELECT 1 FROM sighting WHERE path = ? AND slot IS ? AND patch_id = ? AND source = ?");
+        VRESqliteStatement& same =
+            statement("SELECT 1 FROM sighting WHERE path = ? AND slot IS ? AND patch_id = ? AND source = ?");
         same.bind(1, sighting.path).bind(3, result.id).bind(4, int64_t(sighting.source));
         if (slot >= 0) same.bind(2, int64_t(slot));
         seen = same.step();
+        same.reset();
     }
     if (!seen) {
-        VRESqliteStatement insert(
-            db_, "INSERT INTO sighting (patch_id, source, path, slot, name, time) VALUES (?, ?, ?, ?, ?, ?)");
+        VRESqliteStatement& insert =
+            statement("INSERT INTO sighting (patch_id, source, path, slot, name, time) VALUES (?, ?, ?, ?, ?, ?)");
         insert.bind(1, result.id).bind(2, int64_t(sighting.source));
         if (!sighting.path.empty()) insert.bind(3, sighting.path);
         if (slot >= 0) insert.bind(4, int64_t(slot));
@@ -484,11 +539,21 @@ VRELibraryAddResult VRELibrary::addInTransaction(const synth_patch_t& patch, con
     return result;
 }
 
-std::vector<VRELibraryEntry> VRELibrary::search(const VRELibraryQuery& query, int64_t offset, int64_t limit) {
+std::vector<VRELibraryEntry> VRELibrary::search(const VRELibraryQuery& query, int64_t offset, int64_t limit,
+                                                std::optional<int64_t> total) {
     std::vector<VRELibraryEntry> entries;
-    const where_clause w = where_of(query);
+    const query_sql w = sql_of(query);
     if (w.matches_nothing || limit <= 0) return entries;
-    const std::string sql = std::string(entry_columns) + w.sql + order_of(query) + " LIMIT ? OFFSET ?";
+    // Walking the sort's index pays when a good part of the library matches: the page's
+    // rows come early. Without the count, the sets drive, which is never slow by much.
+    bool in_order = false;
+    if (total && !w.sets.empty()) {
+        VRESqliteStatement& size = statement("SELECT max(id) FROM patch");
+        const int64_t patches = size.step() ? size.columnInt(0) : 0;
+        size.reset();
+        in_order = *total * 20 >= patches;
+    }
+    const std::string sql = std::string(entry_columns) + w.where(in_order) + order_of(query) + " LIMIT ? OFFSET ?";
     VRESqliteStatement s(db_, sql.c_str());
     const int next = w.bind(s);
     s.bind(next, limit).bind(next + 1, offset < 0 ? 0 : offset);
@@ -497,9 +562,10 @@ std::vector<VRELibraryEntry> VRELibrary::search(const VRELibraryQuery& query, in
 }
 
 int64_t VRELibrary::count(const VRELibraryQuery& query) {
-    const where_clause w = where_of(query);
+    const query_sql w = sql_of(query);
     if (w.matches_nothing) return 0;
-    const std::string sql = "SELECT count(*) FROM patch p" + w.sql;
+    const bool sets_only = !w.sets.empty() && w.conditions.empty();
+    const std::string sql = sets_only ? w.count_of_sets() : "SELECT count(*) FROM patch p" + w.where(false);
     VRESqliteStatement s(db_, sql.c_str());
     w.bind(s);
     return s.step() ? s.columnInt(0) : 0;
@@ -514,7 +580,8 @@ std::optional<VRELibraryEntry> VRELibrary::entry(int64_t id) {
 }
 
 std::optional<synth_patch_t> VRELibrary::patch(int64_t id) {
-    VRESqliteStatement s(db_, "SELECT record, name FROM patch WHERE id = ?");
+    VRESqliteStatement s(
+        db_, "SELECT r.record, p.name FROM patch p JOIN patch_record r ON r.patch_id = p.id WHERE p.id = ?");
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     const std::vector<uint8_t> stored = s.columnBlob(0);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,10 +145,14 @@ public:
     // an older schema up to date. A file that is not a library this version can use is
     // renamed aside (never overwritten) and a fresh library started; the result says so.
     VRELibraryOpenResult open(const std::string& path);
-    void close() { db_.close(); }
+    void close();
     bool isOpen() const { return db_.isOpen(); }
 
     VRELibraryAddResult add(const synth_patch_t& patch, const VRELibrarySighting& sighting);
+    // Several patches in one transaction (a whole bank export): all kept or none.
+    // sightings[i] goes with patches[i]; both have the same length.
+    std::vector<VRELibraryAddResult> addAll(const std::vector<synth_patch_t>& patches,
+                                            const std::vector<VRELibrarySighting>& sightings);
 
     // Reads every file under the paths (folders recursively, symbolic links followed,
     // each folder once) and adds the patches of patch files, bank files (their non-default
@@ -158,8 +163,10 @@ public:
                                        const std::atomic<bool>* cancel = nullptr);
 
     // One page of the results (offset, limit), and how many there are. A module word or
-    // tag that names nothing matches no patch.
-    std::vector<VRELibraryEntry> search(const VRELibraryQuery& query, int64_t offset, int64_t limit);
+    // tag that names nothing matches no patch. Given the count (a view has it for its scroll
+    // bar), a search that matches much of the library is answered by walking in order.
+    std::vector<VRELibraryEntry> search(const VRELibraryQuery& query, int64_t offset, int64_t limit,
+                                        std::optional<int64_t> total = std::nullopt);
     int64_t count(const VRELibraryQuery& query);
 
     std::optional<VRELibraryEntry> entry(int64_t id);
@@ -186,16 +193,21 @@ public:
     void setImportBatchPatches(size_t patches) { importBatchPatches_ = patches ? patches : 1; }
     static constexpr int ratingMax = 5;
     static constexpr size_t tagMaxSize = 64;
+    // Names kept per patch; later ones are still in its sightings.
+    static constexpr int namesMax = 64;
 
 private:
     void openOrThrow(const std::string& path);
     void ensureModuleTypes();
     VRELibraryAddResult addInTransaction(const synth_patch_t& patch, const VRELibrarySighting& sighting);
     int64_t now() const;
+    // A prepared statement kept for the library's life, reset and ready for parameters.
+    VRESqliteStatement& statement(const char* sql);
 
     Clock clock_;
     size_t importBatchPatches_ = 2000;
     VRESqliteDatabase db_;
+    std::vector<std::pair<const char*, std::unique_ptr<VRESqliteStatement>>> statements_;
     // Module type row ids by section and module order, read once per opening.
     int64_t moduleTypeIds_[synth_metapatch_section_size][256] = {};
 };

@@ -1,13 +1,11 @@
 #include "library/schema.h"
 
 const char* const VRELibrarySchemaSteps[] = {
-    // 1: patches, their names (searched as words and as substrings), module types, the
+    // 1: patches, their stored bytes, their names (searched as words and as substrings), module types, the
     // places they were met, tags.
     R"sql(
 CREATE TABLE patch (
     id INTEGER PRIMARY KEY,
-    fingerprint BLOB NOT NULL UNIQUE,
-    record BLOB NOT NULL,
     name TEXT NOT NULL,
     colour INTEGER NOT NULL,
     load REAL NOT NULL,
@@ -17,11 +15,19 @@ CREATE TABLE patch (
     rating INTEGER NOT NULL DEFAULT 0 CHECK (rating BETWEEN 0 AND 5),
     note TEXT NOT NULL DEFAULT ''
 );
+-- The stored bytes apart, so that a search scanning patch rows reads small rows.
+CREATE TABLE patch_record (
+    patch_id INTEGER PRIMARY KEY REFERENCES patch (id) ON DELETE CASCADE,
+    fingerprint BLOB NOT NULL UNIQUE,
+    record BLOB NOT NULL
+);
 CREATE INDEX patch_by_name ON patch (name COLLATE NOCASE, id);
 CREATE INDEX patch_by_first_met ON patch (first_met, id);
 CREATE INDEX patch_by_rating ON patch (rating, id);
 CREATE INDEX patch_by_load ON patch (load, id);
 
+-- id is patch_id * 64 + the name's number, so the name indexes give the patch directly
+-- (rowid >> 6) without a lookup per row.
 CREATE TABLE patch_name (
     id INTEGER PRIMARY KEY,
     patch_id INTEGER NOT NULL REFERENCES patch (id) ON DELETE CASCADE,

@@ -233,7 +233,7 @@ int run_search(int argc, char** argv, FILE* out, FILE* err) {
     if (!p.open(library, err)) return 1;
     return guarded(p.command, err, [&] {
         const int64_t total = library.count(q.query);
-        const std::vector<VRELibraryEntry> entries = library.search(q.query, offset, limit);
+        const std::vector<VRELibraryEntry> entries = library.search(q.query, offset, limit, total);
         if (json) {
             nlohmann::json list = nlohmann::json::array();
             for (const VRELibraryEntry& e : entries) list.push_back(entry_json(e));
@@ -267,7 +267,7 @@ int run_export(int argc, char** argv, FILE* out, FILE* err) {
     if (!p.open(library, err)) return 1;
     return guarded(p.command, err, [&] {
         const int64_t total = library.count(q.query);
-        const std::vector<VRELibraryEntry> entries = library.search(q.query, 0, synth_patch_bank_size);
+        const std::vector<VRELibraryEntry> entries = library.search(q.query, 0, synth_patch_bank_size, total);
         // The rest of the bank holds default patches, which read as empty slots.
         std::vector<synth_patch_t> bank(synth_patch_bank_size, synth_patch_default());
         for (size_t i = 0; i < entries.size(); ++i) {

@@ -99,6 +99,25 @@ TEST_F(Library, OneEntryKeepsEveryNameItWasMetUnder) {
     EXPECT_STREQ(back->name, "Warm Pad");
 }
 
+TEST_F(Library, NamesPastTheLimitAreOnlyInTheSightings) {
+    synth_patch_t p = test_patch(5, "Name 0");
+    int64_t id = 0;
+    for (int i = 0; i < VRELibrary::namesMax + 3; ++i) {
+        const std::string name = "Name " + std::to_string(i);
+        synth_patch_copy_name(p.name, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()));
+        id = library.add(p, at(t0 + i)).id;
+    }
+    const std::vector<std::string> names = library.names(id);
+    ASSERT_EQ(names.size(), size_t(VRELibrary::namesMax));
+    EXPECT_EQ(names.back(), "Name 63");
+    EXPECT_EQ(library.sightings(id).size(), size_t(VRELibrary::namesMax + 3));
+    VRELibraryQuery q;
+    q.text = "Name 63";
+    EXPECT_EQ(library.count(q), 1);
+    q.text = "Name 64";
+    EXPECT_EQ(library.count(q), 0);
+}
+
 TEST_F(Library, FileFormsOfOnePatchAreOneEntry) {
     // The record form's padding past its 979 bytes means nothing; the SysEx form is the same patch.
     const synth_patch_t p = test_patch(3, "Glass");
@@ -237,7 +256,12 @@ TEST_F(LibrarySearch, FindsByEveryCriterion) {
         VRELibraryQuery q;
         c.query(q);
         EXPECT_EQ(names_found(q), c.names);
-        EXPECT_EQ(library.count(q), int64_t(c.names.size()));
+        const int64_t total = library.count(q);
+        EXPECT_EQ(total, int64_t(c.names.size()));
+        // With the count given, a search matching much of the library walks in order: same rows.
+        std::vector<std::string> walked;
+        for (const VRELibraryEntry& e : library.search(q, 0, 1000, total)) walked.push_back(e.name);
+        EXPECT_EQ(walked, c.names);
     }
 }
 
