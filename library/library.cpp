@@ -123,47 +123,59 @@ constexpr const char* entry_columns =
     "WHERE pt.patch_id = p.id ORDER BY t.name COLLATE NOCASE)) FROM patch p";
 
 // A search as SQL: sets of patch ids (names, module types, tags, sightings), each a SELECT
-// of one column "id", and conditions on the patch's own columns. Only fixed fragments go
-// into the text; everything the user typed is a parameter.
+// of one column "id" and, but for names, the same test as a correlated EXISTS on p.id; and
+// conditions on the patch's own columns. Only fixed fragments go into the text; everything
+// the user typed is a parameter.
 struct query_sql {
     using param = std::variant<int64_t, double, std::string>;
     struct part {
         std::string sql;
+        std::string exists; // empty for the name sets, which only an index answers
         std::vector<param> params;
+        bool distinct = false; // no id twice
     };
     std::vector<part> sets;
     std::vector<part> conditions;
     bool matches_nothing = false;
 
-    part& set(std::string sql) {
-        sets.push_back({std::move(sql), {}});
+    part& set(std::string sql, std::string exists = {}) {
+        sets.push_back({std::move(sql), std::move(exists), {}, false});
         return sets.back();
     }
     part& condition(std::string sql) {
-        conditions.push_back({std::move(sql), {}});
+        conditions.push_back({std::move(sql), {}, {}, false});
         return conditions.back();
     }
 
-    // " WHERE ..." over patch p. in_order keeps the sets from driving the query (the unary
-    // plus), so that it walks the sort's index and stops at the page's end: far quicker
-    // when many patches match, far slower when few do.
+    // " WHERE ..." over patch p. in_order keeps every set from driving the query (the unary
+    // plus, or the probe of EXISTS), so that it walks the sort's index and stops at the
+    // page's end: far quicker when many patches match, slower when few do. Otherwise the
+    // first set drives and the others are probed.
     std::string where(bool in_order) const {
         std::string sql = " WHERE 1";
-        for (const part& p : sets) sql += (in_order ? " AND +p.id IN (" : " AND p.id IN (") + p.sql + ")";
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const part& p = sets[i];
+            if (!p.exists.empty() && (in_order || i > 0))
+                sql += " AND " + p.exists;
+            else
+                sql += (in_order ? " AND +p.id IN (" : " AND p.id IN (") + p.sql + ")";
+        }
         for (const part& p : conditions) sql += " AND " + p.sql;
         return sql;
     }
     // The count from the sets alone, without a patch row read, when nothing else filters.
     std::string count_of_sets() const {
+        if (sets.size() == 1)
+            return (sets[0].distinct ? "SELECT count(*) FROM (" : "SELECT count(DISTINCT id) FROM (") + sets[0].sql +
+                   ")";
         std::string sql = "SELECT count(*) FROM (";
         for (size_t i = 0; i < sets.size(); ++i) sql += (i ? " INTERSECT " : "") + sets[i].sql;
-        // A single set may name a patch twice (two of its names match).
-        return sets.size() == 1 ? "SELECT count(DISTINCT id) FROM (" + sets[0].sql + ")" : sql + ")";
+        return sql + ")";
     }
-    int bind(VRESqliteStatement& s, bool with_conditions = true) const {
+    int bind(VRESqliteStatement& s) const {
         int index = 1;
-        auto bind_all = [&](const std::vector<part>& parts) {
-            for (const part& p : parts)
+        for (const std::vector<part>* parts : {&sets, &conditions})
+            for (const part& p : *parts)
                 for (const param& v : p.params) {
                     if (const auto* i = std::get_if<int64_t>(&v))
                         s.bind(index++, *i);
@@ -172,9 +184,6 @@ struct query_sql {
                     else
                         s.bind(index++, std::get<std::string>(v));
                 }
-        };
-        bind_all(sets);
-        if (with_conditions) bind_all(conditions);
         return index;
     }
 };
@@ -220,24 +229,34 @@ query_sql sql_of(const VRELibraryQuery& q) {
             w.matches_nothing = true;
             continue;
         }
-        std::string sql =
-            "SELECT pm.patch_id AS id FROM patch_module pm WHERE pm.module_type_id IN (SELECT id FROM module_type "
-            "WHERE 0";
+        std::string types_sql = "(SELECT id FROM module_type WHERE 0";
         std::vector<query_sql::param> params;
         for (const std::string& type : types) {
             const size_t slash = type.find('/');
-            sql += " OR (section = ? AND module = ?)";
+            types_sql += " OR (section = ? AND module = ?)";
             params.push_back(type.substr(0, slash));
             params.push_back(type.substr(slash + 1));
         }
-        w.set(sql + ")").params = std::move(params);
+        types_sql += ")";
+        query_sql::part& p =
+            w.set("SELECT pm.patch_id AS id FROM patch_module pm WHERE pm.module_type_id IN " + types_sql,
+                  "EXISTS (SELECT 1 FROM patch_module pm WHERE pm.patch_id = p.id AND pm.module_type_id IN " +
+                      types_sql + ")");
+        p.params = std::move(params);
+        p.distinct = types.size() == 1;
     }
-    for (const std::string& tag : q.tags)
-        w.set("SELECT pt.patch_id AS id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?")
-            .params.push_back(tag);
+    for (const std::string& tag : q.tags) {
+        query_sql::part& p =
+            w.set("SELECT pt.patch_id AS id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?",
+                  "EXISTS (SELECT 1 FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE pt.patch_id = p.id AND "
+                  "t.name = ?)");
+        p.params.push_back(tag);
+        p.distinct = true;
+    }
     if (q.source || q.metFromMs || q.metToMs) {
-        query_sql::part& p = w.set("SELECT s.patch_id AS id FROM sighting s WHERE s.time BETWEEN ? AND ?" +
-                                   std::string(q.source ? " AND s.source = ?" : ""));
+        const std::string test = std::string("s.time BETWEEN ? AND ?") + (q.source ? " AND s.source = ?" : "");
+        query_sql::part& p = w.set("SELECT s.patch_id AS id FROM sighting s WHERE " + test,
+                                   "EXISTS (SELECT 1 FROM sighting s WHERE s.patch_id = p.id AND " + test + ")");
         p.params.push_back(q.metFromMs.value_or(INT64_MIN));
         p.params.push_back(q.metToMs.value_or(INT64_MAX));
         if (q.source) p.params.push_back(int64_t(*q.source));
