@@ -3,12 +3,8 @@
 #include "commands.h"
 #include "feedback_meter.h"
 #include "lookandfeel.h"
-#include "message_box.h"
 #include "platform.h"
 
-#include "menus/menu_show.h"
-#include "menus/popup_menus.h"
-#include "patch_text.h"
 #include "random.h"
 
 #if VRE_WITH_OPENGL
@@ -21,15 +17,6 @@ struct VREEditorComponent::Renderer {};
 #endif
 
 namespace {
-// The bank list's context menu.
-enum BankMenuItem : int {
-    bankMenuRename = 1,
-    bankMenuSave = 2,
-    bankMenuReset = 3,
-    bankMenuImport = 4,
-    bankMenuExport = 5,
-};
-
 // The status bar places its children from the right, so the meters join it in the reverse
 // of their on-screen order ("D" first, "PB" last).
 static_assert(VREEditorComponent::inputMeterCount == feedback_input_meter_count, "one slot per input meter");
@@ -57,7 +44,7 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
         }
         inputMeters[i]->setSize(22, 22);
         const int source = meter.value_source;
-        inputMeters[i]->onRightClick = [this, source] { onRightClickFromObjectRepresentingValueSource(source); };
+        inputMeters[i]->onRightClick = [this, source] { dialogs.showValueSourceMenu(source); };
     }
 
     addAndMakeVisible(bankList);
@@ -195,10 +182,6 @@ void VREEditorComponent::sessionDidDisconnect() {
     notifyDisconnected();
 }
 
-bool VREEditorComponent::sessionAskDiscardChanges() {
-    return VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?");
-}
-
 // ---------------------------------------------------------------------------
 // Receiving
 
@@ -316,10 +299,6 @@ void VREEditorComponent::EditorViewContainer::filesDropped(const juce::StringArr
 
 void VREEditorComponent::updateBankList() { bankList.update(); }
 
-void VREEditorComponent::onRightClickFromObjectRepresentingValueSource(int source) {
-    VREShowValueSourceMenu(*this, source);
-}
-
 // ---------------------------------------------------------------------------
 // Feedback
 
@@ -342,46 +321,6 @@ void VREEditorComponent::updateInputMeters(const synth_patch_snapshot_t& snapsho
 void VREEditorComponent::updateCPULoad() {
     loadMeter.setCPULoad(
         feedback_load_figure(loadMeter.showsDeviceFigure(), session.currentSnapshot(), session.currentPatch()->param));
-}
-
-// ---------------------------------------------------------------------------
-// Bank list
-
-void VREEditorComponent::bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) {
-    juce::PopupMenu menu;
-    menu.addItem(bankMenuRename, "Rename...");
-    menu.addItem(bankMenuSave, "Save");
-    menu.addSeparator();
-    menu.addItem(bankMenuReset, "Reset");
-    menu.addItem(bankMenuImport, "Import...");
-    menu.addItem(bankMenuExport, "Export...");
-    const int choice = VREPopupMenuShow(menu, juce::PopupMenu::Options().withTargetComponent(&bankList));
-    performBankMenuChoice(index, choice);
-}
-
-void VREEditorComponent::performBankMenuChoice(int row, int choice) {
-    // The menu is shown while the patch of the row may still be on its way, and the modal
-    // loop lets the link go on: act only on a loaded patch that is still the row's.
-    if (!isReady() || row != currentPatchNumber()) return;
-    switch (choice) {
-        case bankMenuRename:
-            renameCurrentPatch();
-            break;
-        case bankMenuSave:
-            save();
-            break;
-        case bankMenuReset:
-            resetCurrentPatch();
-            break;
-        case bankMenuImport:
-            importToCurrentPatch();
-            break;
-        case bankMenuExport:
-            exportCurrentPatch();
-            break;
-        default:
-            break;
-    }
 }
 
 void VREEditorComponent::paintOverChildren(juce::Graphics& g) {
@@ -479,33 +418,6 @@ void VREEditorComponent::setAppearance(VREAppearance value) {
 
 bool VREEditorComponent::focusedModuleExists() const {
     return synth_metapatch_module(session.patchRecord().param, session.focusedModuleCoords()) != nullptr;
-}
-
-void VREEditorComponent::copyCurrentPatch() {
-    if (!isReady()) return;
-    juce::SystemClipboard::copyTextToClipboard(juce::String(synth_patch_clipboard_text(session.patchRecord())));
-}
-
-bool VREEditorComponent::pasteToCurrentPatch() {
-    if (!isReady()) return false;
-    synth_patch_t pasted{};
-    const juce::String text = juce::SystemClipboard::getTextFromClipboard();
-    if (!synth_patch_from_clipboard_text(text.toStdString(), pasted)) {
-        VREPlayAlertSound(*this);
-        return false;
-    }
-    return session.pasteToCurrentPatch(pasted);
-}
-
-bool VREEditorComponent::renameCurrentPatch() {
-    if (!isReady()) return false;
-    const int number = currentPatchNumber();
-    const juce::String current = VREPatchNameText(bankMetadataForPatch(number).name);
-    juce::String name;
-    if (!VREAskPatchName(number, current, name)) return false;
-    // The prompt is modal but the link runs on: the name belongs to the patch it was asked for.
-    if (!isReady() || currentPatchNumber() != number) return false;
-    return session.renameCurrentPatch(name.toRawUTF8());
 }
 
 void VREEditorComponent::randomizeCurrentPatch() { session.randomizeCurrentPatch(synth_random_system_seed()); }

@@ -9,6 +9,7 @@
 #include "frame_layout.h"
 #include "presenter/presenter_view_component.h"
 #include "editor_files.h"
+#include "app/editor_dialogs.h"
 #include "shared.h"
 
 #include "ports.h"
@@ -75,16 +76,15 @@ public:
     synth_patch_metadata_t& bankMetadataForPatch(int index) override { return session.bankMetadataForPatch(index); }
     void bankSelectPatch(int index) override { session.bankSelectPatch(index); }
     int bankCurrentPatchNumber() const override { return session.currentPatchNumber(); }
-    void bankShowPopupMenuForPatch(int index, const juce::MouseEvent& event) override;
+    void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
+        dialogs.showBankMenu(index, bankList);
+    }
     void bankMovePatch(int, int) override {}
     juce::String bankExportCurrentPatchToTemporaryFile() override {
         return files.bankExportCurrentPatchToTemporaryFile();
     }
-    // The menu of an input meter: add a mapping from its source, or go to one that uses it.
-    void onRightClickFromObjectRepresentingValueSource(int source);
-    // What a choice of the bank list's menu does; a choice made while the editor is busy,
-    // or after the current patch moved on from the row, does nothing.
-    void performBankMenuChoice(int row, int choice);
+    // What a choice of the bank list's menu does (editor_dialogs.h).
+    void performBankMenuChoice(int row, int choice) { dialogs.performBankMenuChoice(row, choice); }
 
     // Feedback polling: the setters write the settings, then the core follows.
     VREFeedbackSpeed feedbackSpeed() const;
@@ -130,13 +130,10 @@ public:
     // Patch-level edits, each one undo step.
     void undo() { session.undo(); }
     void redo() { session.redo(); }
-    // The current patch as text on the system clipboard.
-    void copyCurrentPatch();
-    // The clipboard's text as the current patch; anything but a whole patch record plays the
-    // alert sound and changes nothing. True when the patch was replaced.
-    bool pasteToCurrentPatch();
-    // Asks for the new name; true when the patch was renamed.
-    bool renameCurrentPatch();
+    // The clipboard, and the rename prompt (editor_dialogs.h).
+    void copyCurrentPatch() { dialogs.copyCurrentPatch(); }
+    bool pasteToCurrentPatch() { return dialogs.pasteToCurrentPatch(); }
+    bool renameCurrentPatch() { return dialogs.renameCurrentPatch(); }
     void resetCurrentPatch() { session.resetCurrentPatch(); }
     void randomizeCurrentPatch();
     void compactCurrentPatch() { session.compactCurrentPatch(); }
@@ -230,7 +227,7 @@ private:
     void sessionCommandStatusDidChange() override { commandStatusChanged(); }
     void sessionPatchColorDidChange(uint8_t colour) override;
     void sessionDidDisconnect() override;
-    bool sessionAskDiscardChanges() override;
+    bool sessionAskDiscardChanges() override { return dialogs.askDiscardChanges(); }
     void sessionBankOperationDidProgress(const VREBankProgress& p) override { files.bankOperationDidProgress(p); }
     void sessionBankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override {
         files.bankOperationDidEnd(operation, outcome);
@@ -300,4 +297,5 @@ private:
     std::unique_ptr<Renderer> renderer;
     bool laidOut = false;
     VREEditorFiles files{*this, session};
+    VREEditorDialogs dialogs{*this, *this, session, files};
 };
