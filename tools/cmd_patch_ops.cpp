@@ -243,6 +243,8 @@ const velorin_tool_registration compact_registration{
     {"patch compact", "IN OUT", "close the holes among the effects, modulators and mappings", patch_compact}};
 const velorin_tool_registration unmap_registration{
     {"patch unmap", "IN OUT", "remove the mappings driven by Matrix macros", patch_unmap}};
+static_assert(synth_patch_mutate_type_threshold == 60 && synth_patch_blend_switch == 50,
+              "the help texts below name these amounts");
 const velorin_tool_registration mutate_registration{
     {"patch mutate", "IN OUT --amount N [--seed S] [--keep-mappings] [--keep osc,fx,mod]",
      "change each sound parameter with a chance of N percent (0 to 100) to a value near its own; above 60 "

@@ -65,6 +65,35 @@ TEST(PatchMutate, EveryResultIsValid) {
     }
 }
 
+// Outside data may hold any byte: what a mutation writes is still in range, and it
+// touches nothing else.
+TEST(PatchMutate, ByteSoupGetsOnlyValidValues) {
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        std::mt19937 rng(seed);
+        const synth_patch_t before = random_soup_patch(rng);
+        synth_patch_t p = before;
+        synth_random_t r(seed);
+        synth_patch_update_t u;
+        synth_patch_mutate(p.param, static_cast<uint8_t>(1 + seed % 100), {}, r, u);
+        for (uint8_t s = 0; s < synth_metapatch_section_size; ++s)
+            for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
+                const synth_metapatch_module_t* m = synth_metapatch_module(p.param, {s, j});
+                for (uint8_t i = 0; i < synth_metapatch.sections[s].size; ++i) {
+                    const uint8_t v = at(p.param, s, j)[i];
+                    if (v == at(before.param, s, j)[i]) continue;
+                    ASSERT_TRUE(m && i < m->param_count) << where(seed, 0, {s, j, i});
+                    const synth_metapatch_type_t* t = m->params[i].type;
+                    if (t->kind == synth_metapatch_type_kind_ordinal)
+                        ASSERT_LT(v, t->value_count) << where(seed, 0, {s, j, i});
+                    else if (t->kind == synth_metapatch_type_kind_integer && !(s == MAP && i == 2))
+                        ASSERT_TRUE(v >= t->min && v <= t->max) << where(seed, 0, {s, j, i});
+                    else
+                        ASSERT_LE(v, 127) << where(seed, 0, {s, j, i});
+                }
+            }
+    }
+}
+
 TEST(PatchMutate, AmountZeroChangesNothing) {
     for (uint64_t seed = 0; seed < 200; ++seed) {
         synth_patch_t p = valid_patch(seed);
