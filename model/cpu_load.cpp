@@ -8,12 +8,6 @@ namespace {
 constexpr float headroom = 1.0638298f;
 constexpr uint8_t osc_type_replicant = synth_metapatch_osc_replicant_order;
 
-// Read-only view of an instance through its module's accessor.
-template <typename A>
-const A view(const uint8_t* instance) {
-    return A(const_cast<uint8_t*>(instance));
-}
-
 // 1 unless the byte asks for 2 or 3 voices.
 int voices(uint8_t v) { return v == 2 || v == 3 ? v : 1; }
 
@@ -32,22 +26,22 @@ constexpr float fx_modal_table[5][3] = {{14, 19, 24}, {16, 24, 32}, {19, 30, 41}
 } // namespace
 
 float synth_metapatch_mappings_mapping_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return view<synth_metapatch_access_mappings_mapping_t>(p).source() != 0 ? 0.4167f : 0.0f;
+    return synth_metapatch_read_mappings_mapping_t(p).source() != 0 ? 0.4167f : 0.0f;
 }
 float synth_metapatch_general_reverb_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return view<synth_metapatch_access_general_reverb_t>(p).bypass() != 0 ? 0.0f : 13.0f;
+    return synth_metapatch_read_general_reverb_t(p).bypass() != 0 ? 0.0f : 13.0f;
 }
 float synth_metapatch_osc_artin_x3_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const uint8_t waveform = view<synth_metapatch_access_osc_artin_x3_t>(p).waveform();
+    const uint8_t waveform = synth_metapatch_read_osc_artin_x3_t(p).waveform();
     if (waveform >= 1 && waveform <= 3) return 6.5f;
     return waveform == 4 ? 4.0f : 8.34f;
 }
 float synth_metapatch_osc_modal_resonator_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const auto m = view<synth_metapatch_access_osc_modal_resonator_t>(p);
+    const auto m = synth_metapatch_read_osc_modal_resonator_t(p);
     return modal_load(osc_modal_table, m.quality(), m.voices());
 }
 float synth_metapatch_osc_string_resonator_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const auto s = view<synth_metapatch_access_osc_string_resonator_t>(p);
+    const auto s = synth_metapatch_read_osc_string_resonator_t(p);
     const bool structure = s.structure() != 0;
     switch (voices(s.voices())) {
         case 2:
@@ -59,14 +53,14 @@ float synth_metapatch_osc_string_resonator_cpu_load(const uint8_t* p, const synt
     }
 }
 float synth_metapatch_osc_melodica_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return view<synth_metapatch_access_osc_melodica_t>(p).oversampling() != 0 ? 17.34f : 5.67f;
+    return synth_metapatch_read_osc_melodica_t(p).oversampling() != 0 ? 17.34f : 5.67f;
 }
 float synth_metapatch_fx_modal_resonator_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const auto m = view<synth_metapatch_access_fx_modal_resonator_t>(p);
+    const auto m = synth_metapatch_read_fx_modal_resonator_t(p);
     return modal_load(fx_modal_table, m.quality(), m.voices());
 }
 float synth_metapatch_fx_string_resonator_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const auto s = view<synth_metapatch_access_fx_string_resonator_t>(p);
+    const auto s = synth_metapatch_read_fx_string_resonator_t(p);
     const bool structure = s.structure() != 0;
     switch (voices(s.voices())) {
         case 2:
@@ -78,41 +72,40 @@ float synth_metapatch_fx_string_resonator_cpu_load(const uint8_t* p, const synth
     }
 }
 float synth_metapatch_fx_granular_processor_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    const float x = u7tof01e(view<synth_metapatch_access_fx_granular_processor_t>(p).density());
+    const float x = u7tof01e(synth_metapatch_read_fx_granular_processor_t(p).density());
     if (x <= 0.2f) return 13.0f;
     if (x <= 0.4f) return 15.0f;
     return 14.2867f - 16.7902f * x + 50.6993f * x * x;
 }
 float synth_metapatch_fx_fm_operator_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_fm_operator_t>(p).oversampling(), 34.5f, 52.0f, 10.8f);
+    return by_oversampling(synth_metapatch_read_fx_fm_operator_t(p).oversampling(), 34.5f, 52.0f, 10.8f);
 }
 float synth_metapatch_fx_crossfolder_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_crossfolder_t>(p).oversampling(), 29.66667f, 36.5f, 5.8f);
+    return by_oversampling(synth_metapatch_read_fx_crossfolder_t(p).oversampling(), 29.66667f, 36.5f, 5.8f);
 }
 float synth_metapatch_fx_ringmod_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_ringmod_t>(p).oversampling(), 32.5f, 42.0f, 7.2f);
+    return by_oversampling(synth_metapatch_read_fx_ringmod_t(p).oversampling(), 32.5f, 42.0f, 7.2f);
 }
 float synth_metapatch_fx_xormod_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_xormod_t>(p).oversampling(), 30.5f, 38.0f, 6.2f);
+    return by_oversampling(synth_metapatch_read_fx_xormod_t(p).oversampling(), 30.5f, 38.0f, 6.2f);
 }
 float synth_metapatch_fx_cmpmod_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_cmpmod_t>(p).oversampling(), 32.0f, 38.0f, 6.2f);
+    return by_oversampling(synth_metapatch_read_fx_cmpmod_t(p).oversampling(), 32.0f, 38.0f, 6.2f);
 }
 float synth_metapatch_fx_crossfader_drive_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_crossfader_drive_t>(p).oversampling(), 29.3333f, 36.5f, 5.6f);
+    return by_oversampling(synth_metapatch_read_fx_crossfader_drive_t(p).oversampling(), 29.3333f, 36.5f, 5.6f);
 }
 float synth_metapatch_fx_saturating_amplifier_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_saturating_amplifier_t>(p).oversampling(), 18.0f, 20.5f,
-                           3.2f);
+    return by_oversampling(synth_metapatch_read_fx_saturating_amplifier_t(p).oversampling(), 18.0f, 20.5f, 3.2f);
 }
 float synth_metapatch_fx_drive_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return by_oversampling(view<synth_metapatch_access_fx_drive_t>(p).oversampling(), 16.0f, 17.0f, 2.0f);
+    return by_oversampling(synth_metapatch_read_fx_drive_t(p).oversampling(), 16.0f, 17.0f, 2.0f);
 }
 float synth_metapatch_fx_compressor_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return view<synth_metapatch_access_fx_compressor_t>(p).lookahead() != 0 ? 8.2f : 6.0f;
+    return synth_metapatch_read_fx_compressor_t(p).lookahead() != 0 ? 8.2f : 6.0f;
 }
 float synth_metapatch_fx_noise_gate_cpu_load(const uint8_t* p, const synth_metapatch_module_t*) {
-    return view<synth_metapatch_access_fx_noise_gate_t>(p).lookahead() != 0 ? 7.6f : 5.4f;
+    return synth_metapatch_read_fx_noise_gate_t(p).lookahead() != 0 ? 7.6f : 5.4f;
 }
 
 float synth_metapatch_cpu_load(const uint8_t* data) {

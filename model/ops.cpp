@@ -23,7 +23,11 @@ synth_metapatch_access_general_general_t patch_module(uint8_t* data) {
     return synth_metapatch_access_general_general_t(
         instance(data, synth_metapatch_section_id_general, general_instance_general));
 }
-uint8_t patch_color(const uint8_t* data) { return patch_module(const_cast<uint8_t*>(data)).color(); }
+uint8_t patch_color(const uint8_t* data) {
+    return synth_metapatch_read_general_general_t(
+               instance(data, synth_metapatch_section_id_general, general_instance_general))
+        .color();
+}
 
 void write_mapping(uint8_t* data, uint8_t j, uint8_t source, uint8_t module, uint8_t param, uint8_t amount) {
     uint8_t* m = mapping(data, j);

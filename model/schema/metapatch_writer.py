@@ -122,6 +122,7 @@ def access_header(schema):
     h('')
     h('// One accessor a module type: a byte pointer to the first byte of an instance; per')
     h('// parameter p, p(v) stores v, p() gives a reference to the byte, p() const its value.')
+    h('// Its const variant synth_metapatch_read_<section>_<module>_t reads a const instance.')
     h('// No range checks.')
     for s in sections:
         for m in s['modules']:
@@ -141,31 +142,46 @@ def access_header(schema):
             h('private:')
             h('    uint8_t* data_;')
             h('};')
+            rcls = 'synth_metapatch_read_%s_%s_t' % (s['ident'], m['id'])
+            h('class %s {' % rcls)
+            h('public:')
+            h('    explicit %s(const uint8_t* data) : data_(data) {}' % rcls)
+            h('    const uint8_t* param() const { return data_; }')
+            if s['ident'] == 'mappings':
+                h('    const synth_metapatch_module_t* meta() const;')
+            for p in m['params']:
+                h('    uint8_t %s() const { return data_[%d]; }' % (member(p['id']), p['index']))
+            h('private:')
+            h('    const uint8_t* data_;')
+            h('};')
     h('')
     h('// One accessor a section: module(j) is the first byte of instance j. Where the section')
     h('// has no type byte, its modules are reached by name: by instance for a section whose')
     h('// instances all hold its one module, else the module of that name.')
-    for s in sections:
-        cls = 'synth_metapatch_access_%s_t' % s['ident']
-        h('class %s {' % cls)
-        h('public:')
-        h('    explicit %s(uint8_t* data) : data_(data) {}' % cls)
-        h('    uint8_t* param() const { return data_; }')
-        h('    uint8_t* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_%s_size; }'
-          % s['ident'])
-        if s['type_byte'] is None:
-            for m in s['modules']:
-                mcls = 'synth_metapatch_access_%s_%s_t' % (s['ident'], m['id'])
-                if len(s['modules']) == 1:
-                    h('    %s %s(uint8_t j) const { return %s(module(j)); }' % (mcls, member(m['id']), mcls))
-                else:
-                    h('    %s %s() const { return %s(module(synth_metapatch_%s_%s_order)); }'
-                      % (mcls, member(m['id']), mcls, s['ident'], m['id']))
-        h('private:')
-        h('    uint8_t* data_;')
-        h('};')
+    # kind 'access' writes through uint8_t*, kind 'read' (the const variant) only reads.
+    for kind, byte in (('access', 'uint8_t'), ('read', 'const uint8_t')):
+        for s in sections:
+            cls = 'synth_metapatch_%s_%s_t' % (kind, s['ident'])
+            h('class %s {' % cls)
+            h('public:')
+            h('    explicit %s(%s* data) : data_(data) {}' % (cls, byte))
+            h('    %s* param() const { return data_; }' % byte)
+            h('    %s* module(uint8_t j) const { return data_ + uint32_t(j) * synth_metapatch_section_%s_size; }'
+              % (byte, s['ident']))
+            if s['type_byte'] is None:
+                for m in s['modules']:
+                    mcls = 'synth_metapatch_%s_%s_%s_t' % (kind, s['ident'], m['id'])
+                    if len(s['modules']) == 1:
+                        h('    %s %s(uint8_t j) const { return %s(module(j)); }' % (mcls, member(m['id']), mcls))
+                    else:
+                        h('    %s %s() const { return %s(module(synth_metapatch_%s_%s_order)); }'
+                          % (mcls, member(m['id']), mcls, s['ident'], m['id']))
+            h('private:')
+            h('    %s* data_;' % byte)
+            h('};')
     h('')
-    h('// The accessor of a patch: its sections by id or by name.')
+    h('// The accessor of a patch: its sections by id or by name; synth_metapatch_read_t, its const')
+    h('// variant, reads a patch it cannot change.')
     h('class synth_metapatch_access_t {')
     h('public:')
     h('    explicit synth_metapatch_access_t(uint8_t* data) : data_(data) {}')
@@ -180,6 +196,20 @@ def access_header(schema):
           % (cls, member(s['ident']), cls, s['ident']))
     h('private:')
     h('    uint8_t* data_;')
+    h('};')
+    h('class synth_metapatch_read_t {')
+    h('public:')
+    h('    explicit synth_metapatch_read_t(const uint8_t* data) : data_(data) {}')
+    h('    const uint8_t* param() const { return data_; }')
+    h('    const uint8_t* section_param(synth_metapatch_section_id_t s) const {')
+    h('        return data_ + synth_metapatch_section_offsets[s];')
+    h('    }')
+    for s in sections:
+        cls = 'synth_metapatch_read_%s_t' % s['ident']
+        h('    %s %s() const { return %s(data_ + synth_metapatch_section_%s_offset); }'
+          % (cls, member(s['ident']), cls, s['ident']))
+    h('private:')
+    h('    const uint8_t* data_;')
     h('};')
     return H
 
@@ -345,8 +375,9 @@ def tables(schema, types):
     c('};')
     c('')
     mapping = sections[4]['modules'][0]
-    c('const synth_metapatch_module_t* synth_metapatch_access_mappings_%s_t::meta() const { return &modules_mappings[0]; }'
-      % mapping['id'])
+    for kind in ('access', 'read'):
+        c('const synth_metapatch_module_t* synth_metapatch_%s_mappings_%s_t::meta() const { return &modules_mappings[0]; }'
+          % (kind, mapping['id']))
     return C
 
 

@@ -428,6 +428,23 @@ TEST_F(Patch, AccessorsWriteTheBytesTheLookupsName) {
     EXPECT_EQ(*synth_patch_param(data, {0, 5, 7}), 2);
 }
 
+// The const variants read what the writing accessors wrote, from a const patch.
+TEST_F(Patch, ReadAccessorsReadTheSameBytesFromAConstPatch) {
+    access.general().general().color(3);
+    access.mappings().mapping(2).source(7);
+    access.mappings().mapping(2).amount(99);
+    access.general().arp().enabled(2);
+    const uint8_t* constData = data;
+    const synth_metapatch_read_t read{constData};
+    EXPECT_EQ(read.general().general().color(), 3);
+    EXPECT_EQ(read.mappings().mapping(2).source(), 7);
+    EXPECT_EQ(read.mappings().mapping(2).amount(), 99);
+    EXPECT_EQ(read.mappings().mapping(2).meta(), &section(4).modules[0]);
+    EXPECT_EQ(read.general().arp().enabled(), 2);
+    EXPECT_EQ(read.mod().module(3), constData + (access.mod().module(3) - data));
+    EXPECT_EQ(read.section_param(synth_metapatch_section_id_mod), constData + 288);
+}
+
 TEST(PatchMetadata, NameOfSixteenCharactersAndDefault) {
     synth_patch_t patch{};
     std::memcpy(patch.name, "ABCDEFGHIJKLMNOP", 16);
