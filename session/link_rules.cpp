@@ -11,11 +11,13 @@ VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_
     const uint8_t code = payload[0];
     if (code == VRERemoteCommandChunk) return size >= 2 ? VRERemoteAction::chunk : VRERemoteAction::ignore;
     if (code == VRERemoteCommandScreenContents) return VRERemoteAction::screenContents;
+    // Each answer is a difference from the device's previous one: the image takes every one.
+    if (code == VRERemoteCommandSnapshot) return size >= 2 ? VRERemoteAction::snapshot : VRERemoteAction::ignore;
     if (!state.bankReceived)
         return code == VRERemoteCommandBank && size == remote_bank_metadata_size ? VRERemoteAction::bank
                                                                                  : VRERemoteAction::ignore;
     if (!state.patchReceived) {
-        if (code == VRERemoteCommandSave && size >= 2) return VRERemoteAction::savedBeforeTheChange;
+        if (code == VRERemoteCommandSave) return VRERemoteAction::savedBeforeTheChange;
         return code == VRERemoteCommandPatch && size == remote_patch_dump_size ? VRERemoteAction::patchDump
                                                                                : VRERemoteAction::ignore;
     }
@@ -27,8 +29,6 @@ VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_
         case VRERemoteCommandFocus:
             return size >= 2 && payload[1] < synth_metapatch_module_size ? VRERemoteAction::focus
                                                                          : VRERemoteAction::ignore;
-        case VRERemoteCommandSnapshot:
-            return size >= 2 ? VRERemoteAction::snapshot : VRERemoteAction::ignore;
         case VRERemoteCommandPatchName:
             return size >= 2 ? VRERemoteAction::patchName : VRERemoteAction::ignore;
         case VRERemoteCommandBankBegin:

@@ -50,12 +50,13 @@ void VRESession::connect() {
     patchNumber = 0;
     remoteEditGrouping = false;
     // Nothing of an earlier link may leak into this one: stale pending changes would be echoed
-    // to the device, a stale snapshot image would corrupt the next difference stream.
+    // to the device. The snapshot image stays: the device goes on sending what changed since
+    // its previous answer, across connections, so only the decoded record starts afresh.
     modified = confirmDiscard = freshLoad = false;
     pendingUpdate = synth_patch_update_t{};
     deferredUpdate = synth_patch_update_t{};
     snapshot = synth_patch_snapshot_t{};
-    snapshots.reset();
+    snapshots.clear();
     chopWriter.reset();
     chopReader.reset();
     saveAfterChop = false;
@@ -141,10 +142,11 @@ void VRESession::timerCallback() {
             if (!bankReceived)
                 requestBank();
             else if (!patchReceived && awaitedPatch >= 0) {
-                // Our selection, or the device's answer to it, was lost: the device would
-                // answer a plain request with the patch it is on.
+                // Our selection may have been lost, so it goes again (a plain request alone
+                // would bring the patch the device is on); and a device that sends the patch
+                // only when asked is asked. A dump of another patch is dropped on arrival.
                 sendSelectPatch(awaitedPatch);
-                lastRequestTick = tickCount;
+                requestPatch();
             } else if (!patchReceived)
                 requestPatch();
         }
@@ -186,6 +188,11 @@ void VRESession::bankSelectPatch(int index) {
     prepareForPatchChange();
     awaitedPatch = index;
     sendSelectPatch(index);
+    // Asked at once, a device that sends the patch only when asked answers without waiting for
+    // the tick, and answers in order: whatever it sends before the patch, it sent before it
+    // took the selection (a save made on it names the slot left). A device that sends the
+    // patch by itself sends it twice; the second is not taken.
+    requestPatch();
 }
 
 void VRESession::sendSelectPatch(int index) {
@@ -797,13 +804,20 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
 }
 
 void VRESession::receiveSavedBeforeTheChange(const uint8_t* payload, unsigned size) {
-    // Saved on the device just before it took our selection: the device answers in order, so
-    // the name is the stored one of the slot the editor left.
     char name[synth_patch_name_size + 1];
     bool hasName = false;
-    if (leftPatch < 0 || !remote_parse_saved(payload, size, name, hasName) || !hasName) return;
-    std::memcpy(bank[leftPatch].name, name, sizeof bank[leftPatch].name);
-    listener.sessionBankDidChange();
+    if (!remote_parse_saved(payload, size, name, hasName)) return;
+    if (leftPatch >= 0 && hasName) {
+        // Saved on the device before it took our selection (the patch is asked for with it,
+        // and the device answers in order): the name is the stored one of the slot left.
+        std::memcpy(bank[leftPatch].name, name, sizeof bank[leftPatch].name);
+        listener.sessionBankDidChange();
+        return;
+    }
+    // The slot is not known (the device changed patch by itself, perhaps more than once, and
+    // saved before sending it), or the name is not: the bank is read again, then the patch.
+    bankReceived = false;
+    requestBank();
 }
 
 void VRESession::receiveFocus(const uint8_t* payload, unsigned size) {
@@ -816,9 +830,10 @@ void VRESession::receiveSnapshot(const uint8_t* payload, unsigned size) {
     unsigned diffSize = 0;
     if (!remote_parse_snapshot(payload, size, diff, diffSize)) return;
     // The device sends differences from what it sent last, so every answer is applied to the
-    // image; frozen feedback only stops showing it, else the image would go stale on thawing.
+    // image, also one arriving before the bank or the patch; frozen feedback, or no patch to
+    // show it with, only stops showing it, else the image would go stale.
     snapshots.process(diff, diffSize, scheduler.nowMs());
-    if (!feedbackEnabled) return;
+    if (!feedbackEnabled || !bankReceived || !patchReceived) return;
     snapshot = snapshots.snapshot;
     updateCPULoad();
     listener.sessionSnapshotDidUpdate(snapshot);

@@ -234,14 +234,18 @@ TEST(SessionFaultTest, AReconnectCarriesNothingOfTheEarlierLink) {
     rig.run(2);
     ASSERT_TRUE(rig.session.isTimerRunning(VRETimerId::transaction));
     ASSERT_NE(rig.session.snapshotImageData()[0] | rig.session.snapshotImageData()[1], 0);
+    std::vector<uint8_t> image(rig.session.snapshotImageData(),
+                               rig.session.snapshotImageData() + synth_patch_snapshot_image_size);
 
     rig.session.stop();
     rig.faults.drop = 1.0;
     rig.start();
     EXPECT_FALSE(rig.session.isModified());
     EXPECT_FALSE(rig.session.isConfirmDiscard());
-    for (unsigned i = 0; i < synth_patch_snapshot_image_size; ++i)
-        ASSERT_EQ(rig.session.snapshotImageData()[i], 0) << i;
+    // Except the snapshot image: the device's next answer is a difference from its last.
+    EXPECT_EQ(std::vector<uint8_t>(rig.session.snapshotImageData(),
+                                   rig.session.snapshotImageData() + synth_patch_snapshot_image_size),
+              image);
     // Nothing of the old pending update is echoed once the new link is ready.
     rig.faults.drop = 0.0;
     const size_t before = rig.sent.size();

@@ -2,8 +2,9 @@
 // wire's and the device's faults and a scripted session, runs it in virtual time, heals the
 // wire, lets the traffic settle and checks the invariants. A failing seed says how to replay
 // it alone. VRE_SIM_SEEDS sets how many seeds run (default 200), VRE_SIM_FIRST_SEED the first;
-// VRE_SIM_TRACE prints each seed's plan and steps. VRE_SIM_DEVICE (the simulator's flags
-// without dashes, separated by commas, or "defaults") sets the device's choices.
+// VRE_SIM_TRACE prints each seed's plan and steps. Where the protocol lets the device choose,
+// each seed draws one choice or the other; VRE_SIM_DEVICE (the simulator's flags without
+// dashes, separated by commas, or "defaults") sets them instead for every seed.
 #include "model/ops.h"
 #include "model/readwrite.h"
 #include "model/transaction.h"
@@ -56,6 +57,18 @@ Plan drawPlan(uint32_t seed) {
     p.namesAndSaves = p.wire.drop == 0.0 && p.wire.corrupt == 0.0;
     if (coin(8)) p.vanishAtStep = int(r() % 30);
     p.bankOperations = coin(30);
+    // The device's choices draw from their own stream, so that the rest of a seed's plan
+    // stays as it was before they were drawn.
+    std::mt19937 c(seed ^ 0xc401);
+    auto choose = [&](unsigned percent) { return c() % 100 < percent; };
+    VRESimChoices& choices = p.device.choices;
+    choices.dump_unasked = choose(50);
+    choices.snapshot_baseline_kept = choose(50);
+    choices.edit_runs = choose(30);
+    choices.saved_without_name = choose(30);
+    choices.stored_as_range = choose(30);
+    choices.empty_slots_as_patches = choose(30);
+    choices.changed_with_number = choose(30);
     return p;
 }
 
@@ -310,6 +323,17 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
                    rig.session.bankMetadataForPatch(i).name + "\" against \"" + device + "\"";
     }
 
+    // The editor's snapshot image follows the device's answers through whatever came between
+    // them: patch changes, bank operations, a new connection. Feedback stops first so that no
+    // answer is on its way. A lost or garbled answer leaves stale bytes until the device's next
+    // whole image, so only a wire that loses and alters nothing is held to it.
+    rig.settings.feedbackSpeed = 2;
+    rig.session.updateFeedbackSpeed();
+    rig.run(200);
+    if (plan.wire.drop == 0 && plan.wire.corrupt == 0)
+        for (unsigned i = 0; i < synth_patch_snapshot_wire_size; ++i)
+            if (rig.session.snapshotImageData()[i] != rig.device.lastSnapshotImage()[i])
+                return "snapshot image byte " + std::to_string(i) + " differs from the device's";
     return "";
 }
 
@@ -353,6 +377,18 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         {1538, "snapshot-reset-at-handshake,edit-runs",
          "a knob on the device reported as a run crossed an undo going out in chunks: the editor "
          "took the run's other parameters without marking them, so its answer left them out"},
+        {44, "dump-when-asked",
+         "against a device that sends the patch only when asked, the editor's selection waited for "
+         "it for good: the tick repeated the selection and never asked for the patch"},
+        {7, "edit-runs",
+         "after a reconnection the editor's snapshot image was cleared while the device went on "
+         "sending differences from its previous answer"},
+        {176, "dump-when-asked,edit-runs",
+         "a save on the device after it took the editor's selection, reported before the patch the "
+         "tick asked for, named the slot the editor had left"},
+        {1504, "dump-when-asked",
+         "a save on the device after patch changes of its own, reported before the patch the tick "
+         "asked for, was dropped: the list kept the slot's old name"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
