@@ -1,10 +1,10 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "commands.h"
-#include "help_windows.h"
-#include "platform.h"
-#include "ports.h"
-#include "settings.h"
+#include "app/commands.h"
+#include "app/help_windows.h"
+#include "app/platform.h"
+#include "app/ports.h"
+#include "app/settings.h"
 
 namespace {
 constexpr int initialContentWidth = 1250;

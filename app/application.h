@@ -1,9 +1,9 @@
 #pragma once
 
-#include "connection_component.h"
-#include "editor_component.h"
-#include "lookandfeel.h"
-#include "shared.h"
+#include "app/connection_component.h"
+#include "app/editor_component.h"
+#include "views/style/lookandfeel.h"
+#include "app/shared.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "app/commands.h"
 
 namespace {
 // Entries of a menu layout: a command, a separator, or the Appearance submenu.

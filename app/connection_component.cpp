@@ -1,10 +1,10 @@
-#include "connection_component.h"
+#include "app/connection_component.h"
 
-#include "commands.h"
-#include "link_rules.h"
-#include "message_box.h"
-#include "remote_protocol.h"
-#include "settings.h"
+#include "app/commands.h"
+#include "session/link_rules.h"
+#include "app/message_box.h"
+#include "link/remote_protocol.h"
+#include "app/settings.h"
 
 namespace {
 const char* const deviceName = "Velorin";

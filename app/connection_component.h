@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared.h"
+#include "app/shared.h"
 
-#include "commands.h"
-#include "ports.h"
+#include "app/commands.h"
+#include "app/ports.h"
 
 #include <atomic>
 #include <functional>

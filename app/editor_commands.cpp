@@ -1,8 +1,8 @@
 // The editor's commands as one table: a row per command with its texts, category, default
 // key, when it is enabled and ticked, and what it does. Registered in the table's order.
-#include "commands.h"
-#include "editor_component.h"
-#include "platform.h"
+#include "app/commands.h"
+#include "app/editor_component.h"
+#include "app/platform.h"
 
 namespace {
 constexpr int ctrl = juce::ModifierKeys::commandModifier;

@@ -1,11 +1,11 @@
-#include "editor_component.h"
+#include "app/editor_component.h"
 
-#include "commands.h"
-#include "feedback_meter.h"
-#include "lookandfeel.h"
-#include "platform.h"
+#include "app/commands.h"
+#include "feedback/feedback_meter.h"
+#include "views/style/lookandfeel.h"
+#include "app/platform.h"
 
-#include "random.h"
+#include "model/random.h"
 
 #if VRE_WITH_OPENGL
 #include <juce_opengl/juce_opengl.h>

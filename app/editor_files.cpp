@@ -1,7 +1,7 @@
-#include "editor_files.h"
+#include "app/editor_files.h"
 
-#include "message_box.h"
-#include "ops.h"
+#include "app/message_box.h"
+#include "model/ops.h"
 
 #include <ctime>
 

@@ -4,8 +4,8 @@
 // as the drop zone for bank files, and the temporary file of a patch dragged out of the
 // window. The rules themselves (names, reading, writing) are plain functions (file_flows.h);
 // this is what the user sees of them.
-#include "file_flows.h"
-#include "session.h"
+#include "session/file_flows.h"
+#include "session/session.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
-#include "help_windows.h"
+#include "app/help_windows.h"
 
-#include "colour_scheme.h"
-#include "settings.h"
+#include "views/style/colour_scheme.h"
+#include "app/settings.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,5 +1,5 @@
 // Entry point of velorin-editor.
-#include "application.h"
+#include "app/application.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "message_box.h"
+#include "app/message_box.h"
 
 namespace {
 VREMessageBoxHandler& handler() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
 
 // Per-platform glue.
 

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "app/platform.h"
 
 #if defined(__linux__) || defined(__FreeBSD__)
 // The X11 window system's internals, to see whether a settings manager is there.

@@ -1,7 +1,7 @@
-#include "ports.h"
+#include "app/ports.h"
 
-#include "midi_sysex.h"
-#include "raw_midi_stream.h"
+#include "link/midi_sysex.h"
+#include "ports/raw_midi_stream.h"
 
 #include <atomic>
 #include <chrono>

@@ -13,7 +13,7 @@
 // a null juce::MidiInput pointer.
 #pragma once
 
-#include "device.h"
+#include "sim/device.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "app/settings.h"
 
-#include "platform.h"
+#include "app/platform.h"
 
 juce::PropertiesFile::Options VRESettingsOptions() {
     juce::PropertiesFile::Options options;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

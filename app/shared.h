@@ -1,10 +1,9 @@
 #pragma once
 
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
+#include "views/common/timer.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
-
-#include <functional>
 
 // The services that live as long as the process, as the screens see them.
 // A pure interface: screens hold a reference and use nothing else of the application.
@@ -20,17 +19,4 @@ public:
 
 protected:
     ~VREShared() = default;
-};
-
-// A timer that calls a stored callback.
-class VRETimer : public juce::Timer {
-public:
-    VRETimer() = default;
-    explicit VRETimer(std::function<void()> cb) : callback(std::move(cb)) {}
-
-    std::function<void()> callback;
-
-    void timerCallback() override {
-        if (callback) callback();
-    }
 };

@@ -1,6 +1,6 @@
-#include "feedback_meter.h"
+#include "feedback/feedback_meter.h"
 
-#include "cpu_load.h"
+#include "model/cpu_load.h"
 
 #include <algorithm>
 #include <cstdio>

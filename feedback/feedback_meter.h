@@ -1,8 +1,8 @@
 // The status bar's input meters and load meter, without drawing.
 #pragma once
 
-#include "feedback_common.h"
-#include "snapshot.h"
+#include "feedback/feedback_common.h"
+#include "link/snapshot.h"
 
 #include <cstdint>
 

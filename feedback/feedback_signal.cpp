@@ -1,4 +1,4 @@
-#include "feedback_signal.h"
+#include "feedback/feedback_signal.h"
 
 #include <cstdio>
 #include <cstring>

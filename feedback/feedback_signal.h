@@ -3,10 +3,10 @@
 // the oscillators to the buses, the bus row of each effect, and the layout.
 #pragma once
 
-#include "feedback_common.h"
-#include "metapatch.h"
-#include "snapshot.h"
-#include "transaction.h"
+#include "feedback/feedback_common.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
+#include "model/transaction.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // A sequence of chunks (length-prefixed) into a small reassembly buffer; every
 // completed payload must stay inside the buffer.
-#include "chop.h"
+#include "link/chop.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "format.h"
-#include "patch_input.h"
+#include "model/format.h"
+#include "fuzz/patch_input.h"
 
 namespace {
 

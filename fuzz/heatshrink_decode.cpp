@@ -1,6 +1,6 @@
 // Arbitrary streams into the decoder with a capacity from the input, and a
 // round trip of the input through the encoder.
-#include "heatshrink.h"
+#include "link/heatshrink.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "metapatch.h"
-#include "patch_input.h"
+#include "model/metapatch.h"
+#include "fuzz/patch_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     // The patch lives in its own fixed-size buffer so that ASan sees any overrun.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 struct fuzz_patch_input {
     uint8_t data[synth_patch_param_size];

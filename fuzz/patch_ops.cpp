@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "autofill.h"
-#include "cpu_load.h"
-#include "metapatch.h"
-#include "patch_input.h"
-#include "ops.h"
-#include "random.h"
-#include "transaction.h"
+#include "model/autofill.h"
+#include "model/cpu_load.h"
+#include "model/metapatch.h"
+#include "fuzz/patch_input.h"
+#include "model/ops.h"
+#include "model/random.h"
+#include "model/transaction.h"
 
 namespace {
 

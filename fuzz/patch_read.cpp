@@ -1,7 +1,7 @@
 // Arbitrary bytes as a patch form, as a bank form (read whole and one record),
 // and as metadata. Reading must stay inside the form and give a patch that
 // reads back to itself.
-#include "readwrite.h"
+#include "model/readwrite.h"
 
 #include <cstddef>
 #include <cstdint>

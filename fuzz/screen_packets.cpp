@@ -1,7 +1,7 @@
 // Screen-contents packets (length-prefixed) into the display's frame assembler: whatever
 // arrives, nothing past the assembler is written, and the picture changes only when a
 // packet completes a frame that the assembler reports as an update.
-#include "screen_assembler.h"
+#include "link/screen_assembler.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // length-prefixed payloads sent as live messages (a length byte of 0 sends the rest
 // as raw MIDI bytes instead). Whatever the device sends back must be well-framed
 // SysEx of bounded size.
-#include "device.h"
-#include "live_frame.h"
+#include "sim/device.h"
+#include "link/live_frame.h"
 
 #include <cstddef>
 #include <cstdint>

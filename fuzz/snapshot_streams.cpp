@@ -1,6 +1,6 @@
 // Snapshot answers (length-prefixed difference streams) into the editor's receiver: the
 // image never grows past its bytes, and the record is always what the image decodes to.
-#include "snapshot_receiver.h"
+#include "link/snapshot_receiver.h"
 
 #include <cstddef>
 #include <cstdint>

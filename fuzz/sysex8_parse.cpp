@@ -1,6 +1,6 @@
 // Escaped bytes into the unescaper with a capacity taken from the input; the
 // payload must come back through the escaper unchanged.
-#include "sysex8.h"
+#include "link/sysex8.h"
 
 #include <cstddef>
 #include <cstdint>

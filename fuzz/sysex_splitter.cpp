@@ -1,7 +1,7 @@
 // Raw MIDI byte stream into the SysEx splitter, each message through the live
 // frame reader.
-#include "live_frame.h"
-#include "midi_sysex.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
 
 #include <cstddef>
 #include <cstdint>

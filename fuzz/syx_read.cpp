@@ -1,7 +1,7 @@
 // Arbitrary bytes as a patch file: the plain form or the SysEx form. A patch
 // found must read back from its SysEx form exactly as from its plain form.
-#include "patch_sysex.h"
-#include "readwrite.h"
+#include "link/patch_sysex.h"
+#include "model/readwrite.h"
 
 #include <cstddef>
 #include <cstdint>

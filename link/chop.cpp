@@ -1,4 +1,4 @@
-#include "chop.h"
+#include "link/chop.h"
 
 unsigned chop_writer::process(uint8_t* out, unsigned capacity) {
     if (!read || capacity == 0) return 0;

@@ -1,6 +1,6 @@
-#include "live_frame.h"
-#include "midi_sysex.h"
-#include "sysex8.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
+#include "link/sysex8.h"
 
 unsigned remote_frame_write(const uint8_t* payload, unsigned size, uint8_t* out, unsigned capacity) {
     const unsigned escaped = sysex8_assembled_size(payload, size);

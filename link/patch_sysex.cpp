@@ -1,9 +1,9 @@
-#include "patch_sysex.h"
-#include "heatshrink.h"
-#include "midi_sysex.h"
-#include "readwrite.h"
-#include "remote_protocol.h"
-#include "sysex8.h"
+#include "link/patch_sysex.h"
+#include "link/heatshrink.h"
+#include "link/midi_sysex.h"
+#include "model/readwrite.h"
+#include "link/remote_protocol.h"
+#include "link/sysex8.h"
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 // messages F0, manufacturer id, model byte, 0x10, flags, escaped bytes of the
 // compressed 1024-byte patch form, F7. Also the whole patch-file reading
 // procedure (plain patch form or SysEx form).
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // the command code. Builders write into caller buffers and return the payload
 // length (0 when the arguments cannot form a valid message). Parsers check the
 // size and ranges and return false for anything malformed.
-#include "chop.h"
-#include "metapatch.h"
-#include "transaction.h"
+#include "link/chop.h"
+#include "model/metapatch.h"
+#include "model/transaction.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "screen_assembler.h"
+#include "link/screen_assembler.h"
 
-#include "heatshrink.h"
-#include "snapshot.h"
+#include "link/heatshrink.h"
+#include "link/snapshot.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // Plain C++17, fixed capacities, no allocation.
 #pragma once
 
-#include "remote_protocol.h" // packet flags
+#include "link/remote_protocol.h" // packet flags
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "snapshot.h"
+#include "link/snapshot.h"
 
 unsigned synth_patch_snapshot_read(synth_patch_snapshot_t& s, const uint8_t* image, unsigned now) {
     for (unsigned i = 0; i < synth_patch_snapshot_param_size; ++i) {

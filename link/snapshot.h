@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "format_convert.h" // 7-bit level conversions (u7tof11, u7fromf11, ...)
+#include "model/format_convert.h" // 7-bit level conversions (u7tof11, u7fromf11, ...)
 
 constexpr unsigned synth_patch_snapshot_param_size = 32;
 constexpr unsigned synth_patch_snapshot_level_size = 47;

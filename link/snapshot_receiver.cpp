@@ -1,6 +1,6 @@
-#include "snapshot_receiver.h"
+#include "link/snapshot_receiver.h"
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstring>
 

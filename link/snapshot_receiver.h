@@ -4,7 +4,7 @@
 // Plain C++17, fixed capacity, no allocation.
 #pragma once
 
-#include "snapshot.h"
+#include "link/snapshot.h"
 
 #include <cstdint>
 

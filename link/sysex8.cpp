@@ -1,4 +1,4 @@
-#include "sysex8.h"
+#include "link/sysex8.h"
 
 unsigned sysex8_assembled_size(const uint8_t* data, unsigned size) {
     unsigned n = size;

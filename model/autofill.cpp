@@ -1,9 +1,9 @@
 // The Matrix autofill: connects each Matrix macro that drives nothing yet to the
 // parameter of its role in what the patch holds (oscillator timbre, resonator shape,
 // filter resonance, drive, reverb as the fallback).
-#include "autofill.h"
+#include "model/autofill.h"
 
-#include "ops_internal.h"
+#include "model/ops_internal.h"
 
 using namespace synth_ops;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ops.h"
+#include "model/ops.h"
 
 // Gives every Matrix macro that drives no mapping yet one mapping (Chaos two) to a
 // parameter chosen from what the patch holds. Stops at the first add that fails.

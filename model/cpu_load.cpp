@@ -1,6 +1,6 @@
-#include "cpu_load.h"
+#include "model/cpu_load.h"
 
-#include "format_convert.h"
+#include "model/format_convert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 // Load of the patch whose parameter bytes are at data (100 for a null pointer).
 float synth_metapatch_cpu_load(const uint8_t* data);

@@ -1,6 +1,6 @@
 // The format functions of the continuous types. Texts and rounding follow the device's
 // own display: single-precision arithmetic, printed with the C library's rounding.
-#include "format.h"
+#include "model/format.h"
 
 #include <cmath>
 

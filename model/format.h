@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "format_convert.h"
-#include "metapatch.h"
+#include "model/format_convert.h"
+#include "model/metapatch.h"
 
 // Bounded formatted printing: writes at most size - 1 characters and a terminating 0
 // (nothing when size is 0) and returns the length of the full text, or a negative

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "format.h"
+#include "model/format.h"
 
 uint8_t u7fromf01e(float f) {
     if (f >= 0.9921875f) return 127;

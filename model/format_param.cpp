@@ -1,6 +1,6 @@
 // Display texts that need the patch: the euclidean proportion (which depends on the
 // step count of its instance) and the one dispatch on kind that every view shares.
-#include "format.h"
+#include "model/format.h"
 
 int synth_metapatch_type_euclidean_sequencer_proportion_format(char* text, size_t size, uint8_t v,
                                                                synth_metapatch_param_coords_t coords,

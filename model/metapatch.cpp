@@ -1,6 +1,6 @@
 // Lookups over the metapatch tables, ordinal pack/unpack, and the value-source menu
 // text. The tables themselves are generated (metapatch_tables.cpp).
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstdio>
 #include <cstring>

@@ -18,7 +18,7 @@
 // (synth_metapatch_section_id_<section>, synth_metapatch_section_<section>_offset, _size,
 // _instance_size, _module_count), module orders (synth_metapatch_<section>_<module>_order),
 // type indices and kinds, and the values of value_source.
-#include "metapatch_constants.h"
+#include "model/metapatch_constants.h"
 
 constexpr uint8_t synth_patch_name_size = 16;
 constexpr uint32_t synth_patch_bank_size = 200;
@@ -381,7 +381,7 @@ private:
 // member a parameter), one a section (synth_metapatch_access_<section>_t: module(j), and
 // for general and mappings the modules by name), and synth_metapatch_access_t for the
 // whole patch (its sections by id or by name).
-#include "metapatch_access.h"
+#include "model/metapatch_access.h"
 
 // ---------------------------------------------------------------------------
 // Safe readers for display data

@@ -1,8 +1,8 @@
-#include "ops.h"
+#include "model/ops.h"
 
 #include <cstring>
 
-#include "ops_internal.h"
+#include "model/ops_internal.h"
 
 using namespace synth_ops;
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "metapatch.h"
-#include "transaction.h"
+#include "model/metapatch.h"
+#include "model/transaction.h"
 
 // A non-owning reference to any callable bool(const synth_patch_transaction_t&); it
 // never allocates, and the callable must outlive the call it is passed to.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 namespace synth_ops {
 

@@ -1,7 +1,7 @@
-#include "patch_text.h"
+#include "model/patch_text.h"
 
-#include "readwrite.h"
-#include "transaction.h"
+#include "model/readwrite.h"
+#include "model/transaction.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A patch as text: the name rules (UTF-8, at most 16 bytes, whole characters only) and the
 // patch clipboard's form (standard Base64 of the 1024-byte patch record).
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstdint>
 #include <string>

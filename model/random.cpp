@@ -1,15 +1,15 @@
 // The random patch: a playable patch drawn from a seed (an exciter or a filtered pair
 // of oscillators, effects while the load allows, a few modulations, then the Matrix
 // filled in).
-#include "random.h"
+#include "model/random.h"
 
 #include <chrono>
 #include <random>
 
-#include "autofill.h"
-#include "cpu_load.h"
-#include "ops_internal.h"
-#include "transaction.h"
+#include "model/autofill.h"
+#include "model/cpu_load.h"
+#include "model/ops_internal.h"
+#include "model/transaction.h"
 
 using namespace synth_ops;
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "metapatch.h"
-#include "ops.h"
+#include "model/metapatch.h"
+#include "model/ops.h"
 
 // A small seedable random source (splitmix64). The same seed gives the same values
 // on every platform, so a seed reproduces a patch. A caller may also supply its own

@@ -1,4 +1,4 @@
-#include "readwrite.h"
+#include "model/readwrite.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // bytes that hold no value are stored as 0x80.
 #pragma once
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "transaction.h"
+#include "model/transaction.h"
 
 #include <cstring>
 
-#include "ops_internal.h"
+#include "model/ops_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 // Change state of one module instance: 32 no change, 0..31 exactly that parameter,
 // 33 the whole module (or more than one parameter).

@@ -1,4 +1,4 @@
-#include "raw_midi_stream.h"
+#include "ports/raw_midi_stream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "file_flows.h"
+#include "session/file_flows.h"
 
-#include "file_io.h"
-#include "midi_sysex.h"
-#include "patch_sysex.h"
-#include "readwrite.h"
+#include "files/file_io.h"
+#include "link/midi_sysex.h"
+#include "link/patch_sysex.h"
+#include "model/readwrite.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The editor's rules for patch and bank files, as plain functions: default names, reading a
 // patch or a bank file with its size checked first, writing a patch in its exported form,
 // and the private folder for patches dragged out of the window. Plain C++17 and POSIX.
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstddef>
 #include <cstdint>

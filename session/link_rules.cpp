@@ -1,7 +1,7 @@
-#include "link_rules.h"
+#include "session/link_rules.h"
 
-#include "live_frame.h"
-#include "remote_protocol.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
 
 #include <cstdio>
 #include <cstring>

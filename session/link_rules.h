@@ -4,7 +4,7 @@
 // default name a patch gets when it is saved. Plain C++17.
 #include <cstdint>
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 // The firmware version the editor was made for; a device must answer with it.
 inline constexpr const char* VREExpectedDeviceVersion = remote_firmware_version;

@@ -1,12 +1,12 @@
-#include "session.h"
+#include "session/session.h"
 
-#include "link_rules.h"
-#include "live_frame.h"
-#include "autofill.h"
-#include "ops.h"
-#include "patch_text.h"
-#include "random.h"
-#include "remote_protocol.h"
+#include "session/link_rules.h"
+#include "link/live_frame.h"
+#include "model/autofill.h"
+#include "model/ops.h"
+#include "model/patch_text.h"
+#include "model/random.h"
+#include "link/remote_protocol.h"
 
 #include <cstring>
 #include <initializer_list>

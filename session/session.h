@@ -6,13 +6,13 @@
 // (framed bytes out, and whether the ports still exist), the scheduler (named timers and
 // the time) and the listener (what the screen must show). The application hosts it on
 // the framework's timers; tests host it on a virtual clock beside the simulated device.
-#include "bank_transfer.h"
-#include "chop.h"
-#include "metapatch.h"
-#include "snapshot.h"
-#include "snapshot_receiver.h"
-#include "timers.h"
-#include "transaction.h"
+#include "session/bank_transfer.h"
+#include "link/chop.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
+#include "link/snapshot_receiver.h"
+#include "session/timers.h"
+#include "model/transaction.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // The core's file-driven operations: a patch imported into the current slot, and the bank
 // operations (import, reset, export) that the step machine carries out.
-#include "session.h"
+#include "session/session.h"
 
-#include "ops.h"
-#include "transaction.h"
+#include "model/ops.h"
+#include "model/transaction.h"
 
 #include <cstring>
 #include <memory>

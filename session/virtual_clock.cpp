@@ -1,4 +1,4 @@
-#include "virtual_clock.h"
+#include "session/virtual_clock.h"
 
 void VREVirtualClock::startTimer(VRETimerId id, unsigned periodMs) {
     Timer& t = timers[unsigned(id)];

@@ -1,7 +1,7 @@
 #pragma once
 // Time advanced by hand: timers fire in the order they come due, so tests are
 // deterministic, need no sleeps and no margins.
-#include "timers.h"
+#include "session/timers.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "bank_store.h"
+#include "sim/bank_store.h"
 
-#include "random.h"
-#include "readwrite.h"
+#include "model/random.h"
+#include "model/readwrite.h"
 
-#include "file_io.h"
+#include "files/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

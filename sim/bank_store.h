@@ -2,7 +2,7 @@
 // Plain C++17.
 #pragma once
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstdint>
 #include <string>

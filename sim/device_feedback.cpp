@@ -1,10 +1,10 @@
 // Feedback signals of the simulated device: the levels of the value sources, trigger
 // and gate activity, the load, and the modulated parameters of the current patch, sent
 // as a difference stream against what the editor holds.
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "cpu_load.h"
-#include "remote_protocol.h"
+#include "model/cpu_load.h"
+#include "link/remote_protocol.h"
 
 #include <algorithm>
 #include <cmath>

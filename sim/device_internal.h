@@ -1,8 +1,8 @@
 // Shared between the files that make up VRESimDevice; not for its users.
 #pragma once
 
-#include "device.h"
-#include "live_frame.h"
+#include "sim/device.h"
+#include "link/live_frame.h"
 
 // Room of the fault queue; a full queue loses what comes next.
 constexpr unsigned vre_sim_queue_slots = 256;

@@ -1,9 +1,9 @@
 // Everything the simulated device sends: framing (chunks for long answers), the
 // faults of the outgoing path, and the queue that holds messages until they are due.
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "chop.h"
-#include "remote_protocol.h"
+#include "link/chop.h"
+#include "link/remote_protocol.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // What the simulated device's display shows (the patch, the last edited parameter or
 // the focused module), sent to the editor as compressed difference frames.
-#include "device_internal.h"
+#include "sim/device_internal.h"
 
-#include "heatshrink.h"
-#include "remote_protocol.h"
+#include "link/heatshrink.h"
+#include "link/remote_protocol.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,13 +14,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "device_link.h"
-#include "file_io.h"
-#include "ops.h"
-#include "readwrite.h"
-#include "tool.h"
-#include "tool_args.h"
-#include "tool_files.h"
+#include "tools/device_link.h"
+#include "files/file_io.h"
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "tools/tool.h"
+#include "tools/tool_args.h"
+#include "tools/tool_files.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // velorin-tool metapatch: the compiled-in metapatch tables as JSON.
-#include "json_writer.h"
-#include "metapatch.h"
-#include "tool.h"
-#include "tool_args.h"
+#include "tools/json_writer.h"
+#include "model/metapatch.h"
+#include "tools/tool.h"
+#include "tools/tool_args.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cpu_load.h"
-#include "file_io.h"
-#include "metapatch.h"
-#include "patch_sysex.h"
-#include "readwrite.h"
-#include "tool.h"
-#include "tool_args.h"
-#include "tool_files.h"
-#include "tool_text.h"
+#include "model/cpu_load.h"
+#include "files/file_io.h"
+#include "model/metapatch.h"
+#include "link/patch_sysex.h"
+#include "model/readwrite.h"
+#include "tools/tool.h"
+#include "tools/tool_args.h"
+#include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 

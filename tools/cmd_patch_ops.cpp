@@ -10,19 +10,19 @@
 #include <memory>
 #include <string>
 
-#include "autofill.h"
-#include "metapatch.h"
+#include "model/autofill.h"
+#include "model/metapatch.h"
 #include "model/blend.h"
 #include "model/mutate.h"
-#include "ops.h"
-#include "patch_sysex.h"
-#include "random.h"
-#include "readwrite.h"
-#include "tool.h"
-#include "tool_args.h"
-#include "tool_files.h"
-#include "tool_text.h"
-#include "transaction.h"
+#include "model/ops.h"
+#include "link/patch_sysex.h"
+#include "model/random.h"
+#include "model/readwrite.h"
+#include "tools/tool.h"
+#include "tools/tool_args.h"
+#include "tools/tool_files.h"
+#include "tools/tool_text.h"
+#include "model/transaction.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "cpu_load.h"
-#include "format.h"
-#include "metapatch.h"
+#include "model/cpu_load.h"
+#include "model/format.h"
+#include "model/metapatch.h"
 #include "model/patch_diff.h"
-#include "patch_sysex.h"
-#include "tool.h"
-#include "tool_args.h"
-#include "tool_files.h"
-#include "tool_text.h"
+#include "link/patch_sysex.h"
+#include "tools/tool.h"
+#include "tools/tool_args.h"
+#include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 

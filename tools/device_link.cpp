@@ -1,8 +1,8 @@
-#include "device_link.h"
+#include "tools/device_link.h"
 
-#include "link_rules.h"
-#include "live_frame.h"
-#include "remote_protocol.h"
+#include "session/link_rules.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
 
 #include <cerrno>
 #include <chrono>

@@ -4,14 +4,14 @@
 // core reports handed to the caller. Plain C++17 and POSIX.
 #pragma once
 
-#include "bank_transfer.h"
-#include "fifo.h"
-#include "link_rules.h"
-#include "live_frame.h"
-#include "midi_sysex.h"
-#include "raw_midi_stream.h"
-#include "session.h"
-#include "virtual_clock.h"
+#include "session/bank_transfer.h"
+#include "link/fifo.h"
+#include "session/link_rules.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
+#include "ports/raw_midi_stream.h"
+#include "session/session.h"
+#include "session/virtual_clock.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "file_io.h"
-#include "tool.h"
-#include "tool_text.h"
+#include "files/file_io.h"
+#include "tools/tool.h"
+#include "tools/tool_text.h"
 
 namespace {
 

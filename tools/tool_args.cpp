@@ -1,10 +1,10 @@
-#include "tool_args.h"
+#include "tools/tool_args.h"
 
 #include <cstring>
 #include <string>
 
-#include "tool.h"
-#include "tool_text.h"
+#include "tools/tool.h"
+#include "tools/tool_text.h"
 
 namespace {
 

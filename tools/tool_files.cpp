@@ -1,10 +1,10 @@
-#include "tool_files.h"
+#include "tools/tool_files.h"
 
 #include <string>
 
-#include "file_io.h"
-#include "readwrite.h"
-#include "tool_text.h"
+#include "files/file_io.h"
+#include "model/readwrite.h"
+#include "tools/tool_text.h"
 
 const char* const velorin_tool_msg_unreadable = "Unable to read the file.";
 const char* const velorin_tool_msg_not_patch = "The file is not a valid patch file.";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "patch_sysex.h"
+#include "link/patch_sysex.h"
 
 // The editor's messages, so the tool reports what the editor would.
 extern const char* const velorin_tool_msg_unreadable;

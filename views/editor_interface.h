@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metapatch.h"
-#include "transaction.h"
+#include "model/metapatch.h"
+#include "model/transaction.h"
 
 #include <juce_core/juce_core.h>
 

@@ -3,9 +3,9 @@
 // from the message thread. The view fans every call out to its columns, modules and
 // widgets; it never calls back except through VREEditor.
 
-#include "metapatch.h"
-#include "snapshot.h"
-#include "transaction.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
+#include "model/transaction.h"
 
 class VREEditorView {
 public:

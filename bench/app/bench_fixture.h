@@ -2,11 +2,11 @@
 // What the application benchmarks share: an editor stand-in for views, the process
 // services with a throwaway settings file, and the simulated device as the MIDI ports.
 
-#include "editor_interface.h"
-#include "ops.h"
-#include "ports.h"
-#include "settings.h"
-#include "shared.h"
+#include "views/editor_interface.h"
+#include "model/ops.h"
+#include "app/ports.h"
+#include "app/settings.h"
+#include "app/shared.h"
 
 // A VREEditor that holds a patch and ignores every request.
 class VREBenchEditor : public VREEditor {

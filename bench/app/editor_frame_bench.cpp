@@ -1,8 +1,8 @@
 // The editor screen against the built-in simulated device: how long from connecting until the
 // whole screen has been painted with the device's bank and patch, and how much memory the
 // process holds with the editor showing. Needs a display (run under xvfb-run).
-#include "bench_fixture.h"
-#include "editor_component.h"
+#include "bench/app/bench_fixture.h"
+#include "app/editor_component.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,17 +1,17 @@
 // The editor's cost per feedback answer in software rendering: a busy patch's snapshot
 // applied to the image, decoded, fanned out to the widgets and the widgets painted; and
 // one frame of the device's display taken in and painted.
-#include "bench_fixture.h"
-#include "feedback/cpu_load_component.h"
-#include "feedback/scope_component.h"
-#include "feedback/signal_component.h"
-#include "feedback/value_meter_component.h"
-#include "device.h"
-#include "feedback_meter.h"
-#include "heatshrink.h"
-#include "lookandfeel.h"
-#include "presenter/presenter_view_component.h"
-#include "snapshot_receiver.h"
+#include "bench/app/bench_fixture.h"
+#include "views/feedback/cpu_load_component.h"
+#include "views/feedback/scope_component.h"
+#include "views/feedback/signal_component.h"
+#include "views/feedback/value_meter_component.h"
+#include "sim/device.h"
+#include "feedback/feedback_meter.h"
+#include "link/heatshrink.h"
+#include "views/style/lookandfeel.h"
+#include "views/presenter/presenter_view_component.h"
+#include "link/snapshot_receiver.h"
 
 #include <benchmark/benchmark.h>
 

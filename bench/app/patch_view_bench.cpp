@@ -2,11 +2,11 @@
 // with every module updated, then a repaint of the whole view into an image in software
 // rendering. "same" refreshes one patch (widgets take their bytes); "alternating" swaps
 // between two random patches, so every slot whose module type differs is rebuilt.
-#include "advanced/advanced_view.h"
-#include "bench_fixture.h"
-#include "lookandfeel.h"
-#include "ops.h"
-#include "random.h"
+#include "views/advanced/advanced_view.h"
+#include "bench/app/bench_fixture.h"
+#include "views/style/lookandfeel.h"
+#include "model/ops.h"
+#include "model/random.h"
 
 #include <benchmark/benchmark.h>
 

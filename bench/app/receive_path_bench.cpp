@@ -1,12 +1,12 @@
 // The editor's receive path: live messages through handleIncomingMidiMessage, the
 // 64-slot queue and processRemoteResponse, with the editor linked to the simulated
 // device and ready.
-#include "bench_fixture.h"
-#include "editor_component.h"
+#include "bench/app/bench_fixture.h"
+#include "app/editor_component.h"
 
-#include "live_frame.h"
-#include "remote_protocol.h"
-#include "snapshot.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
+#include "link/snapshot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Painting one module's worth of parameter widgets in software rendering: 16 knobs with
 // value arcs, feedback pointers and lit macro colours, into an image, at 1x and 2x scale.
-#include "bench_fixture.h"
-#include "lookandfeel.h"
-#include "ops.h"
-#include "widgets/knob.h"
+#include "bench/app/bench_fixture.h"
+#include "views/style/lookandfeel.h"
+#include "model/ops.h"
+#include "views/widgets/knob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "../../tests/model/patch_fixtures.h"
-#include "heatshrink.h"
-#include "readwrite.h"
-#include "sysex8.h"
+#include "tests/model/patch_fixtures.h"
+#include "link/heatshrink.h"
+#include "model/readwrite.h"
+#include "link/sysex8.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Costs on the editor's side of the real-time feedback: one snapshot answer applied to
 // the kept image and decoded, and one frame of the device's display reassembled and
 // decompressed.
-#include "heatshrink.h"
-#include "screen_assembler.h"
-#include "snapshot.h"
-#include "snapshot_receiver.h"
+#include "link/heatshrink.h"
+#include "link/screen_assembler.h"
+#include "link/snapshot.h"
+#include "link/snapshot_receiver.h"
 
 #include <benchmark/benchmark.h>
 

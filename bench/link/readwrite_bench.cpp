@@ -1,5 +1,5 @@
-#include "../../tests/model/patch_fixtures.h"
-#include "readwrite.h"
+#include "tests/model/patch_fixtures.h"
+#include "model/readwrite.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Costs of the feedback path per answer: building a difference stream on the device
 // side, applying it and decoding the snapshot on the editor side.
-#include "snapshot.h"
+#include "link/snapshot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Formatting every parameter of a patch, as the editor does when a patch arrives.
 #include <benchmark/benchmark.h>
 
-#include "format.h"
-#include "ops.h"
+#include "model/format.h"
+#include "model/ops.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Cost of the metapatch lookups that the views and the file codecs run per parameter.
 #include <benchmark/benchmark.h>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 namespace {
 

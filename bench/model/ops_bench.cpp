@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cpu_load.h"
-#include "metapatch.h"
-#include "ops.h"
-#include "random.h"
-#include "transaction.h"
+#include "model/cpu_load.h"
+#include "model/metapatch.h"
+#include "model/ops.h"
+#include "model/random.h"
+#include "model/transaction.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The editing pipeline's own work, in virtual time beside the simulated device: from a
 // pushed transaction to the bytes handed to the port (the 30 ms batch timer is by design and
 // costs no work here), and one propagation of a single parameter and of a whole patch.
-#include "session_rig.h"
+#include "tests/session/session_rig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // What one poll costs the simulated device: the editor asks every 30 ms for a
 // snapshot and, with the remote display shown, for the screen.
-#include "device.h"
-#include "live_frame.h"
-#include "remote_protocol.h"
+#include "sim/device.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // pacing allows: 200 ms after every patch and 50 ms after every run of empty entries, plus
 // 80 ms to send a patch's nine chunks 10 ms apart; overhead_percent is what the transfer
 // takes beyond that.
-#include "bank_transfer.h"
-#include "device_link.h"
-#include "ops.h"
-#include "random.h"
+#include "session/bank_transfer.h"
+#include "tools/device_link.h"
+#include "model/ops.h"
+#include "model/random.h"
 
 #include <benchmark/benchmark.h>
 

@@ -238,9 +238,9 @@ def tables(schema, types):
     C = []
     c = C.append
     c(GENERATED)
-    c('#include "metapatch.h"')
-    c('#include "metapatch_cpu_load.h"')
-    c('#include "format.h"')
+    c('#include "model/metapatch.h"')
+    c('#include "model/metapatch_cpu_load.h"')
+    c('#include "model/format.h"')
     c('')
     c('namespace {')
     c('')

@@ -1,6 +1,6 @@
 // Colour schemes: the tables reach the look and feel's colour IDs as the scheme says.
-#include "colour_scheme.h"
-#include "lookandfeel.h"
+#include "views/style/colour_scheme.h"
+#include "views/style/lookandfeel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // command's enabled and ticked state in the states that matter, the keys that two screens
 // share, the menus built from the commands, the Help windows, and the patch-level commands
 // that reach the system clipboard and the prompts.
-#include "application.h"
-#include "commands.h"
-#include "help_windows.h"
-#include "message_box.h"
-#include "platform.h"
-#include "ports.h"
-#include "settings.h"
+#include "app/application.h"
+#include "app/commands.h"
+#include "app/help_windows.h"
+#include "app/message_box.h"
+#include "app/platform.h"
+#include "app/ports.h"
+#include "app/settings.h"
 
-#include "patch_text.h"
-#include "readwrite.h"
+#include "model/patch_text.h"
+#include "model/readwrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The connection screen against the simulated device through the port layer, with the
 // message loop pumped in the test.
-#include "connection_component.h"
-#include "link_test_support.h"
+#include "app/connection_component.h"
+#include "tests/app/link_test_support.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The "Discard changes?" question reaches the user through the message-box seam, only for a
 // modified patch that the device asked to confirm, and "No" keeps the patch.
-#include "editor_component.h"
-#include "link_test_support.h"
+#include "app/editor_component.h"
+#include "tests/app/link_test_support.h"
 
 namespace {
 class DiscardQuestionTest : public VREEditorLinkTest {

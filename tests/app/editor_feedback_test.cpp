@@ -1,13 +1,13 @@
 // The editor linked to the simulated device with feedback running: what the snapshots and
 // the screen contents reach on the frame (input meters, load meter, presenter).
-#include "device.h"
-#include "feedback/cpu_load_component.h"
-#include "widgets/fake_editor.h"
-#include "feedback/value_meter_component.h"
-#include "feedback_meter.h"
-#include "frame_layout.h"
-#include "link_test_support.h"
-#include "presenter/presenter_view_component.h"
+#include "sim/device.h"
+#include "views/feedback/cpu_load_component.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/feedback/value_meter_component.h"
+#include "feedback/feedback_meter.h"
+#include "views/frame/frame_layout.h"
+#include "tests/app/link_test_support.h"
+#include "views/presenter/presenter_view_component.h"
 
 #include <cstring>
 

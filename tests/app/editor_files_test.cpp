@@ -1,14 +1,14 @@
 // The editor's file flows against the built-in simulated device: patch export and import
 // with the save that follows, a bank export whose file is chosen late, a bank dropped on the
 // editor and cancelled from the progress window, and the file of a dragged-out patch.
-#include "editor_component.h"
-#include "editor_files.h"
-#include "file_flows.h"
-#include "link_test_support.h"
+#include "app/editor_component.h"
+#include "app/editor_files.h"
+#include "session/file_flows.h"
+#include "tests/app/link_test_support.h"
 
-#include "ops.h"
-#include "random.h"
-#include "readwrite.h"
+#include "model/ops.h"
+#include "model/random.h"
+#include "model/readwrite.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
 // The editor component as the host of the link core: real ports (the built-in simulated
 // device behind the port layer), the framework's timers, the receive queue, the commands
 // and the bank list. The link's rules and timing are tested headless in virtual time.
-#include "commands.h"
-#include "editor_component.h"
-#include "link_test_support.h"
+#include "app/commands.h"
+#include "app/editor_component.h"
+#include "tests/app/link_test_support.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Embedded typefaces: the bytes are the shipped files, bad bytes never reach the loader, and
 // text of the default family is drawn in Lato.
-#include "font_lato.h"
-#include "lookandfeel.h"
+#include "views/style/font_lato.h"
+#include "views/style/lookandfeel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,22 @@
 // to the built-in simulated device, with its patch view following the device, a disabled
 // editor's columns ignoring the mouse, and modules and mappings dragged through the window's
 // own peer.
-#include "advanced/advanced_view.h"
-#include "commands.h"
-#include "editor_component.h"
-#include "frame/bank_component.h"
-#include "frame/status_bar.h"
-#include "frame_layout.h"
-#include "link_test_support.h"
-#include "lookandfeel.h"
-#include "menus/popup_menus.h"
-#include "ops.h"
-#include "widgets/fake_editor.h"
-#include "widgets/knob.h"
-#include "widgets/label.h"
-#include "widgets/selector.h"
-#include "widgets/text_button.h"
-#include "widgets/widget_logic.h"
+#include "views/advanced/advanced_view.h"
+#include "app/commands.h"
+#include "app/editor_component.h"
+#include "views/frame/bank_component.h"
+#include "views/frame/status_bar.h"
+#include "views/frame/frame_layout.h"
+#include "tests/app/link_test_support.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/popup_menus.h"
+#include "model/ops.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/widgets/knob.h"
+#include "views/widgets/label.h"
+#include "views/widgets/selector.h"
+#include "views/widgets/text_button.h"
+#include "views/widgets/widget_logic.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #pragma once
 // What the link tests share: the services a screen needs, the built-in simulated device
 // behind the port layer, a pumped message loop and captured message boxes.
-#include "editor_component.h"
-#include "message_box.h"
-#include "ports.h"
-#include "settings.h"
-#include "shared.h"
+#include "app/editor_component.h"
+#include "app/message_box.h"
+#include "app/ports.h"
+#include "app/settings.h"
+#include "app/shared.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The look and feel's fonts, metrics and drawing of menus.
-#include "font_lato.h"
-#include "lookandfeel.h"
+#include "views/style/font_lato.h"
+#include "views/style/lookandfeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The port layer: the built-in simulator and the raw byte stream, as the connection
 // screen and the editor use them.
 
-#include "ports.h"
+#include "app/ports.h"
 
-#include "live_frame.h"
-#include "remote_protocol.h"
+#include "link/live_frame.h"
+#include "link/remote_protocol.h"
 
 #include <gtest/gtest.h>
 

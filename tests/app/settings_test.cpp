@@ -1,5 +1,5 @@
 // Settings: where they live, defaults, clamping, and the appearance that follows from them.
-#include "settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The application and its window on a (virtual) display: start-up, size, menus, Ctrl+W,
 // appearance, the settings file, and the real binary's --screenshot.
-#include "application.h"
-#include "commands.h"
-#include "ports.h"
-#include "remote_protocol.h"
-#include "settings.h"
+#include "app/application.h"
+#include "app/commands.h"
+#include "app/ports.h"
+#include "link/remote_protocol.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 

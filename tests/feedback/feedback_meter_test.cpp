@@ -1,6 +1,6 @@
-#include "cpu_load.h"
-#include "feedback_meter.h"
-#include "ops.h"
+#include "model/cpu_load.h"
+#include "feedback/feedback_meter.h"
+#include "model/ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feedback_scope.h"
+#include "feedback/feedback_scope.h"
 
 #include <gtest/gtest.h>
 

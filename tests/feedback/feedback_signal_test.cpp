@@ -1,5 +1,5 @@
-#include "feedback_signal.h"
-#include "ops.h"
+#include "feedback/feedback_signal.h"
+#include "model/ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Bulk import of a folder tree with every kind of file a user's folders hold.
-#include "library_support.h"
+#include "tests/library/library_support.h"
 
 #include <atomic>
 #include <map>

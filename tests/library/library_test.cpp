@@ -1,6 +1,6 @@
 // The library on a real database in a fresh folder: what counts as one patch, what a
 // search finds, the user's marks, and a file that does not open as a library.
-#include "library_support.h"
+#include "tests/library/library_support.h"
 
 #include <sqlite3.h>
 

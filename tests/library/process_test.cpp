@@ -1,6 +1,6 @@
 // The library across processes: a bulk import killed at random moments, and two
 // processes writing at once. Children are forked; every wait has a bound.
-#include "library_support.h"
+#include "tests/library/library_support.h"
 
 #include <sqlite3.h>
 

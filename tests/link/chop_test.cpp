@@ -1,6 +1,6 @@
-#include "chop.h"
-#include "fifo.h"
-#include "live_frame.h"
+#include "link/chop.h"
+#include "link/fifo.h"
+#include "link/live_frame.h"
 
 #include <gtest/gtest.h>
 

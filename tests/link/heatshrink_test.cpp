@@ -1,4 +1,4 @@
-#include "heatshrink.h"
+#include "link/heatshrink.h"
 
 #include <gtest/gtest.h>
 

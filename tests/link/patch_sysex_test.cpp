@@ -1,9 +1,9 @@
-#include "../model/patch_fixtures.h"
-#include "midi_sysex.h"
-#include "patch_sysex.h"
-#include "readwrite.h"
-#include "remote_protocol.h"
-#include "sysex8.h"
+#include "tests/model/patch_fixtures.h"
+#include "link/midi_sysex.h"
+#include "link/patch_sysex.h"
+#include "model/readwrite.h"
+#include "link/remote_protocol.h"
+#include "link/sysex8.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // checked, never timings: whatever the interleaving, every packet the producer got
 // into the queue comes out once, in order and intact, and a refused packet leaves
 // no trace.
-#include "receive_queue.h"
+#include "link/receive_queue.h"
 
 #include <gtest/gtest.h>
 

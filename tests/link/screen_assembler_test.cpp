@@ -1,6 +1,6 @@
-#include "heatshrink.h"
-#include "screen_assembler.h"
-#include "snapshot.h"
+#include "link/heatshrink.h"
+#include "link/screen_assembler.h"
+#include "link/snapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "snapshot_receiver.h"
+#include "link/snapshot_receiver.h"
 
 #include <gtest/gtest.h>
 

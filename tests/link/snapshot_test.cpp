@@ -1,4 +1,4 @@
-#include "snapshot.h"
+#include "link/snapshot.h"
 
 #include <gtest/gtest.h>
 

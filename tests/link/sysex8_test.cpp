@@ -1,6 +1,6 @@
-#include "live_frame.h"
-#include "midi_sysex.h"
-#include "sysex8.h"
+#include "link/live_frame.h"
+#include "link/midi_sysex.h"
+#include "link/sysex8.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/edit_ops.h"
-#include "ops_test_util.h"
+#include "tests/model/ops_test_util.h"
 
 using namespace ops_test;
 

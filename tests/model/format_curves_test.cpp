@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "format.h"
+#include "model/format.h"
 
 TEST(FormatConvert, ByteToControlAndBack) {
     EXPECT_EQ(u7tof01e(0), 0.0f);

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "format.h"
-#include "ops.h"
+#include "model/format.h"
+#include "model/ops.h"
 
 namespace {
 

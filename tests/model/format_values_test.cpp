@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "format.h"
+#include "model/format.h"
 
 namespace {
 

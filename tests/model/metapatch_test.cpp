@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cpu_load.h"
-#include "ops_test_util.h"
+#include "model/cpu_load.h"
+#include "tests/model/ops_test_util.h"
 
 using namespace ops_test;
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "autofill.h"
-#include "cpu_load.h"
-#include "ops_internal.h"
-#include "ops_test_util.h"
-#include "random.h"
-#include "readwrite.h"
+#include "model/autofill.h"
+#include "model/cpu_load.h"
+#include "model/ops_internal.h"
+#include "tests/model/ops_test_util.h"
+#include "model/random.h"
+#include "model/readwrite.h"
 
 using namespace ops_test;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "metapatch.h"
-#include "ops.h"
-#include "transaction.h"
+#include "model/metapatch.h"
+#include "model/ops.h"
+#include "model/transaction.h"
 
 namespace ops_test {
 

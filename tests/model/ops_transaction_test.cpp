@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ops_test_util.h"
+#include "tests/model/ops_test_util.h"
 
 using namespace ops_test;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Patches for the tests: random ones whose every byte is a valid value of its
 // parameter, and random byte soup.
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstring>
 #include <random>

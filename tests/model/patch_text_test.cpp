@@ -1,8 +1,8 @@
 // Names as UTF-8 within 16 bytes, names shown safely, and the patch clipboard's text.
-#include "ops.h"
-#include "patch_text.h"
-#include "readwrite.h"
-#include "transaction.h"
+#include "model/ops.h"
+#include "model/patch_text.h"
+#include "model/readwrite.h"
+#include "model/transaction.h"
 
 #include <gtest/gtest.h>
 

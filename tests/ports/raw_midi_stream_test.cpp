@@ -1,6 +1,6 @@
 // The raw MIDI stream's output against a FIFO whose reader stalls: every message the
 // peer sees is whole, and the messages write() accepted are exactly those that arrive.
-#include "raw_midi_stream.h"
+#include "ports/raw_midi_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The editor's file rules: default names, patch and bank files read in every form and
 // refused when they are not what they claim, and the private folder of dragged-out patches.
-#include "file_flows.h"
-#include "ops.h"
-#include "patch_sysex.h"
-#include "random.h"
-#include "readwrite.h"
+#include "session/file_flows.h"
+#include "model/ops.h"
+#include "link/patch_sysex.h"
+#include "model/random.h"
+#include "model/readwrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The link's plain decisions: which payloads are taken in which state, the handshake's
 // version check and the default patch name.
-#include "link_rules.h"
+#include "session/link_rules.h"
 
-#include "remote_protocol.h"
+#include "link/remote_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A patch read from a file replaces the current patch: the device gets it whole as a fresh
 // load, the name follows, and it is saved into the current slot half a second later, unless
 // the patch changes first.
-#include "ops.h"
-#include "readwrite.h"
-#include "session_rig.h"
+#include "model/ops.h"
+#include "model/readwrite.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 

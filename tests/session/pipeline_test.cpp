@@ -1,9 +1,9 @@
 // The editing pipeline beside the simulated device: transactions and their 30 ms batches,
 // gestures, the undo history, edits from the device, whole-patch edits, the clipboards and
 // renaming, and saves that must not overtake edits.
-#include "patch_text.h"
-#include "readwrite.h"
-#include "session_rig.h"
+#include "model/patch_text.h"
+#include "model/readwrite.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 

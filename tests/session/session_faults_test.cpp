@@ -1,7 +1,7 @@
 // Faults of the link the core guards against: out-of-range patch numbers, short names,
 // saves and transfers outliving a patch change, edits overtaking a whole patch, state
 // carried over a reconnect, and malformed or ill-timed payloads from the device.
-#include "session_rig.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 

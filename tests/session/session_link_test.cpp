@@ -1,7 +1,7 @@
 // The link controller against the simulated device on a virtual clock: intake, repeats,
 // selection, saving, keep-alive, port watch, the device's notifications and feedback polling.
-#include "ops.h"
-#include "session_rig.h"
+#include "model/ops.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "advanced/advanced_view.h"
+#include "views/advanced/advanced_view.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 namespace {
 // The framework delivers pointer events to disabled components as well.

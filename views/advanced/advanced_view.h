@@ -5,12 +5,12 @@
 // scopes. The frame drives it through VREEditorView; every notification is fanned out to
 // the columns, their modules and widgets, and the feedback displays.
 
-#include "editor_interface.h"
-#include "editor_view.h"
-#include "feedback/scope_component.h"
-#include "feedback/signal_component.h"
-#include "modules/module_column.h"
-#include "modules/module_layout.h"
+#include "views/editor_interface.h"
+#include "views/editor_view.h"
+#include "views/feedback/scope_component.h"
+#include "views/feedback/signal_component.h"
+#include "views/modules/module_column.h"
+#include "views/modules/module_layout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

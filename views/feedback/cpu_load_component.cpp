@@ -1,6 +1,6 @@
-#include "feedback/cpu_load_component.h"
+#include "views/feedback/cpu_load_component.h"
 
-#include "feedback/feedback_paint.h"
+#include "views/feedback/feedback_paint.h"
 
 VRECPULoadComponent::VRECPULoadComponent(VREEditor& e) : editor(e) {}
 

@@ -2,8 +2,8 @@
 // The load meter of the status bar: the patch's processing load as a bar and a figure,
 // either the editor's own estimate or, after a double click, the device's figure (drawn in
 // rotated colours so the two are told apart).
-#include "editor_interface.h"
-#include "feedback_meter.h"
+#include "views/editor_interface.h"
+#include "feedback/feedback_meter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "feedback/feedback_paint.h"
+#include "views/feedback/feedback_paint.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 juce::Colour VREFeedbackColour(const juce::Component& component, feedback_colour role) {
     switch (role) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the feedback widgets share when they paint: their colour roles as the look and
 // feel's colours, and their bold default-typeface fonts.
-#include "feedback_common.h"
+#include "feedback/feedback_common.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
-#include "feedback/scope_component.h"
+#include "views/feedback/scope_component.h"
 
-#include "feedback/feedback_paint.h"
-#include "menus/menu_show.h"
-#include "menus/popup_menus.h"
+#include "views/feedback/feedback_paint.h"
+#include "views/menus/menu_show.h"
+#include "views/menus/popup_menus.h"
 
 VREScopeComponent::VREScopeComponent(VREEditor& e) : editor(e) {}
 

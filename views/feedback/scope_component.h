@@ -1,8 +1,8 @@
 #pragma once
 // An oscilloscope of one value source's level, one value per pixel column, newest at the
 // right. It follows the focused modulator or stays on a source chosen from its menu.
-#include "editor_interface.h"
-#include "feedback_scope.h"
+#include "views/editor_interface.h"
+#include "feedback/feedback_scope.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

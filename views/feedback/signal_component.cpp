@@ -1,6 +1,6 @@
-#include "feedback/signal_component.h"
+#include "views/feedback/signal_component.h"
 
-#include "feedback/feedback_paint.h"
+#include "views/feedback/feedback_paint.h"
 
 // ---------------------------------------------------------------------------
 // Boxes

@@ -3,8 +3,8 @@
 // their bus rows, then pan, reverb and the output. The lines from the oscillators brighten
 // with their mix levels, modulated levels included while snapshots arrive. Clicking a box
 // focuses its module.
-#include "editor_interface.h"
-#include "feedback_signal.h"
+#include "views/editor_interface.h"
+#include "feedback/feedback_signal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "feedback/value_meter_component.h"
+#include "views/feedback/value_meter_component.h"
 
-#include "feedback/feedback_paint.h"
+#include "views/feedback/feedback_paint.h"
 
 VREValueMeterComponent::VREValueMeterComponent(VREEditor& e) : editor(e) {}
 

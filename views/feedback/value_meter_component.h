@@ -1,8 +1,8 @@
 #pragma once
 // One input meter of the status bar: the level of a value source, growing from the bottom
 // or, bidirectional, left and right from the centre, with a short title over it.
-#include "editor_interface.h"
-#include "feedback_meter.h"
+#include "views/editor_interface.h"
+#include "feedback/feedback_meter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

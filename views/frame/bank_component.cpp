@@ -1,8 +1,8 @@
-#include "bank_component.h"
+#include "views/frame/bank_component.h"
 
-#include "colour_scheme.h"
-#include "lookandfeel.h"
-#include "patch_text.h"
+#include "views/style/colour_scheme.h"
+#include "views/style/lookandfeel.h"
+#include "model/patch_text.h"
 
 juce::String VREPatchNameText(const char* name) {
     return juce::String::fromUTF8(synth_patch_name_display(name).c_str());

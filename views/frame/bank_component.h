@@ -3,7 +3,7 @@
 // badges. What it highlights is always the patch being edited: it never takes keyboard
 // focus (Ctrl+Up/Down are the editor's commands), and after any selection it returns to the
 // current patch, whether the change went through or was refused.
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
-#include "status_bar.h"
+#include "views/frame/status_bar.h"
 
-#include "frame_layout.h"
-#include "lookandfeel.h"
+#include "views/frame/frame_layout.h"
+#include "views/style/lookandfeel.h"
 
 #include <algorithm>
 #include <vector>

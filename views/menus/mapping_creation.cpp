@@ -1,6 +1,6 @@
-#include "menus/mapping_creation.h"
+#include "views/menus/mapping_creation.h"
 
-#include "ops.h"
+#include "model/ops.h"
 
 void VREMappingCreationBytes(uint8_t source, uint8_t destinationModule, uint8_t destinationIndex,
                              uint8_t (&bytes)[VREMappingByteCount]) {

@@ -2,8 +2,8 @@
 // Creating a mapping from a menu choice: the eleven bytes of the mapping module, pushed as
 // one undo step into the first free mapping slot.
 
-#include "editor_interface.h"
-#include "metapatch.h"
+#include "views/editor_interface.h"
+#include "model/metapatch.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "menus/menu_show.h"
+#include "views/menus/menu_show.h"
 
 namespace {
 VREPopupMenuPresenter& presenter() {

@@ -1,6 +1,6 @@
-#include "menus/popup_menu_item.h"
+#include "views/menus/popup_menu_item.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // One entry of the program's menus: a title, a dim short name, an optional description
 // line and, for patch colours, a colour swatch. Ticked items are underlined.
 
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

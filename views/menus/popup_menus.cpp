@@ -1,12 +1,12 @@
-#include "menus/popup_menus.h"
+#include "views/menus/popup_menus.h"
 
-#include "colour_scheme.h"
-#include "menus/mapping_creation.h"
-#include "menus/menu_show.h"
-#include "menus/popup_menu_item.h"
-#include "ops.h"
-#include "widgets/ordinal_logic.h"
-#include "widgets/widget_logic.h"
+#include "views/style/colour_scheme.h"
+#include "views/menus/mapping_creation.h"
+#include "views/menus/menu_show.h"
+#include "views/menus/popup_menu_item.h"
+#include "model/ops.h"
+#include "views/widgets/ordinal_logic.h"
+#include "views/widgets/widget_logic.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 // idBase | n, so one menu can hold entries of several builders. data is the patch's 960
 // parameter bytes (may be null: nothing patch-dependent is shown then).
 
-#include "editor_interface.h"
-#include "metapatch.h"
+#include "views/editor_interface.h"
+#include "model/metapatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

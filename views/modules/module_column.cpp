@@ -1,7 +1,7 @@
-#include "modules/module_column.h"
+#include "views/modules/module_column.h"
 
-#include "lookandfeel.h"
-#include "modules/module_layout.h"
+#include "views/style/lookandfeel.h"
+#include "views/modules/module_layout.h"
 
 #include <cmath>
 

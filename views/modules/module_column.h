@@ -5,9 +5,9 @@
 // keeps the focused one in view, turns drags on module bodies into scrolling, and fans the
 // editor's notifications out to its modules.
 
-#include "editor_interface.h"
-#include "modules/module_component.h"
-#include "widgets/text_button.h"
+#include "views/editor_interface.h"
+#include "views/modules/module_component.h"
+#include "views/widgets/text_button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

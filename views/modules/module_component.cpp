@@ -1,11 +1,11 @@
-#include "modules/module_component.h"
+#include "views/modules/module_component.h"
 
-#include "lookandfeel.h"
-#include "menus/mapping_creation.h"
-#include "menus/menu_show.h"
-#include "menus/popup_menus.h"
-#include "ops.h"
-#include "widgets/destination_selector.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/mapping_creation.h"
+#include "views/menus/menu_show.h"
+#include "views/menus/popup_menus.h"
+#include "model/ops.h"
+#include "views/widgets/destination_selector.h"
 
 namespace {
 juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }

@@ -4,14 +4,14 @@
 // edits reach single widgets through the widget table. The title bar focuses the module,
 // opens its menu and, in a movable section, drags it onto another instance.
 
-#include "editor_interface.h"
-#include "metapatch.h"
-#include "modules/module_layout.h"
-#include "snapshot.h"
-#include "transaction.h"
-#include "widgets/label.h"
-#include "widgets/param_component.h"
-#include "widgets/text_button.h"
+#include "views/editor_interface.h"
+#include "model/metapatch.h"
+#include "views/modules/module_layout.h"
+#include "link/snapshot.h"
+#include "model/transaction.h"
+#include "views/widgets/label.h"
+#include "views/widgets/param_component.h"
+#include "views/widgets/text_button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "modules/module_layout.h"
+#include "views/modules/module_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // labels go, where a dropped module lands, how a column stacks its modules, and how far a
 // view moves to show one. Components apply these results; the tests check them as tables.
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <juce_graphics/juce_graphics.h>
 

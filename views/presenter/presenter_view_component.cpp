@@ -1,4 +1,4 @@
-#include "presenter/presenter_view_component.h"
+#include "views/presenter/presenter_view_component.h"
 
 VREPresenterViewComponent::VREPresenterViewComponent()
     : assembler(std::make_unique<screen_assembler>()),

@@ -2,7 +2,7 @@
 // A mirror of the device's 128 x 64 display, one screen pixel per display pixel, centred
 // in the view. The editor hands it every screen-contents packet; it repaints when a
 // packet completes a frame that changed the picture.
-#include "screen_assembler.h"
+#include "link/screen_assembler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "widgets/checkbox.h"
+#include "views/widgets/checkbox.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 void VREParamCheckbox::paint(juce::Graphics& g) {
     const juce::Colour background = findColour(VREColourId::backgroundColourId);

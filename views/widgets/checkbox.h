@@ -1,7 +1,7 @@
 #pragma once
 // The checkbox of a two-valued ordinal of checkbox style.
 
-#include "widgets/two_valued.h"
+#include "views/widgets/two_valued.h"
 
 class VREParamCheckbox : public VREParamTwoValued {
 public:

@@ -1,9 +1,9 @@
-#include "widgets/destination_selector.h"
+#include "views/widgets/destination_selector.h"
 
-#include "lookandfeel.h"
-#include "menus/menu_show.h"
-#include "menus/popup_menus.h"
-#include "widgets/ordinal_logic.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
+#include "views/menus/popup_menus.h"
+#include "views/widgets/ordinal_logic.h"
 
 #include <algorithm>
 

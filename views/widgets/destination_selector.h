@@ -3,7 +3,7 @@
 // (the parameter it is made for) and the index into that module's mapping destinations
 // (the next byte). Changing both is one undo step.
 
-#include "widgets/menu_button.h"
+#include "views/widgets/menu_button.h"
 
 class VREParamDestinationSelector : public VREParamMenuButton {
 public:

@@ -1,11 +1,11 @@
-#include "widgets/knob.h"
+#include "views/widgets/knob.h"
 
-#include "lookandfeel.h"
-#include "menus/mapping_creation.h"
-#include "menus/menu_show.h"
-#include "menus/popup_menus.h"
-#include "ops.h"
-#include "widgets/knob_logic.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/mapping_creation.h"
+#include "views/menus/menu_show.h"
+#include "views/menus/popup_menus.h"
+#include "model/ops.h"
+#include "views/widgets/knob_logic.h"
 
 #include <algorithm>
 #include <cmath>

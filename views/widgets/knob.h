@@ -4,8 +4,8 @@
 // modulated value is drawn as a second pointer. A macro knob lights up while a mapping
 // uses its value source.
 
-#include "shared.h"
-#include "widgets/param_component.h"
+#include "views/common/timer.h"
+#include "views/widgets/param_component.h"
 
 class VREParamKnob : public VREParamComponent, public juce::Timer {
 public:

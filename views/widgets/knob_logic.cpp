@@ -1,4 +1,4 @@
-#include "widgets/knob_logic.h"
+#include "views/widgets/knob_logic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // geometry of its face, which value source a macro knob produces and what a feedback
 // snapshot says about its parameter. Plain C++, no JUCE.
 
-#include "metapatch.h"
-#include "snapshot.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "widgets/label.h"
+#include "views/widgets/label.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 VRELabelComponent::VRELabelComponent(VREEditor& e) : editor(e) {
     setOpaque(true);

@@ -2,7 +2,7 @@
 // A one-line bold label under a widget. It shows help while hovered and hands pointer
 // presses and drags to its parent, so a drag on a label scrolls like one on the module.
 
-#include "editor_interface.h"
+#include "views/editor_interface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
-#include "widgets/menu_button.h"
+#include "views/widgets/menu_button.h"
 
-#include "lookandfeel.h"
-#include "menus/menu_show.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
 
 void VREParamMenuButton::mouseDown(const juce::MouseEvent& e) {
     if (!isEnabled()) return;

@@ -2,7 +2,7 @@
 // The base of the selectors: a press (or Return) opens the menu of values below the
 // widget, a popup-menu click the widget's context menu.
 
-#include "widgets/pressable.h"
+#include "views/widgets/pressable.h"
 
 class VREParamMenuButton : public VREParamPressable {
 public:

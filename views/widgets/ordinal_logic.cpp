@@ -1,6 +1,6 @@
-#include "widgets/ordinal_logic.h"
+#include "views/widgets/ordinal_logic.h"
 
-#include "widgets/widget_logic.h"
+#include "views/widgets/widget_logic.h"
 
 #include <algorithm>
 

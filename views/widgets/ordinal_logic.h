@@ -3,8 +3,8 @@
 // of a source selector, the module a source comes from, keyboard steps over the values
 // a menu offers, and the destinations a mapping can name. Plain C++, no JUCE.
 
-#include "metapatch.h"
-#include "snapshot.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "widgets/param_component.h"
+#include "views/widgets/param_component.h"
 
-#include "lookandfeel.h"
-#include "menus/menu_show.h"
-#include "widgets/checkbox.h"
-#include "widgets/knob.h"
-#include "widgets/selector.h"
-#include "widgets/spinner.h"
-#include "widgets/switchbox.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
+#include "views/widgets/checkbox.h"
+#include "views/widgets/knob.h"
+#include "views/widgets/selector.h"
+#include "views/widgets/spinner.h"
+#include "views/widgets/switchbox.h"
 
 class VREParamComponent::GestureWatcher : public juce::ComponentMovementWatcher {
 public:

@@ -4,10 +4,10 @@
 // it edits. A widget shows its own new value at once; the confirmed byte comes back later
 // through update().
 
-#include "editor_interface.h"
-#include "metapatch.h"
-#include "snapshot.h"
-#include "widgets/widget_logic.h"
+#include "views/editor_interface.h"
+#include "model/metapatch.h"
+#include "link/snapshot.h"
+#include "views/widgets/widget_logic.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "widgets/pressable.h"
+#include "views/widgets/pressable.h"
 
 void VREParamPressable::mouseEnter(const juce::MouseEvent& e) {
     if (!isEnabled()) return;

@@ -3,7 +3,7 @@
 // selectors): the press, a hover look that follows the pointer while pressed, and help
 // that tells the shown value over the control strip and the parameter elsewhere.
 
-#include "widgets/param_component.h"
+#include "views/widgets/param_component.h"
 
 class VREParamPressable : public VREParamComponent {
 public:

@@ -3,7 +3,7 @@
 // that opens the menu of the type's values. Source selectors outline themselves with
 // the live level of their source.
 
-#include "widgets/menu_button.h"
+#include "views/widgets/menu_button.h"
 
 #include <functional>
 

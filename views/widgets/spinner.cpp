@@ -1,7 +1,7 @@
-#include "widgets/spinner.h"
+#include "views/widgets/spinner.h"
 
-#include "lookandfeel.h"
-#include "widgets/spinner_logic.h"
+#include "views/style/lookandfeel.h"
+#include "views/widgets/spinner_logic.h"
 
 #include <cmath>
 

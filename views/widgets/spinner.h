@@ -2,7 +2,7 @@
 // The spinner of an integer parameter: a box with the value, arrows that step it (held,
 // they repeat), and a vertical drag whose rate follows the range.
 
-#include "widgets/pressable.h"
+#include "views/widgets/pressable.h"
 
 class VREParamSpinner : public VREParamPressable, public juce::Timer {
 public:

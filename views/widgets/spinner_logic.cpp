@@ -1,4 +1,4 @@
-#include "widgets/spinner_logic.h"
+#include "views/widgets/spinner_logic.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "widgets/switchbox.h"
+#include "views/widgets/switchbox.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 namespace {
 juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }

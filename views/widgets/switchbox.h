@@ -2,7 +2,7 @@
 // The two-way switch of any other two-valued ordinal: shows the short name of its value
 // and, while pressed with the pointer inside, the other one.
 
-#include "widgets/two_valued.h"
+#include "views/widgets/two_valued.h"
 
 class VREParamSwitchbox : public VREParamTwoValued {
 public:

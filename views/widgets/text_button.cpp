@@ -1,6 +1,6 @@
-#include "widgets/text_button.h"
+#include "views/widgets/text_button.h"
 
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
 VRETextButton::VRETextButton(VREEditor& e) : editor(e) { setOpaque(true); }
 

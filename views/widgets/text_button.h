@@ -2,7 +2,7 @@
 // A flat text button: the column's shortcut buttons. Active marks the focused module,
 // unlit an empty instance. Shows help while hovered.
 
-#include "editor_interface.h"
+#include "views/editor_interface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "widgets/two_valued.h"
+#include "views/widgets/two_valued.h"
 
 void VREParamTwoValued::update(uint8_t v, uint8_t) {
     valid = param.type != nullptr && v < param.type->value_count;

@@ -2,7 +2,7 @@
 // The base of the checkbox and the switch of a two-valued ordinal: a release inside
 // toggles, keys up and down set, and a byte that names neither value shows as none.
 
-#include "widgets/pressable.h"
+#include "views/widgets/pressable.h"
 
 class VREParamTwoValued : public VREParamPressable {
 public:

@@ -1,6 +1,6 @@
-#include "widgets/widget_logic.h"
+#include "views/widgets/widget_logic.h"
 
-#include "format.h"
+#include "model/format.h"
 
 #include <algorithm>
 

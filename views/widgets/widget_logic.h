@@ -2,7 +2,7 @@
 // Rules shared by every parameter widget: which widget a parameter gets, the keyboard
 // steps, and how any stored byte is shown safely. Plain C++, no JUCE.
 
-#include "metapatch.h"
+#include "model/metapatch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // The feedback widgets and the presenter view, painted into images and fed through their
 // plain methods.
-#include "feedback/cpu_load_component.h"
-#include "feedback/scope_component.h"
-#include "feedback/signal_component.h"
-#include "feedback/value_meter_component.h"
-#include "../widgets/fake_editor.h"
-#include "heatshrink.h"
-#include "lookandfeel.h"
-#include "menus/menu_show.h"
-#include "presenter/presenter_view_component.h"
+#include "views/feedback/cpu_load_component.h"
+#include "views/feedback/scope_component.h"
+#include "views/feedback/signal_component.h"
+#include "views/feedback/value_meter_component.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "link/heatshrink.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
+#include "views/presenter/presenter_view_component.h"
 
 #include <gtest/gtest.h>
 

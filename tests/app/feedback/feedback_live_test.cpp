@@ -1,16 +1,16 @@
 // The feedback widgets on a (virtual) display, fed by the simulated device: what a
 // snapshot repaints, and pictures of the whole set in light and dark.
-#include "feedback/cpu_load_component.h"
-#include "../widgets/fake_editor.h"
-#include "feedback/scope_component.h"
-#include "feedback/signal_component.h"
-#include "feedback/value_meter_component.h"
-#include "device.h"
-#include "feedback_meter.h"
-#include "heatshrink.h"
-#include "lookandfeel.h"
-#include "presenter/presenter_view_component.h"
-#include "snapshot_receiver.h"
+#include "views/feedback/cpu_load_component.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/feedback/scope_component.h"
+#include "views/feedback/signal_component.h"
+#include "views/feedback/value_meter_component.h"
+#include "sim/device.h"
+#include "feedback/feedback_meter.h"
+#include "link/heatshrink.h"
+#include "views/style/lookandfeel.h"
+#include "views/presenter/presenter_view_component.h"
+#include "link/snapshot_receiver.h"
 
 #include <gtest/gtest.h>
 

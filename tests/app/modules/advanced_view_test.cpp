@@ -1,10 +1,10 @@
 // The advanced view: its layout at widths above and below the four columns, the fan-out of
 // patch updates and focus to every column, grab scrolling, and a rendering of a random
 // patch in both appearances (written as PNGs when VRE_PATCHVIEW_IMAGES names a folder).
-#include "../widgets/fake_editor.h"
-#include "advanced/advanced_view.h"
-#include "lookandfeel.h"
-#include "random.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/advanced/advanced_view.h"
+#include "views/style/lookandfeel.h"
+#include "model/random.h"
 
 #include <gtest/gtest.h>
 

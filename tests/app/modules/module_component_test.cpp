@@ -1,12 +1,12 @@
 // Module components and columns against a fake editor: contents rebuilt by type, title bar
 // gestures, the module menu, reset as transactions and undo steps, dropping, and the
 // column's shortcut buttons, focus, and its deafness to the mouse while disabled.
-#include "../widgets/fake_editor.h"
-#include "lookandfeel.h"
-#include "menus/popup_menus.h"
-#include "modules/module_column.h"
-#include "modules/module_component.h"
-#include "widgets/knob.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/popup_menus.h"
+#include "views/modules/module_column.h"
+#include "views/modules/module_component.h"
+#include "views/widgets/knob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The drawing-free rules of module components, columns and the advanced view, as tables.
-#include "modules/module_layout.h"
-#include "ops.h"
+#include "views/modules/module_layout.h"
+#include "model/ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "fake_editor.h"
+#include "tests/app/widgets/fake_editor.h"
 
-#include "menus/popup_menu_item.h"
+#include "views/menus/popup_menu_item.h"
 
 std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std::string> path) {
     std::vector<MenuEntry> out;

@@ -3,10 +3,10 @@
 // patch, so views can be driven by hand; plus helpers that make mouse events and pick
 // menu items without showing anything.
 
-#include "editor_interface.h"
-#include "menus/menu_show.h"
-#include "ops.h"
-#include "transaction.h"
+#include "views/editor_interface.h"
+#include "views/menus/menu_show.h"
+#include "model/ops.h"
+#include "model/transaction.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

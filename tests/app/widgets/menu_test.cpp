@@ -1,9 +1,9 @@
 // The menu builders, walked item by item (never shown): groups, entries present only for
 // filled slots, separators, ticks, swatches, and the menus of mappings; and the value-source
 // menu's actions.
-#include "fake_editor.h"
-#include "menus/popup_menu_item.h"
-#include "menus/popup_menus.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/menus/popup_menu_item.h"
+#include "views/menus/popup_menus.h"
 
 #include <gtest/gtest.h>
 

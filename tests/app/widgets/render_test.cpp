@@ -1,14 +1,14 @@
 // Every widget kind painted in both appearances: the drawing reflects the value, the
 // feedback and the scheme. With VRE_WIDGET_GALLERY set to a file name the rows are also
 // written there as one PNG, for looking at.
-#include "fake_editor.h"
-#include "lookandfeel.h"
-#include "widgets/checkbox.h"
-#include "widgets/switchbox.h"
-#include "widgets/destination_selector.h"
-#include "widgets/knob.h"
-#include "widgets/selector.h"
-#include "widgets/spinner.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/style/lookandfeel.h"
+#include "views/widgets/checkbox.h"
+#include "views/widgets/switchbox.h"
+#include "views/widgets/destination_selector.h"
+#include "views/widgets/knob.h"
+#include "views/widgets/selector.h"
+#include "views/widgets/spinner.h"
 
 #include <gtest/gtest.h>
 

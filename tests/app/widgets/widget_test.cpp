@@ -1,17 +1,17 @@
 // Parameter widgets against a fake editor: the transactions and undo steps of every
 // gesture, the gestures that end without a mouse-up, keys, screen-reader texts, bytes
 // from outside the ranges, and the widgets' menus (picked by a presenter, never shown).
-#include "fake_editor.h"
-#include "format.h"
-#include "lookandfeel.h"
-#include "menus/popup_menus.h"
-#include "widgets/checkbox.h"
-#include "widgets/switchbox.h"
-#include "widgets/destination_selector.h"
-#include "widgets/knob.h"
-#include "widgets/ordinal_logic.h"
-#include "widgets/selector.h"
-#include "widgets/spinner.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "model/format.h"
+#include "views/style/lookandfeel.h"
+#include "views/menus/popup_menus.h"
+#include "views/widgets/checkbox.h"
+#include "views/widgets/switchbox.h"
+#include "views/widgets/destination_selector.h"
+#include "views/widgets/knob.h"
+#include "views/widgets/ordinal_logic.h"
+#include "views/widgets/selector.h"
+#include "views/widgets/spinner.h"
 
 #include <gtest/gtest.h>
 

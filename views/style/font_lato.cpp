@@ -1,4 +1,4 @@
-#include "font_lato.h"
+#include "views/style/font_lato.h"
 
 namespace {
 std::uint32_t readBE32(const unsigned char* p) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

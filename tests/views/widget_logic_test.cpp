@@ -1,10 +1,10 @@
 // The drawing-free rules of the parameter widgets: drag maths, angles and arcs, spinner
 // rates and repeat pace, widget choice, keyboard steps, feedback levels, destinations.
-#include "ops.h"
-#include "widgets/knob_logic.h"
-#include "widgets/ordinal_logic.h"
-#include "widgets/spinner_logic.h"
-#include "widgets/widget_logic.h"
+#include "model/ops.h"
+#include "views/widgets/knob_logic.h"
+#include "views/widgets/ordinal_logic.h"
+#include "views/widgets/spinner_logic.h"
+#include "views/widgets/widget_logic.h"
 
 #include <gtest/gtest.h>
 

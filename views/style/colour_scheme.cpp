@@ -1,4 +1,4 @@
-#include "colour_scheme.h"
+#include "views/style/colour_scheme.h"
 
 #include <algorithm>
 

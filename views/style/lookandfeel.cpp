@@ -1,6 +1,6 @@
-#include "lookandfeel.h"
+#include "views/style/lookandfeel.h"
 
-#include "font_lato.h"
+#include "views/style/font_lato.h"
 
 #include <algorithm>
 

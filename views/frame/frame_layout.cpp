@@ -1,4 +1,4 @@
-#include "frame_layout.h"
+#include "views/frame/frame_layout.h"
 
 VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible) {
     VREFrameLayout layout;
