@@ -668,6 +668,7 @@ bool VRELibrary::setRating(int64_t id, int rating) {
 }
 
 bool VRELibrary::setNote(int64_t id, const std::string& note) {
+    if (note.size() > noteMaxSize) return false;
     VRESqliteTransaction t(db_);
     VRESqliteStatement s(db_, "UPDATE patch SET note = ? WHERE id = ?");
     s.bind(1, note).bind(2, id).run();

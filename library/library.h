@@ -134,6 +134,7 @@ std::array<uint8_t, 32> VRELibraryFingerprint(const synth_patch_t& patch);
 // XDG_DATA_HOME is unset or not an absolute path.
 std::string VRELibraryDefaultPath();
 
+// One object serves one thread; processes and threads that share a library each open their own.
 class VRELibrary {
 public:
     using Clock = std::function<int64_t()>; // milliseconds since 1970
@@ -179,8 +180,8 @@ public:
 
     // The user's marks; false when there is no such patch (or the tag is empty).
     bool setFavourite(int64_t id, bool favourite);
-    bool setRating(int64_t id, int rating); // 0 to 5
-    bool setNote(int64_t id, const std::string& note);
+    bool setRating(int64_t id, int rating);            // 0 to 5
+    bool setNote(int64_t id, const std::string& note); // at most noteMaxSize bytes
     bool addTag(int64_t id, const std::string& tag);
     bool removeTag(int64_t id, const std::string& tag);
 
@@ -193,6 +194,7 @@ public:
     void setImportBatchPatches(size_t patches) { importBatchPatches_ = patches ? patches : 1; }
     static constexpr int ratingMax = 5;
     static constexpr size_t tagMaxSize = 64;
+    static constexpr size_t noteMaxSize = 4096;
     // Names kept per patch; later ones are still in its sightings.
     static constexpr int namesMax = 64;
 

@@ -78,16 +78,25 @@ const temp_folder& import_folder() {
     return folder;
 }
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_ImportFolder(benchmark::State& state) {
     const temp_folder& files = import_folder();
     int run = 0;
+    double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string db = files.path + "-run" + std::to_string(run++) + ".sqlite";
         VRELibrary library;
         if (!library.open(db).ok) state.SkipWithError("library did not open");
         state.ResumeTiming();
+        const double cpu_start = process_cpu_ms();
         const VRELibraryImportResult r = library.importPaths({files.path});
+        cpu_ms += process_cpu_ms() - cpu_start;
         if (r.added != size_t(import_files)) state.SkipWithError("not every file was imported");
         state.PauseTiming();
         library.close();
@@ -96,6 +105,8 @@ void BM_ImportFolder(benchmark::State& state) {
     }
     state.counters["patches_per_second"] =
         benchmark::Counter(double(import_files) * double(state.iterations()), benchmark::Counter::kIsRate);
+    // The rate of the work alone, for a machine whose cores are shared with other jobs.
+    state.counters["patches_per_cpu_second"] = double(import_files) * double(state.iterations()) * 1000 / cpu_ms;
 }
 BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

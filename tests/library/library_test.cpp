@@ -305,6 +305,7 @@ TEST_F(LibrarySearch, MarksAreKeptAndUserTextIsData) {
     EXPECT_TRUE(library.addTag(id, hostile));
     EXPECT_TRUE(library.setNote(id, hostile));
     EXPECT_FALSE(library.setRating(id, 6));
+    EXPECT_FALSE(library.setNote(id, std::string(VRELibrary::noteMaxSize + 1, 'n')));
     EXPECT_FALSE(library.addTag(id, ""));
     EXPECT_FALSE(library.addTag(999999, "pads"));
     EXPECT_FALSE(library.setFavourite(999999, true));
