@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -44,13 +45,14 @@ class LibraryProcesses : public LibraryFolder {};
 TEST_F(LibraryProcesses, KilledImportLeavesEachFileWholeOrAbsent) {
     // Banks of distinct patches (each file's patches are its own) and single patch files.
     std::map<std::string, int64_t> expected; // patches per file
+    ASSERT_EQ(::mkdir(path("files").c_str(), 0700), 0);
     for (int i = 0; i < 6; ++i) {
-        const std::string p = path("b" + std::to_string(i) + ".velorin-bank");
+        const std::string p = path("files/b" + std::to_string(i) + ".velorin-bank");
         write_bytes(p, bank_file(1000 + 100 * uint64_t(i), 40 + i));
         expected[p] = 40 + i;
     }
     for (int i = 0; i < 8; ++i) {
-        const std::string p = path("p" + std::to_string(i) + ".velorin-patch");
+        const std::string p = path("files/p" + std::to_string(i) + ".velorin-patch");
         write_bytes(p, sysex_file({test_patch(5000 + uint64_t(i), "Single")}));
         expected[p] = 1;
     }
@@ -67,7 +69,7 @@ TEST_F(LibraryProcesses, KilledImportLeavesEachFileWholeOrAbsent) {
             VRELibrary library;
             if (!library.open(db).ok) ::_exit(3);
             library.setImportBatchPatches(20); // many commits for the kill to land among
-            library.importPaths({dir}, [&](const VRELibraryImportProgress&) {
+            library.importPaths({path("files")}, [&](const VRELibraryImportProgress&) {
                 const char c = 'p';
                 if (::write(pipe_fds[1], &c, 1) != 1) ::_exit(4);
             });
@@ -75,7 +77,7 @@ TEST_F(LibraryProcesses, KilledImportLeavesEachFileWholeOrAbsent) {
         }
         ::close(pipe_fds[1]);
         // Kill after a different number of files each run, then a little into the next file.
-        const int files_before_kill = 1 + run % 15;
+        const int files_before_kill = 1 + run % 13; // at least one file left to read
         bool reached = true;
         for (int i = 0; i < files_before_kill && reached; ++i) reached = read_byte(pipe_fds[0], 10s);
         for (volatile int spin = 0; spin < (run * 7919) % 200000; ++spin) {
