@@ -324,7 +324,18 @@ TEST(Ports, DeviceSimProcessThroughTheRawStreamPort) {
 
     // The device process ends: both ports vanish from the listings.
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    bool ended = false;
+    eventually(
+        [&] {
+            if (!ended) ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            return ended;
+        },
+        5000ms);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the simulator did not end on SIGTERM";
     out->sendMessageNow(live({VRERemoteCommandPatch}));
     EXPECT_TRUE(eventually([&] { return !listed(VREMidiPorts::getAvailableInputDevices(), inId); }));
     EXPECT_TRUE(eventually([&] { return !listed(VREMidiPorts::getAvailableOutputDevices(), outId); }));
