@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
-VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_t* payload, unsigned size) {
-    if (!state.connected || size == 0 || payload == nullptr) return VRERemoteAction::ignore;
+VRERemoteAction VREClassifyRemotePayload(VRELinkPhase phase, const uint8_t* payload, unsigned size) {
+    if (phase == VRELinkPhase::disconnected || size == 0 || payload == nullptr) return VRERemoteAction::ignore;
     const uint8_t code = payload[0];
     if (code == VRERemoteCommandChunk) return size >= 2 ? VRERemoteAction::chunk : VRERemoteAction::ignore;
     if (code == VRERemoteCommandScreenContents) return VRERemoteAction::screenContents;
     // Each answer is a difference from the device's previous one: the image takes every one.
     if (code == VRERemoteCommandSnapshot) return size >= 2 ? VRERemoteAction::snapshot : VRERemoteAction::ignore;
-    if (!state.bankReceived)
+    if (phase == VRELinkPhase::awaitingBank)
         return code == VRERemoteCommandBank && size == remote_bank_metadata_size ? VRERemoteAction::bank
                                                                                  : VRERemoteAction::ignore;
-    if (!state.patchReceived) {
+    if (phase == VRELinkPhase::awaitingPatch) {
         if (code == VRERemoteCommandSave) return VRERemoteAction::savedBeforeTheChange;
         return code == VRERemoteCommandPatch && size == remote_patch_dump_size ? VRERemoteAction::patchDump
                                                                                : VRERemoteAction::ignore;

@@ -26,14 +26,25 @@ enum class VRERemoteAction : uint8_t {
     moduleUpdate,         // 0x00..0x3F, shape only; the patch decides the rest
 };
 
-struct VRELinkState {
-    bool connected = false;
-    bool bankReceived = false;
-    bool patchReceived = false;
+// The link's phase: exactly one at a time. The editor takes edits only while ready.
+enum class VRELinkPhase : uint8_t {
+    disconnected,
+    awaitingBank,  // connected; the bank's names are asked for
+    awaitingPatch, // the bank is in; the current (or the selected) patch is asked for
+    ready,
+    saving,        // a save went out; its answer is awaited
+    importSaving,  // an imported patch waits for its save
+    bankOperation, // a bank import, reset or export runs
 };
 
-// Sizes, codes and link states decide; nothing is read beyond `size` bytes.
-VRERemoteAction VREClassifyRemotePayload(const VRELinkState& state, const uint8_t* payload, unsigned size);
+// Whether the editor holds a current patch in this phase (it may still not take edits).
+constexpr bool VREPhaseHasPatch(VRELinkPhase phase) {
+    return phase == VRELinkPhase::ready || phase == VRELinkPhase::saving || phase == VRELinkPhase::importSaving ||
+           phase == VRELinkPhase::bankOperation;
+}
+
+// Sizes, codes and the phase decide; nothing is read beyond `size` bytes.
+VRERemoteAction VREClassifyRemotePayload(VRELinkPhase phase, const uint8_t* payload, unsigned size);
 
 enum class VREHandshakeResult : uint8_t {
     notAnAnswer, // another header, too short, or a version text over 64 bytes

@@ -1,12 +1,12 @@
 #include "session/session.h"
 
-#include "session/link_rules.h"
 #include "link/live_frame.h"
+#include "link/remote_protocol.h"
 #include "model/autofill.h"
 #include "model/ops.h"
 #include "model/patch_text.h"
 #include "model/random.h"
-#include "link/remote_protocol.h"
+#include "session/link_rules.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -20,10 +20,7 @@ void VRESession::start() {
     connect();
     tickCount = 0;
     scheduler.startTimer(VRETimerId::tick, tickPeriodMs);
-    updateShowsPresenter();
-    chopWriter.reset();
-    chopReader.reset();
-    deferredUpdate = synth_patch_update_t{};
+    feedback.updatePresenter();
 }
 
 void VRESession::stop() {
@@ -31,131 +28,184 @@ void VRESession::stop() {
     stopAllTimers();
 }
 
+void VRESession::disconnect() { closeLink(); }
+
 void VRESession::stopAllTimers() {
     for (unsigned i = 0; i < VRETimerCount; ++i) scheduler.stopTimer(VRETimerId(i));
-}
-
-void VRESession::connect() {
-    ++generation;
-    connected = true;
-    bankReceived = patchReceived = savePending = false;
-    // An operation of an earlier link cannot go on in this one.
-    transfer.abandon();
-    importSaveWaiting = false;
-    lastRequestTick = 0;
-    awaitedPatch = leftPatch = -1;
-    transactionCoalescence = false;
-    clearUndoHistory();
-    patch = synth_patch_t{};
-    patchNumber = 0;
-    remoteEditGrouping = false;
-    // Nothing of an earlier link may leak into this one: stale pending changes would be echoed
-    // to the device. The snapshot image stays: the device goes on sending what changed since
-    // its previous answer, across connections, so only the decoded record starts afresh.
-    modified = confirmDiscard = freshLoad = false;
-    pendingUpdate = synth_patch_update_t{};
-    deferredUpdate = synth_patch_update_t{};
-    snapshot = synth_patch_snapshot_t{};
-    snapshots.clear();
-    chopWriter.reset();
-    chopReader.reset();
-    saveAfterChop = false;
-    refreshEnabled();
-    commandStatusChanged();
-    requestBank();
-}
-
-void VRESession::disconnect() {
-    ++generation;
-    connected = bankReceived = patchReceived = false;
-    importSaveWaiting = false;
-    transfer.abandon();
-    refreshEnabled();
-    commandStatusChanged();
-}
-
-VRELinkPhase VRESession::phase() const {
-    if (!connected) return VRELinkPhase::disconnected;
-    if (!bankReceived) return VRELinkPhase::awaitingBank;
-    if (!patchReceived) return VRELinkPhase::awaitingPatch;
-    if (transfer.operation() != VREBankOperation::none) return VRELinkPhase::bankOperation;
-    if (importSaveWaiting) return VRELinkPhase::importSaving;
-    if (savePending) return VRELinkPhase::saving;
-    return VRELinkPhase::ready;
-}
-
-void VRESession::refreshEnabled() {
-    const bool ready = isReady();
-    // A gesture whose end the views may never report (the editor went away under the mouse)
-    // ends here, so the next edit makes its own undo step.
-    if (!ready) {
-        transactionCoalescence = false;
-        // A gesture going on when readiness returns starts a new undo step (the history
-        // may have been cleared meanwhile).
-        gestureStepTaken = false;
-    }
-    if (enabled == ready) return;
-    enabled = ready;
-    listener.sessionEnabledDidChange(enabled);
 }
 
 void VRESession::timerDidFire(VRETimerId id) {
     if (VRETimerIsOneShot(id)) scheduler.stopTimer(id);
     switch (id) {
         case VRETimerId::tick:
-            timerCallback();
+            tick();
             break;
         case VRETimerId::transaction:
-            transactionTimerDidTick();
+            batcher.timerDidFire();
             break;
         case VRETimerId::snapshot:
-            snapshotTimerDidTick();
+            feedback.snapshotTimerDidFire();
             break;
         case VRETimerId::saveAfterImport:
-            importSaveWaiting = false;
-            saveNow();
-            refreshEnabled();
-            commandStatusChanged();
+            if (linkPhase == VRELinkPhase::importSaving) saveNow();
             break;
         case VRETimerId::saveAfterNaming:
             saveNamedPatch();
             break;
         case VRETimerId::presenter:
-            presenterTimerDidTick();
+            feedback.presenterTimerDidFire();
             break;
         case VRETimerId::bankStep:
-            startBankOperation();
+            transfer.stepTimerDidFire();
             break;
         case VRETimerId::bankWatchdog:
             transfer.watchdogDidFire();
             break;
-        case VRETimerId::chop:
-            chopTimerDidTick();
+        case VRETimerId::chunk:
+            chunks.timerDidFire();
             break;
     }
 }
 
-void VRESession::timerCallback() {
+// ---------------------------------------------------------------------------
+// The phase and its transitions
+
+void VRESession::enterPhase(VRELinkPhase next) {
+    linkPhase = next;
+    refreshEnabled();
+    commandStatusChanged();
+}
+
+void VRESession::refreshEnabled() {
+    const bool ready = isReady();
+    // A gesture whose end the views may never report (the editor went away under the mouse)
+    // stops grouping here, so the next edit makes its own undo step.
+    if (!ready) batcher.endStep();
+    if (enabled == ready) return;
+    enabled = ready;
+    listener.sessionEnabledDidChange(enabled);
+}
+
+void VRESession::connect() {
+    ++generation;
+    // An operation of an earlier link cannot go on in this one.
+    transfer.abandon();
+    phaseAfterBankOperation = VRELinkPhase::ready;
+    lastRequestTick = 0;
+    selection.reset();
+    history.clear();
+    patch = synth_patch_t{};
+    patchNumber = 0;
+    // Nothing of an earlier link may leak into this one: stale pending changes would be echoed
+    // to the device. The snapshot image stays: the device goes on sending what changed since
+    // its previous answer, across connections, so only the decoded record starts afresh.
+    modified = confirmDiscard = false;
+    batcher.reset();
+    feedback.clearShown();
+    feedback.clearImage();
+    chunks.stop();
+    chunkReader.reset();
+    enterPhase(VRELinkPhase::awaitingBank);
+    requestBank();
+}
+
+void VRESession::closeLink() {
+    ++generation;
+    linkPhase = VRELinkPhase::disconnected;
+    transfer.abandon();
+    enterPhase(VRELinkPhase::disconnected);
+}
+
+void VRESession::bankArrived() {
+    if (linkPhase != VRELinkPhase::awaitingBank) return;
+    enterPhase(VRELinkPhase::awaitingPatch);
+    listener.sessionBankDidChange();
+    requestPatch();
+}
+
+void VRESession::bankStale() {
+    if (linkPhase != VRELinkPhase::awaitingPatch) return;
+    enterPhase(VRELinkPhase::awaitingBank);
+    requestBank();
+}
+
+void VRESession::leavePatch() {
+    ++generation;
+    modified = false;
+    // A save of the patch being left is settled by the change: its answer may never come
+    // while no patch is loaded, and waiting for it would keep the editor from ever being ready.
+    // A save scheduled for the patch being left must not hit the next one.
+    for (auto id : {VRETimerId::saveAfterNaming, VRETimerId::saveAfterImport}) scheduler.stopTimer(id);
+    feedback.stop();
+    // The rest of an abandoned transfer is never sent; free the writer for the next one.
+    chunks.stop();
+    batcher.reset();
+    feedback.clearShown();
+    feedback.clearImage();
+    feedbackDidClear();
+    enterPhase(VRELinkPhase::awaitingPatch);
+    listener.sessionBankDidChange();
+}
+
+void VRESession::dumpAccepted() { enterPhase(VRELinkPhase::ready); }
+
+void VRESession::saveSent() {
+    modified = false;
+    enterPhase(VRELinkPhase::saving);
+    listener.sessionBankDidChange();
+}
+
+void VRESession::saveConfirmed() {
+    if (linkPhase == VRELinkPhase::saving) enterPhase(VRELinkPhase::ready);
+}
+
+void VRESession::importSaveBegun() {
+    scheduler.startTimer(VRETimerId::saveAfterImport, savePeriodMs);
+    enterPhase(VRELinkPhase::importSaving);
+}
+
+bool VRESession::bankOperationBegun() {
+    if (transfer.operation() == VREBankOperation::none) return false;
+    phaseAfterBankOperation = VRELinkPhase::ready;
+    enterPhase(VRELinkPhase::bankOperation);
+    return true;
+}
+
+void VRESession::bankOperationEnded() {
+    if (linkPhase != VRELinkPhase::bankOperation) return;
+    if (phaseAfterBankOperation == VRELinkPhase::awaitingPatch) {
+        bank[patchNumber] = savedMetadata;
+        leavePatch();
+        return;
+    }
+    enterPhase(VRELinkPhase::ready);
+}
+
+// ---------------------------------------------------------------------------
+// The tick
+
+void VRESession::tick() {
     if (tickCount % 10 == 0) {
-        checkDevicesStillExist();
-        if (connected && uint32_t(tickCount - lastRequestTick) > 10) {
-            if (!bankReceived)
+        checkPortStillExists();
+        if (uint32_t(tickCount - lastRequestTick) > 10) {
+            if (linkPhase == VRELinkPhase::awaitingBank) {
                 requestBank();
-            else if (!patchReceived && awaitedPatch >= 0) {
+            } else if (linkPhase == VRELinkPhase::awaitingPatch && selection) {
                 // Our selection may have been lost, so it goes again (a plain request alone
                 // would bring the patch the device is on); and a device that sends the patch
                 // only when asked is asked. A dump of another patch is dropped on arrival.
-                sendSelectPatch(awaitedPatch);
+                sendSelectPatch(selection->awaited);
                 requestPatch();
-            } else if (!patchReceived)
+            } else if (linkPhase == VRELinkPhase::awaitingPatch) {
                 requestPatch();
+            }
         }
     }
     ++tickCount;
 }
 
-void VRESession::checkDevicesStillExist() {
-    if (!connected) return;
+void VRESession::checkPortStillExists() {
+    if (!isConnected()) return;
     if (!port.stillExists()) {
         disconnect();
         listener.sessionDidDisconnect();
@@ -183,10 +233,9 @@ void VRESession::bankSelectPatch(int index) {
         return;
     }
     bank[patchNumber] = savedMetadata;
-    leftPatch = patchNumber;
+    selection = Selection{index, patchNumber};
     patchNumber = index;
-    prepareForPatchChange();
-    awaitedPatch = index;
+    leavePatch();
     sendSelectPatch(index);
     // Asked at once, a device that sends the patch only when asked answers without waiting for
     // the tick, and answers in order: whatever it sends before the patch, it sent before it
@@ -198,32 +247,6 @@ void VRESession::bankSelectPatch(int index) {
 void VRESession::sendSelectPatch(int index) {
     uint8_t payload[2];
     if (const unsigned size = remote_build_select_patch(uint32_t(index), payload)) sendRemoteCommand(payload, size);
-}
-
-void VRESession::prepareForPatchChange() {
-    ++generation;
-    patchReceived = false;
-    modified = false;
-    // A save of the patch being left is settled by the change: its answer may never come
-    // while no patch is loaded, and a pending flag would keep the editor from ever being ready.
-    savePending = false;
-    importSaveWaiting = false;
-    for (auto id : {VRETimerId::transaction, VRETimerId::snapshot, VRETimerId::presenter, VRETimerId::chop,
-                    // A save scheduled for the patch being left must not hit the next one.
-                    VRETimerId::saveAfterNaming, VRETimerId::saveAfterImport})
-        scheduler.stopTimer(id);
-    // The rest of an abandoned transfer is never sent; free the writer for the next one.
-    chopWriter.reset();
-    saveAfterChop = false;
-    transactionCoalescence = false;
-    deferredUpdate = synth_patch_update_t{};
-    pendingUpdate = synth_patch_update_t{};
-    snapshot = synth_patch_snapshot_t{};
-    snapshots.clear();
-    clearFeedback();
-    refreshEnabled();
-    commandStatusChanged();
-    listener.sessionBankDidChange();
 }
 
 void VRESession::save() {
@@ -253,23 +276,15 @@ void VRESession::saveNamedPatch() {
 }
 
 void VRESession::saveNow() {
-    // Without a loaded patch there is nothing of ours to save; a save on its way is not doubled.
-    if (!connected || !patchReceived || savePending) return;
+    // Without a loaded patch of ours there is nothing to save; a save on its way is not doubled.
+    if (linkPhase != VRELinkPhase::ready && linkPhase != VRELinkPhase::importSaving) return;
+    scheduler.stopTimer(VRETimerId::saveAfterImport);
     // The device stores what the editor shows: the batch still waiting on its timer goes out
     // first, and a whole patch still going out in chunks (with the edits held back behind it)
     // is finished before the save request follows it.
-    if (scheduler.isTimerRunning(VRETimerId::transaction)) transactionTimerDidTick();
-    savePending = true;
-    modified = false;
-    if (chopWriter.is_done()) {
-        uint8_t payload[1];
-        sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
-    } else {
-        saveAfterChop = true;
-    }
-    refreshEnabled();
-    listener.sessionBankDidChange();
-    commandStatusChanged();
+    batcher.flushIfWaiting();
+    chunks.save();
+    saveSent();
 }
 
 void VRESession::showPatchNameInBank() {
@@ -279,7 +294,6 @@ void VRESession::showPatchNameInBank() {
 
 void VRESession::setPatchName(const char* name) {
     std::memset(patch.name, 0, sizeof patch.name);
-    patch.name_end = 0;
     for (unsigned i = 0; i < synth_patch_name_size && name[i] != 0; ++i) patch.name[i] = name[i];
     showPatchNameInBank();
 }
@@ -294,39 +308,22 @@ void VRESession::updatePatchColor() {
 // ---------------------------------------------------------------------------
 // Feedback and focus
 
-void VRESession::updateFeedbackSpeed() {
-    feedbackEnabled = VRESnapshotPeriodMs(listener.sessionSettings().feedbackSpeed) != 0 && feedbackActive;
-    if (scheduler.isTimerRunning(VRETimerId::snapshot)) {
-        scheduler.stopTimer(VRETimerId::snapshot);
-        restartSnapshotTimer();
-    } else if (feedbackEnabled) {
-        restartSnapshotTimer();
+bool VRESession::snapshotRequestDue() {
+    switch (linkPhase) {
+        case VRELinkPhase::ready:
+            sendCommand(VRERemoteCommandSnapshot);
+            return true;
+        case VRELinkPhase::importSaving:
+        case VRELinkPhase::bankOperation:
+            return true;
+        default:
+            return false;
     }
 }
 
-void VRESession::restartSnapshotTimer() {
-    const int period = VRESnapshotPeriodMs(listener.sessionSettings().feedbackSpeed);
-    if (period == 0) {
-        scheduler.stopTimer(VRETimerId::snapshot);
-        clearFeedback();
-        return;
-    }
-    scheduler.startTimer(VRETimerId::snapshot, unsigned(period));
+void VRESession::screenRequestDue() {
+    if (isReady()) sendCommand(VRERemoteCommandScreenContents);
 }
-
-void VRESession::snapshotTimerDidTick() {
-    if (patchReceived && !savePending)
-        sendRemoteSnapshotRequest();
-    else
-        scheduler.stopTimer(VRETimerId::snapshot);
-}
-
-void VRESession::activeWindowStatusDidChange(bool active) {
-    feedbackActive = active || !listener.sessionSettings().feedbackFreezesWhenInactive;
-    updateFeedbackSpeed();
-}
-
-void VRESession::clearFeedback() { listener.sessionFeedbackDidClear(); }
 
 void VRESession::updateRemoteFollowsFocus() {
     if (listener.sessionSettings().remoteFollowsFocus) sendRemoteFocus(focusedModule);
@@ -343,26 +340,12 @@ void VRESession::propagateFocus() {
     commandStatusChanged();
 }
 
-void VRESession::updateShowsPresenter() {
-    if (listener.sessionSettings().showsPresenter) {
-        if (!scheduler.isTimerRunning(VRETimerId::presenter))
-            scheduler.startTimer(VRETimerId::presenter, presenterPeriodMs);
-    } else {
-        scheduler.stopTimer(VRETimerId::presenter);
-    }
-}
-
-void VRESession::presenterTimerDidTick() { sendRemoteScreenContentsRequest(); }
-
 // ---------------------------------------------------------------------------
 // Pending changes
 
-void VRESession::transactionTimerDidTick() {
-    scheduler.stopTimer(VRETimerId::transaction);
-    const synth_patch_update_t update = pendingUpdate;
+void VRESession::batchIsDue(const synth_patch_update_t& update) {
     propagateUpdate(update, true);
     if (!update.empty()) modified = true;
-    pendingUpdate = synth_patch_update_t{};
     commandStatusChanged();
 }
 
@@ -375,8 +358,8 @@ void VRESession::propagateUpdate(const synth_patch_update_t& update, bool send) 
     updateCPULoad();
     if (send) sendRemoteUpdate(update);
     listener.sessionPatchDidUpdate(update);
-    if (!update.empty() && !freshLoad) modified = true;
-    freshLoad = false;
+    if (!update.empty() && !batcher.isFreshLoad()) modified = true;
+    batcher.setFreshLoad(false);
     // The list shows "(modified)".
     if (modified != wasModified) listener.sessionBankDidChange();
 }
@@ -385,43 +368,31 @@ void VRESession::propagateUpdate(const synth_patch_update_t& update, bool send) 
 // Sending
 
 void VRESession::sendRemoteCommand(const uint8_t* payload, unsigned size) {
-    if (!connected) return;
+    if (!isConnected()) return;
     uint8_t message[remote_message_capacity];
     const unsigned length = remote_frame_write(payload, size, message, sizeof message);
     if (length != 0) port.send(message, length);
 }
 
-void VRESession::sendRemoteCommandChopped(const uint8_t* payload, unsigned size, bool force) {
-    if (!chopWriter.is_done() && !force) return;
-    if (!chopWriter.reset(payload, size)) return;
-    chopTimerDidTick();
-    if (!chopWriter.is_done()) scheduler.startTimer(VRETimerId::chop, chopPeriodMs);
+void VRESession::sendCommand(uint8_t code) {
+    uint8_t payload[1];
+    sendRemoteCommand(payload, remote_build_command(code, payload));
 }
 
-void VRESession::chopTimerDidTick() {
-    uint8_t chunk[1 + 128];
-    chunk[0] = VRERemoteCommandChunk;
-    if (const unsigned n = chopWriter.process(chunk + 1, 128)) sendRemoteCommand(chunk, 1 + n);
-    if (chopWriter.is_done()) {
-        scheduler.stopTimer(VRETimerId::chop);
-        flushDeferredUpdate();
-        if (saveAfterChop) {
-            saveAfterChop = false;
-            uint8_t payload[1];
-            sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSave, payload));
-        }
-    }
+void VRESession::chunksDidGoOut() {
+    // These edits are in the editor's patch already: they go out even if the editor has
+    // stopped being ready since (a save is waiting behind them).
+    const synth_patch_update_t update = batcher.takeDeferred();
+    if (!update.empty()) sendUpdateNow(update);
 }
 
 void VRESession::requestBank() {
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandBank, payload));
+    sendCommand(VRERemoteCommandBank);
     lastRequestTick = tickCount;
 }
 
 void VRESession::requestPatch() {
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandPatch, payload));
+    sendCommand(VRERemoteCommandPatch);
     lastRequestTick = tickCount;
 }
 
@@ -432,21 +403,9 @@ void VRESession::sendRemoteFocus(synth_metapatch_module_coords_t coords) {
         sendRemoteCommand(payload, size);
 }
 
-void VRESession::sendRemoteSnapshotRequest() {
-    if (!isReady()) return;
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandSnapshot, payload));
-}
-
 void VRESession::sendRemotePatchNameUpdate() {
     uint8_t payload[remote_patch_name_max_size];
     sendRemoteCommand(payload, remote_build_patch_name(patch.name, payload));
-}
-
-void VRESession::sendRemoteScreenContentsRequest() {
-    if (!isReady()) return;
-    uint8_t payload[1];
-    sendRemoteCommand(payload, remote_build_command(VRERemoteCommandScreenContents, payload));
 }
 
 void VRESession::sendKeepAlive() {
@@ -459,30 +418,21 @@ void VRESession::sendRemoteUpdate(const synth_patch_update_t& update) {
 }
 
 void VRESession::sendUpdateNow(const synth_patch_update_t& update) {
-    if (!connected || !patchReceived) return;
+    if (!isPatchReceived()) return;
     if (update.is_whole_patch()) {
         // The whole patch carries every held-back change as well.
-        deferredUpdate = synth_patch_update_t{};
+        batcher.dropDeferred();
         uint8_t payload[remote_whole_patch_size];
-        const unsigned size = remote_build_whole_patch(patch.param, freshLoad, payload);
-        sendRemoteCommandChopped(payload, size, true);
+        const unsigned size = remote_build_whole_patch(patch.param, batcher.isFreshLoad(), payload);
+        chunks.send(payload, size, true);
         return;
     }
-    if (!chopWriter.is_done()) {
-        deferredUpdate.merge(update);
+    if (chunks.isSending()) {
+        batcher.defer(update);
         return;
     }
     remote_build_update(patch.param, update,
                         [this](const uint8_t* payload, unsigned size, bool) { sendRemoteCommand(payload, size); });
-}
-
-void VRESession::flushDeferredUpdate() {
-    if (deferredUpdate.empty()) return;
-    const synth_patch_update_t update = deferredUpdate;
-    deferredUpdate = synth_patch_update_t{};
-    // These edits are in the editor's patch already: they go out even if the editor has
-    // stopped being ready since (a save is waiting behind them).
-    sendUpdateNow(update);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,119 +446,97 @@ bool VRESession::pushTransactions(const synth_patch_transaction_t* list, unsigne
     synth_patch_update_t changes;
     synth_patch_transaction_process(patch.param, list, count, changes);
     if (changes.empty()) return false;
-    remoteEditGrouping = false;
-    // Within a gesture only its first change makes the undo step.
-    if (!transactionCoalescence && !(gestureDepth > 0 && gestureStepTaken)) {
-        pushUndoCheckpointOf(before);
-        gestureStepTaken = gestureDepth > 0;
-    }
-    pendingUpdate.merge(changes);
-    if (!scheduler.isTimerRunning(VRETimerId::transaction))
-        scheduler.startTimer(VRETimerId::transaction, transactionPeriodMs);
+    if (batcher.localEditStartsStep()) history.push(before);
+    batcher.add(changes);
     return true;
 }
 
-void VRESession::beginEditGesture() {
-    if (gestureDepth++ == 0) gestureStepTaken = false;
-}
-
-void VRESession::endEditGesture() {
-    if (gestureDepth > 0) --gestureDepth;
-}
-
-synth_patch_t& VRESession::undoSlot(unsigned position) { return undoHistory[(undoBase + position) % undoSlots]; }
-
-void VRESession::pushUndoCheckpoint() { pushUndoCheckpointOf(patch); }
-
-void VRESession::pushUndoCheckpointOf(const synth_patch_t& state) {
-    if (undoPosition + 1 > undoSlots - 1) {
-        // Full: the oldest checkpoint goes by moving the ring's start, not by shifting 511 patches.
-        undoBase = (undoBase + 1) % undoSlots;
-        undoPosition = undoSlots - 2;
-    }
-    undoSlot(undoPosition) = state;
-    ++undoPosition;
-    undoTop = undoPosition;
-}
-
 void VRESession::undo() {
-    if (!canUndo()) return;
-    // The first undo keeps the state it leaves, so that redo can come back to it.
-    if (undoPosition == undoTop) undoSlot(undoPosition) = patch;
-    --undoPosition;
-    restoreCheckpoint(undoPosition);
+    if (canUndo()) restoreCheckpoint(history.undo(patch));
 }
 
 void VRESession::redo() {
-    if (!canRedo()) return;
-    ++undoPosition;
-    restoreCheckpoint(undoPosition);
+    if (canRedo()) restoreCheckpoint(history.redo());
 }
 
-void VRESession::restoreCheckpoint(unsigned position) {
-    patch = undoSlot(position);
-    patch.name_end = 0;
-    wholePatchDidChange(true);
+void VRESession::restoreCheckpoint(const synth_patch_t* state) {
+    if (state != nullptr) loadPatch(*state, VREPatchLoad::undoRedo);
 }
 
-void VRESession::wholePatchDidChange(bool sendName, bool asFreshLoad) {
+void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
     ++generation;
-    remoteEditGrouping = false;
+    switch (kind) {
+        case VREPatchLoad::deviceDump:
+        case VREPatchLoad::freshLoad:
+            // No way back to what the editor held before.
+            history.clear();
+            batcher.endStep();
+            break;
+        case VREPatchLoad::import:
+        case VREPatchLoad::paste:
+        case VREPatchLoad::parameters:
+            history.push(patch);
+            break;
+        case VREPatchLoad::undoRedo:
+            break;
+    }
+    patch = incoming;
+    patch.name_end = 0;
+    // Every interpreted byte of outside data is brought into its type's range.
+    if (kind == VREPatchLoad::import) synth_patch_clamp_to_types(patch.param);
     // The whole patch supersedes whatever batch was waiting.
-    scheduler.stopTimer(VRETimerId::transaction);
-    pendingUpdate = synth_patch_update_t{};
+    batcher.dropBatch();
     showPatchNameInBank();
+    // A fresh load: the device takes the patch as stored, and it does not count as modified.
+    batcher.setFreshLoad(kind == VREPatchLoad::deviceDump || kind == VREPatchLoad::freshLoad ||
+                         kind == VREPatchLoad::import);
     synth_patch_update_t all;
     all.update_all();
-    freshLoad = asFreshLoad;
-    propagateUpdate(all, true);
+    // The device's own patch is not sent back.
+    propagateUpdate(all, kind != VREPatchLoad::deviceDump);
     updatePatchColor();
-    if (sendName) sendRemotePatchNameUpdate();
+    // The device keeps its name for new parameters, and has the name of what it sent or stored.
+    if (kind == VREPatchLoad::undoRedo || kind == VREPatchLoad::import || kind == VREPatchLoad::paste)
+        sendRemotePatchNameUpdate();
     listener.sessionBankDidChange();
     commandStatusChanged();
 }
 
 bool VRESession::pasteToCurrentPatch(const synth_patch_t& pasted) {
     if (!isReady()) return false;
-    pushUndoCheckpoint();
-    patch = pasted;
-    patch.name_end = 0;
-    wholePatchDidChange(true);
+    loadPatch(pasted, VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::resetCurrentPatch() {
     if (!isReady()) return false;
-    pushUndoCheckpoint();
-    patch = synth_patch_default();
-    wholePatchDidChange(true);
+    loadPatch(synth_patch_default(), VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::randomizeCurrentPatch(uint64_t seed) {
     if (!isReady()) return false;
-    pushUndoCheckpoint();
+    synth_patch_t next = patch;
     synth_random_t random(seed);
-    synth_metapatch_init_random(patch.param, random);
-    // The device learns the parameters; the name stays as it is there.
-    wholePatchDidChange(false);
+    synth_metapatch_init_random(next.param, random);
+    loadPatch(next, VREPatchLoad::parameters);
     return true;
 }
 
 template <typename Operation>
 bool VRESession::applyPatchOperation(Operation&& operation) {
     if (!isReady()) return false;
-    pushUndoCheckpoint();
-    remoteEditGrouping = false;
+    history.push(patch);
     synth_patch_update_t changes;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
         synth_patch_transaction_process(patch.param, &t, 1, changes);
         return true;
     });
-    // Changes made through transactions join the batch already waiting, so nothing is sent twice.
-    pendingUpdate.merge(changes);
-    scheduler.stopTimer(VRETimerId::transaction);
-    transactionTimerDidTick();
+    // A local edit ends a run of the device's changes; changes made through transactions
+    // join the batch already waiting, so nothing is sent twice.
+    batcher.endRemoteRun();
+    batcher.add(changes);
+    batcher.flush();
     return true;
 }
 
@@ -634,7 +562,7 @@ bool VRESession::unmapMatrix() {
 
 bool VRESession::renameCurrentPatch(const char* utf8Name) {
     if (!isReady() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
-    pushUndoCheckpoint();
+    history.push(patch);
     synth_patch_set_name_utf8(patch.name, utf8Name);
     patch.name_end = 0;
     showPatchNameInBank();
@@ -644,37 +572,16 @@ bool VRESession::renameCurrentPatch(const char* utf8Name) {
     return true;
 }
 
-bool VRESession::canCopyModule(synth_metapatch_module_coords_t coords) const {
-    return coords.section < synth_metapatch_section_size &&
-           coords.module < synth_metapatch.sections[coords.section].instance_count &&
-           synth_metapatch.sections[coords.section].movable;
-}
-
 void VRESession::copyModule(synth_metapatch_module_coords_t coords) {
-    if (!canCopyModule(coords)) return;
-    const synth_metapatch_module_t* module = synth_metapatch_module(patch.param, coords);
-    const uint8_t* bytes = synth_metapatch_module_param(patch.param, coords);
-    if (module == nullptr || bytes == nullptr) return;
-    const uint8_t count = module->param_count < synth_patch_module_max_param_size ? module->param_count
-                                                                                  : synth_patch_module_max_param_size;
-    std::memcpy(moduleClipboard.bytes, bytes, count);
-    moduleClipboard.section = coords.section;
-    moduleClipboard.count = count;
-    moduleClipboard.valid = true;
-    commandStatusChanged();
-}
-
-bool VRESession::canPasteToModule(synth_metapatch_module_coords_t coords) const {
-    return canCopyModule(coords) && moduleClipboard.valid && coords.section == moduleClipboard.section;
+    if (clipboard.copy(patch.param, coords)) commandStatusChanged();
 }
 
 bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
-    if (!canPasteToModule(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
-    // Byte by byte, as the user would set them, and one undo step.
+    if (!clipboard.canPaste(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
     synth_patch_transaction_t list[synth_patch_module_max_param_size];
-    for (uint8_t i = 0; i < moduleClipboard.count; ++i)
-        list[i] = synth_patch_transaction_t::set_param({coords.section, coords.module, i}, moduleClipboard.bytes[i]);
-    pushTransactions(list, moduleClipboard.count);
+    const unsigned count = clipboard.pasteTransactions(coords, list);
+    if (count == 0) return false;
+    pushTransactions(list, count);
     return true;
 }
 
@@ -682,16 +589,15 @@ bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
 // Receiving
 
 void VRESession::processRemoteResponse(const uint8_t* payload, unsigned size) {
-    const VRELinkState state{connected, bankReceived, patchReceived};
-    switch (VREClassifyRemotePayload(state, payload, size)) {
+    switch (VREClassifyRemotePayload(linkPhase, payload, size)) {
         case VRERemoteAction::ignore:
             break;
         case VRERemoteAction::chunk:
             // A reassembled payload is never itself a chunk; handling it as one would feed
             // the reader its own buffer.
-            if (chopReader.process(payload + 1, size - 1) && chopReader.size() > 0 &&
-                chopReader.data()[0] != VRERemoteCommandChunk)
-                processRemoteResponse(chopReader.data(), chopReader.size());
+            if (chunkReader.process(payload + 1, size - 1) && chunkReader.size() > 0 &&
+                chunkReader.data()[0] != VRERemoteCommandChunk)
+                processRemoteResponse(chunkReader.data(), chunkReader.size());
             break;
         case VRERemoteAction::screenContents:
             listener.sessionScreenContentsDidArrive(payload + 1, size - 1);
@@ -721,7 +627,7 @@ void VRESession::processRemoteResponse(const uint8_t* payload, unsigned size) {
             receivePatchName(payload, size);
             break;
         case VRERemoteAction::bankOperation:
-            bankOperationDidReceive(payload, size);
+            transfer.received(payload, size);
             break;
         case VRERemoteAction::moduleUpdate:
             receiveModuleUpdate(payload, size);
@@ -731,10 +637,7 @@ void VRESession::processRemoteResponse(const uint8_t* payload, unsigned size) {
 
 void VRESession::receiveBank(const uint8_t* payload, unsigned size) {
     if (!remote_parse_bank_metadata(payload, size, bank)) return;
-    bankReceived = true;
-    commandStatusChanged();
-    listener.sessionBankDidChange();
-    requestPatch();
+    bankArrived();
 }
 
 void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
@@ -744,61 +647,43 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     // After a selection of ours, a dump of another patch left the device before it took the
     // selection (a patch changed on the device meanwhile): the device answers the selection
     // next. Taking the older dump would leave the editor on another patch than the device's.
-    if (awaitedPatch >= 0 && dump.number != awaitedPatch) return;
-    awaitedPatch = leftPatch = -1;
-    ++generation;
-    patch = dump.patch;
-    patch.name_end = 0;
+    if (selection && dump.number != selection->awaited) return;
+    selection.reset();
     patchNumber = dump.number;
     modified = dump.modified;
     confirmDiscard = dump.confirm_discard;
-
     // A modified patch's name and colour are not what the slot stores: the entry the bank
     // reported stays the one restored when the patch is left.
     const synth_patch_metadata_t stored = bank[patchNumber];
-    showPatchNameInBank();
-    updatePatchColor();
-
-    transactionCoalescence = false;
+    dumpAccepted();
+    feedbackDidClear();
+    loadPatch(dump.patch, VREPatchLoad::deviceDump);
     savedMetadata = modified ? stored : bank[patchNumber];
-    // A new current patch settles whatever save was on its way.
-    savePending = false;
-
-    scheduler.stopTimer(VRETimerId::transaction);
-    pendingUpdate = synth_patch_update_t{};
-    clearUndoHistory();
-
-    patchReceived = true;
-    refreshEnabled();
-    clearFeedback();
-
-    synth_patch_update_t all;
-    all.update_all();
-    freshLoad = true;
-    propagateUpdate(all, false);
 
     propagateFocus();
-    restartSnapshotTimer();
-    updateShowsPresenter();
+    feedback.restart();
+    feedback.updatePresenter();
     updateRemoteFollowsFocus();
-    commandStatusChanged();
-    listener.sessionBankDidChange();
 }
 
 void VRESession::receivePatchChanged() {
+    if (linkPhase == VRELinkPhase::bankOperation) {
+        // The operation goes on; the device's patch is fetched after it.
+        phaseAfterBankOperation = VRELinkPhase::awaitingPatch;
+        return;
+    }
     bank[patchNumber] = savedMetadata;
-    prepareForPatchChange();
+    leavePatch();
 }
 
 void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
     char name[synth_patch_name_size + 1];
     bool hasName = false;
     if (!remote_parse_saved(payload, size, name, hasName)) return;
-    savePending = false;
-    restartSnapshotTimer();
+    feedback.restart();
     if (hasName) setPatchName(name);
     savedMetadata = bank[patchNumber];
-    refreshEnabled();
+    saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();
 }
@@ -807,17 +692,16 @@ void VRESession::receiveSavedBeforeTheChange(const uint8_t* payload, unsigned si
     char name[synth_patch_name_size + 1];
     bool hasName = false;
     if (!remote_parse_saved(payload, size, name, hasName)) return;
-    if (leftPatch >= 0 && hasName) {
+    if (selection && hasName) {
         // Saved on the device before it took our selection (the patch is asked for with it,
         // and the device answers in order): the name is the stored one of the slot left.
-        std::memcpy(bank[leftPatch].name, name, sizeof bank[leftPatch].name);
+        std::memcpy(bank[selection->leftSlot].name, name, sizeof bank[selection->leftSlot].name);
         listener.sessionBankDidChange();
         return;
     }
     // The slot is not known (the device changed patch by itself, perhaps more than once, and
     // saved before sending it), or the name is not: the bank is read again, then the patch.
-    bankReceived = false;
-    requestBank();
+    bankStale();
 }
 
 void VRESession::receiveFocus(const uint8_t* payload, unsigned size) {
@@ -829,14 +713,10 @@ void VRESession::receiveSnapshot(const uint8_t* payload, unsigned size) {
     const uint8_t* diff = nullptr;
     unsigned diffSize = 0;
     if (!remote_parse_snapshot(payload, size, diff, diffSize)) return;
-    // The device sends differences from what it sent last, so every answer is applied to the
-    // image, also one arriving before the bank or the patch; frozen feedback, or no patch to
-    // show it with, only stops showing it, else the image would go stale.
-    snapshots.process(diff, diffSize, scheduler.nowMs());
-    if (!feedbackEnabled || !bankReceived || !patchReceived) return;
-    snapshot = snapshots.snapshot;
+    // Without a patch to show it with, the answer only goes into the image.
+    if (!feedback.receive(diff, diffSize, scheduler.nowMs(), isPatchReceived())) return;
     updateCPULoad();
-    listener.sessionSnapshotDidUpdate(snapshot);
+    listener.sessionSnapshotDidUpdate(feedback.snapshot());
 }
 
 void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
@@ -851,9 +731,8 @@ void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
 void VRESession::receiveModuleUpdate(const uint8_t* payload, unsigned size) {
     remote_module_update_t update;
     if (!remote_parse_module_update(payload, size, update) || !remote_module_update_accept(patch.param, update)) return;
-    if (!remoteEditGrouping) pushUndoCheckpoint();
-    remoteEditGrouping = true;
-    remote_module_update_apply(patch.param, update, pendingUpdate);
-    if (!scheduler.isTimerRunning(VRETimerId::transaction))
-        scheduler.startTimer(VRETimerId::transaction, transactionPeriodMs);
+    if (batcher.remoteEditStartsStep()) history.push(patch);
+    synth_patch_update_t changes;
+    remote_module_update_apply(patch.param, update, changes);
+    batcher.add(changes);
 }

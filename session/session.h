@@ -6,16 +6,21 @@
 // (framed bytes out, and whether the ports still exist), the scheduler (named timers and
 // the time) and the listener (what the screen must show). The application hosts it on
 // the framework's timers; tests host it on a virtual clock beside the simulated device.
-#include "session/bank_transfer.h"
 #include "link/chop.h"
-#include "model/metapatch.h"
 #include "link/snapshot.h"
-#include "link/snapshot_receiver.h"
-#include "session/timers.h"
+#include "model/metapatch.h"
 #include "model/transaction.h"
+#include "session/bank_transfer.h"
+#include "session/chunk_sender.h"
+#include "session/edit_batcher.h"
+#include "session/feedback_poller.h"
+#include "session/link_rules.h"
+#include "session/module_clipboard.h"
+#include "session/timers.h"
+#include "session/undo_history.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 // What the core reads of the user's settings, on every use.
 struct VRESessionSettings {
@@ -70,62 +75,59 @@ protected:
     ~VRESessionListener() = default;
 };
 
-// The link's phase: exactly one at a time. The editor takes edits only while ready.
-enum class VRELinkPhase : uint8_t {
-    disconnected,
-    awaitingBank,  // connected; the bank's names are asked for
-    awaitingPatch, // the bank is in; the current (or the selected) patch is asked for
-    ready,
-    saving,        // a save went out; its answer is awaited
-    importSaving,  // an imported patch waits for its save
-    bankOperation, // a bank import, reset or export runs
+// How a patch comes to replace the current one as a whole.
+enum class VREPatchLoad : uint8_t {
+    deviceDump, // the device's own patch: nothing is sent back, the history starts over
+    freshLoad,  // stored into the device's slot (a bank import): sent whole as stored, the
+                // history starts over
+    undoRedo,   // a checkpoint of the history: sent whole with its name
+    import,     // read from a file: sent whole as stored, one undo step back
+    paste,      // an edit (paste, reset): sent whole with its name, one undo step back
+    parameters, // new parameters, the name kept (randomisation): one undo step back
 };
 
-class VRESession : private VREBankTransferHost {
+class VRESession : private VREBankTransferHost,
+                   private VREEditBatcherHost,
+                   private VREChunkSenderHost,
+                   private VREFeedbackPollerHost {
 public:
-    static constexpr unsigned chunkBufferSize = 8192;
     static constexpr unsigned tickPeriodMs = 100;
-    static constexpr unsigned transactionPeriodMs = 30;
+    static constexpr unsigned transactionPeriodMs = VREEditBatcher::periodMs;
     static constexpr unsigned savePeriodMs = 500;
-    static constexpr unsigned presenterPeriodMs = 30;
-    static constexpr unsigned chopPeriodMs = 10;
+    static constexpr unsigned undoSlots = VREUndoHistory::slots;
 
     using BankOperation = VREBankOperation;
 
     VRESession(VRELinkPort& port, VREScheduler& scheduler, VRESessionListener& listener);
 
-    // Lifecycle: the host opens the ports, then calls connect(); it closes them after
-    // disconnect().
+    // Lifecycle: the host opens the ports, then calls start(); it closes them after stop()
+    // or disconnect().
     void start();
     void stop();
-    void connect();
     void disconnect();
     void timerDidFire(VRETimerId id);
 
-    VRELinkPhase phase() const;
-    bool isReady() const { return phase() == VRELinkPhase::ready; }
+    // The link's state is the phase; the rest are questions to it.
+    VRELinkPhase phase() const { return linkPhase; }
+    bool isReady() const { return linkPhase == VRELinkPhase::ready; }
+    bool isConnected() const { return linkPhase != VRELinkPhase::disconnected; }
+    bool isBankReceived() const { return isConnected() && linkPhase != VRELinkPhase::awaitingBank; }
+    bool isPatchReceived() const { return VREPhaseHasPatch(linkPhase); }
+    bool isSavePending() const { return linkPhase == VRELinkPhase::saving; }
+    // The editor takes input (what it last told the listener).
+    bool isEnabled() const { return enabled; }
+    bool isModified() const { return modified; }
+    bool isConfirmDiscard() const { return confirmDiscard; }
+    BankOperation bankOperation() const { return transfer.operation(); }
     // Bumped whenever the current patch is replaced as a whole (a load, a device dump, an
     // import, a paste, a reset or randomisation, an undo or redo), left, and on connect and
     // disconnect: an answer to a question asked earlier compares it before it acts.
     uint32_t patchGeneration() const { return generation; }
-    bool isEnabled() const { return enabled; }
-    bool isConnected() const { return connected; }
-    bool isBankReceived() const { return bankReceived; }
-    bool isPatchReceived() const { return patchReceived; }
-    bool isSavePending() const { return savePending; }
-    bool isModified() const { return modified; }
-    bool isConfirmDiscard() const { return confirmDiscard; }
-    BankOperation bankOperation() const { return transfer.operation(); }
 
-    // The tick, every 100 ms.
-    void timerCallback();
-    void checkDevicesStillExist();
-
-    void requestBank();
-    void requestPatch();
     void bankSelectPatch(int index);
-    void prepareForPatchChange();
+    // Saves once a placeholder name has been replaced by the slot's (after 500 ms).
     void save();
+    // Saves at once (while ready, or while an import waits for its save).
     void saveNow();
 
     synth_patch_t* currentPatch() { return &patch; }
@@ -135,48 +137,39 @@ public:
     const synth_patch_metadata_t& bankMetadataForPatch(int index) const;
 
     // Feedback polling; the host writes the settings, then calls these.
-    void updateFeedbackSpeed();
-    void restartSnapshotTimer();
-    void snapshotTimerDidTick();
-    void activeWindowStatusDidChange(bool active);
-    bool isFeedbackEnabled() const { return feedbackEnabled; }
-    const synth_patch_snapshot_t& currentSnapshot() const { return snapshot; }
-    const uint8_t* snapshotImageData() const { return snapshots.image; }
+    void updateFeedbackSpeed() { feedback.updateSpeed(); }
+    void activeWindowStatusDidChange(bool active) { feedback.activeWindowStatusDidChange(active); }
+    void updateShowsPresenter() { feedback.updatePresenter(); }
+    bool isFeedbackEnabled() const { return feedback.isEnabled(); }
+    const synth_patch_snapshot_t& currentSnapshot() const { return feedback.snapshot(); }
+    const uint8_t* snapshotImageData() const { return feedback.imageData(); }
 
     // Focus.
     void updateRemoteFollowsFocus();
     void focusOnModule(synth_metapatch_module_coords_t coords);
-    void propagateFocus();
     synth_metapatch_module_coords_t focusedModuleCoords() const { return focusedModule; }
 
-    void updateShowsPresenter();
-    void presenterTimerDidTick();
-
-    // The pipeline's end that the link needs.
-    void transactionTimerDidTick();
+    // The views and the device follow a change of the current patch.
     void propagateUpdate(const synth_patch_update_t& update, bool send);
 
-    // Editing: every edit of the current patch comes in as a transaction, is applied at once,
-    // recorded for undo (unless a gesture is being coalesced) and reaches the device and the
-    // views with the next 30 ms batch.
-    static constexpr unsigned undoSlots = 512;
+    // Editing: every edit of the current patch comes in as transactions, is applied at once,
+    // recorded for undo and reaches the device and the views with the next 30 ms batch.
     void pushTransaction(const synth_patch_transaction_t& transaction);
     // The transactions as one undo step; false, pushing nothing, when not ready or when they
     // change nothing.
     bool pushTransactions(const synth_patch_transaction_t* list, unsigned count);
     // A gesture (a drag, a held key): everything pushed until its end is one undo step, and
     // a gesture that changes nothing makes none. Gestures nest; the outermost end counts.
-    void beginEditGesture();
-    void endEditGesture();
-    void setTransactionCoalescence(bool on) { transactionCoalescence = on; }
-    bool isTransactionCoalescence() const { return transactionCoalescence; }
-    void pushUndoCheckpoint();
-    void clearUndoHistory() { undoPosition = undoTop = undoBase = 0; }
+    void beginEditGesture() { batcher.beginGesture(); }
+    void endEditGesture() { batcher.endGesture(); }
+    // Deprecated: the switch the widgets used before gestures; on, edits make no undo step.
+    void setTransactionCoalescence(bool on) { batcher.setCoalescing(on); }
+    bool isTransactionCoalescence() const { return batcher.isCoalescing(); }
     void undo();
     void redo();
-    bool canUndo() const { return isReady() && undoPosition > 0; }
-    bool canRedo() const { return isReady() && undoPosition < undoTop; }
-    unsigned undoPositionForTests() const { return undoPosition; }
+    bool canUndo() const { return isReady() && history.canUndo(); }
+    bool canRedo() const { return isReady() && history.canRedo(); }
+    unsigned undoPositionForTests() const { return history.depth(); }
 
     // Whole-patch edits, each one undo step. False (nothing changed) when not ready or, for a
     // paste, when the text is not a patch.
@@ -211,37 +204,80 @@ public:
     const VREBankTransfer& bankTransfer() const { return transfer; }
     bool hasExportedBank() const { return transfer.hasExportedBank(); }
 
-    // The module clipboard: one module's parameter bytes, pasted by position into a module of
-    // the same section.
-    bool canCopyModule(synth_metapatch_module_coords_t coords) const;
+    // The module clipboard.
+    bool canCopyModule(synth_metapatch_module_coords_t coords) const { return VREModuleClipboard::canCopy(coords); }
     void copyModule(synth_metapatch_module_coords_t coords);
-    bool canPasteToModule(synth_metapatch_module_coords_t coords) const;
+    bool canPasteToModule(synth_metapatch_module_coords_t coords) const { return clipboard.canPaste(coords); }
+    // One undo step.
     bool pasteToModule(synth_metapatch_module_coords_t coords);
-
-    // Sending.
-    void sendRemoteCommand(const uint8_t* payload, unsigned size);
-    void sendRemoteCommandChopped(const uint8_t* payload, unsigned size, bool force);
-    void chopTimerDidTick();
-    void sendRemoteFocus(synth_metapatch_module_coords_t coords);
-    void sendRemoteSnapshotRequest();
-    void sendRemotePatchNameUpdate();
-    void sendRemoteScreenContentsRequest();
-    void sendRemoteUpdate(const synth_patch_update_t& update);
-    void sendKeepAlive();
 
     // One received payload (unescaped, command code first).
     void processRemoteResponse(const uint8_t* payload, unsigned size);
 
-    bool isChunkedSendInProgress() const { return !chopWriter.is_done(); }
+    bool isChunkedSendInProgress() const { return chunks.isSending(); }
     bool isTimerRunning(VRETimerId id) const { return scheduler.isTimerRunning(id); }
     unsigned getTickCount() const { return tickCount; }
     unsigned getLastRequestTick() const { return lastRequestTick; }
 
 private:
-    // The naming delay has ended: saves, or names the patch again if an undo took the name away.
-    void saveNamedPatch();
+    // A selection of ours whose dump has not arrived.
+    struct Selection {
+        int awaited;  // the slot selected
+        int leftSlot; // the slot it left
+    };
+
+    // The phase changes only through these transitions; each tells the listener what
+    // follows from it (enabled, command status).
+    void connect();            // any phase -> awaiting the bank
+    void closeLink();          // any phase -> disconnected
+    void bankArrived();        // awaiting the bank -> awaiting the patch
+    void leavePatch();         // a selection sent, or a patch change on the device -> awaiting the patch
+    void dumpAccepted();       // awaiting the patch -> ready
+    void saveSent();           // ready or import saving -> saving
+    void saveConfirmed();      // saving -> ready
+    void importSaveBegun();    // ready -> import saving
+    bool bankOperationBegun(); // ready -> bank operation
+    void bankOperationEnded(); // bank operation -> ready, or awaiting the patch changed meanwhile
+    void enterPhase(VRELinkPhase next);
+
+    // The 100 ms tick: the port watch, keep-alives, repeated requests.
+    void tick();
+    void checkPortStillExists();
+    void requestBank();
+    void requestPatch();
     // The tick sends the selection again until its dump arrives.
     void sendSelectPatch(int index);
+    // The naming delay has ended: saves, or names the patch again if an undo took the name away.
+    void saveNamedPatch();
+
+    // The one way a patch replaces the current one as a whole: views, device, bank entry,
+    // history and generation follow by its kind.
+    void loadPatch(const synth_patch_t& incoming, VREPatchLoad kind);
+    // Applies operation's transactions to the patch as one undo step and propagates them.
+    template <typename Operation>
+    bool applyPatchOperation(Operation&& operation);
+    void restoreCheckpoint(const synth_patch_t* state);
+    // The bank entry of the current slot shows the patch's name.
+    void showPatchNameInBank();
+    void setPatchName(const char* name);
+    void updatePatchColor();
+    void propagateFocus();
+    // The editor takes input exactly while it is ready.
+    void refreshEnabled();
+    void commandStatusChanged() { listener.sessionCommandStatusDidChange(); }
+    void stopAllTimers();
+
+    // Sending.
+    void sendRemoteCommand(const uint8_t* payload, unsigned size);
+    void sendCommand(uint8_t code);
+    void sendRemoteFocus(synth_metapatch_module_coords_t coords);
+    void sendRemotePatchNameUpdate();
+    void sendKeepAlive();
+    void sendRemoteUpdate(const synth_patch_update_t& update);
+    // Sends an update already applied to the patch, ready or not, as long as the patch is ours.
+    void sendUpdateNow(const synth_patch_update_t& update);
+
+    // Receiving.
     void receiveBank(const uint8_t* payload, unsigned size);
     void receivePatchDump(const uint8_t* payload, unsigned size);
     void receivePatchChanged();
@@ -251,104 +287,62 @@ private:
     void receiveSnapshot(const uint8_t* payload, unsigned size);
     void receivePatchName(const uint8_t* payload, unsigned size);
     void receiveModuleUpdate(const uint8_t* payload, unsigned size);
-    void flushDeferredUpdate();
-    // Sends an update already applied to the patch, ready or not, as long as the patch is ours.
-    void sendUpdateNow(const synth_patch_update_t& update);
-    // The whole patch was replaced: views, device and the bank entry follow.
-    void wholePatchDidChange(bool sendName, bool asFreshLoad = false);
-    // The bank entry of the current slot shows the patch's name.
-    void showPatchNameInBank();
-    // Applies operation's transactions to the patch as one undo step and propagates them.
-    template <typename Operation>
-    bool applyPatchOperation(Operation&& operation);
-    void restoreCheckpoint(unsigned position);
-    void setPatchName(const char* name);
-    void updatePatchColor();
-    void clearFeedback();
-    // The editor takes input exactly while it is ready.
-    void refreshEnabled();
-    void commandStatusChanged() { listener.sessionCommandStatusDidChange(); }
-    void stopAllTimers();
 
     void updateCPULoad() { listener.sessionLoadShouldUpdate(); }
-    // Seams that the bank transfer fills in.
-    void bankOperationDidReceive(const uint8_t* payload, unsigned size) { transfer.received(payload, size); }
-    void startBankOperation() { transfer.stepTimerDidFire(); }
-    // Stops what would disturb a bank operation and starts it.
+    // Stops what would disturb a bank operation; false when one cannot start now.
     bool prepareForBankOperation();
 
     // VREBankTransferHost
     void bankSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
-    bool bankSendChunked(const uint8_t* payload, unsigned size) override;
-    void bankStopChunked() override;
+    bool bankSendChunked(const uint8_t* payload, unsigned size) override { return chunks.send(payload, size, false); }
+    void bankStopChunked() override { chunks.stop(); }
     void bankEntriesDidChange(unsigned first, unsigned last) override;
     void bankProgressDidChange(const VREBankProgress& progress) override;
     void bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override;
+
+    // VREEditBatcherHost
+    void batchIsDue(const synth_patch_update_t& update) override;
+
+    // VREChunkSenderHost
+    void chunkSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
+    void chunksDidGoOut() override;
+
+    // VREFeedbackPollerHost
+    int feedbackSpeed() override { return listener.sessionSettings().feedbackSpeed; }
+    bool feedbackFreezesWhenInactive() override { return listener.sessionSettings().feedbackFreezesWhenInactive; }
+    bool showsPresenter() override { return listener.sessionSettings().showsPresenter; }
+    bool snapshotRequestDue() override;
+    void screenRequestDue() override;
+    void feedbackDidClear() override { listener.sessionFeedbackDidClear(); }
 
     VRELinkPort& port;
     VREScheduler& scheduler;
     VRESessionListener& listener;
 
-    bool connected = false;
+    VRELinkPhase linkPhase = VRELinkPhase::disconnected;
+    // Where a bank operation ends: ready, or awaiting the patch when the device changed
+    // patch under it.
+    VRELinkPhase phaseAfterBankOperation = VRELinkPhase::ready;
     bool enabled = false;
-    bool bankReceived = false;
-    bool patchReceived = false;
-    bool savePending = false;
     bool modified = false;
     bool confirmDiscard = false;
-    // Between a patch import and its save.
-    bool importSaveWaiting = false;
+    uint32_t generation = 0;
     int patchNumber = 0;
-    // A patch the editor selected whose dump has not arrived, or -1.
-    int awaitedPatch = -1;
-    // The patch that selection left, or -1.
-    int leftPatch = -1;
+    std::optional<Selection> selection;
     synth_patch_t patch{};
     synth_patch_metadata_t bank[synth_patch_bank_size]{};
+    // The current slot's entry as stored, restored to the list when the patch is left.
     synth_patch_metadata_t savedMetadata{};
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
-    bool feedbackActive = true;
-    bool feedbackEnabled = false;
     synth_metapatch_module_coords_t focusedModule{};
 
-    synth_patch_update_t pendingUpdate;
-    // Module updates held back while a chunked transfer is going out, so that they reach
-    // the device after it (a whole patch arriving later would overwrite them).
-    synth_patch_update_t deferredUpdate;
-    bool transactionCoalescence = false;
-    bool remoteEditGrouping = false;
-    unsigned gestureDepth = 0;
-    // The gesture going on has made its undo step.
-    bool gestureStepTaken = false;
-    uint32_t generation = 0;
-    bool freshLoad = false;
-
-    // Checkpoints below the current state: undoPosition of them; up to undoTop may be redone.
-    // A ring: position p lives at (undoBase + p) % undoSlots.
-    std::unique_ptr<synth_patch_t[]> undoHistory{new synth_patch_t[undoSlots]};
-    unsigned undoBase = 0;
-    unsigned undoPosition = 0;
-    unsigned undoTop = 0;
-    synth_patch_t& undoSlot(unsigned position);
-    void pushUndoCheckpointOf(const synth_patch_t& state);
-    // The device's save waits for a whole patch still going out in chunks.
-    bool saveAfterChop = false;
-
-    struct ModuleClipboard {
-        uint8_t bytes[synth_patch_module_max_param_size] = {};
-        uint8_t section = 0;
-        uint8_t count = 0;
-        bool valid = false;
-    } moduleClipboard;
-
-    // The image every answer is applied to, and the snapshot last shown (frozen feedback
-    // keeps showing it while the image follows the device).
-    snapshot_receiver snapshots;
-    synth_patch_snapshot_t snapshot{};
-
-    chop_writer_buffered<chunkBufferSize> chopWriter;
-    chop_reader_buffered<chunkBufferSize> chopReader;
-
+    VREUndoHistory history;
+    VREEditBatcher batcher{*this, scheduler};
+    VREChunkSender chunks{*this, scheduler};
+    VREFeedbackPoller feedback{*this, scheduler};
+    VREModuleClipboard clipboard;
+    // Reassembles chunked payloads from the device.
+    chop_reader_buffered<VREChunkSender::bufferSize> chunkReader;
     VREBankTransfer transfer{*this, scheduler};
 };

@@ -5,22 +5,13 @@
 #include "model/ops.h"
 #include "model/transaction.h"
 
-#include <cstring>
 #include <memory>
 
 bool VRESession::importPatch(const synth_patch_t& imported) {
     if (!isReady()) return false;
-    pushUndoCheckpoint();
-    patch = imported;
-    patch.name_end = 0;
-    synth_patch_clamp_to_types(patch.param);
-    // A fresh load: the device takes the patch as stored, and it does not count as modified.
-    wholePatchDidChange(true, true);
+    loadPatch(imported, VREPatchLoad::import);
     modified = false;
-    importSaveWaiting = true;
-    scheduler.startTimer(VRETimerId::saveAfterImport, savePeriodMs);
-    refreshEnabled();
-    commandStatusChanged();
+    importSaveBegun();
     return true;
 }
 
@@ -35,20 +26,18 @@ bool VRESession::prepareForBankOperation() {
     }
     // Edits still waiting for their batch reach the device first: an export leaves the
     // current patch as it is, and the device must hold the same.
-    if (scheduler.isTimerRunning(VRETimerId::transaction)) transactionTimerDidTick();
-    for (auto id : {VRETimerId::snapshot, VRETimerId::presenter}) scheduler.stopTimer(id);
-    transactionCoalescence = false;
-    snapshot = synth_patch_snapshot_t{};
-    clearFeedback();
+    batcher.flushIfWaiting();
+    feedback.stop();
+    batcher.endStep();
+    feedback.clearShown();
+    feedbackDidClear();
     return true;
 }
 
 bool VRESession::importBank(const synth_patch_t* entries, bool resetting) {
     if (entries == nullptr || !prepareForBankOperation()) return false;
-    const bool started = transfer.beginImport(entries, resetting);
-    refreshEnabled();
-    commandStatusChanged();
-    return started;
+    transfer.beginImport(entries, resetting);
+    return bankOperationBegun();
 }
 
 bool VRESession::resetBank() {
@@ -59,24 +48,11 @@ bool VRESession::resetBank() {
 
 bool VRESession::exportBank() {
     if (!prepareForBankOperation()) return false;
-    const bool started = transfer.beginExport();
-    refreshEnabled();
-    commandStatusChanged();
-    return started;
+    transfer.beginExport();
+    return bankOperationBegun();
 }
 
 void VRESession::cancelBankOperation() { transfer.cancel(); }
-
-bool VRESession::bankSendChunked(const uint8_t* payload, unsigned size) {
-    if (!chopWriter.is_done()) return false;
-    sendRemoteCommandChopped(payload, size, false);
-    return true;
-}
-
-void VRESession::bankStopChunked() {
-    scheduler.stopTimer(VRETimerId::chop);
-    chopWriter.reset();
-}
 
 void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
     for (unsigned i = first; i <= last && i < synth_patch_bank_size; ++i) {
@@ -98,33 +74,25 @@ void VRESession::bankProgressDidChange(const VREBankProgress& progress) {
 }
 
 void VRESession::bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) {
-    if (outcome == VREBankOutcome::disconnected || !connected) {
+    if (outcome == VREBankOutcome::disconnected || !isConnected()) {
         listener.sessionBankOperationDidEnd(operation, outcome);
         return;
     }
-    clearFeedback();
-    remoteEditGrouping = false;
-    if (operation == VREBankOperation::import && unsigned(patchNumber) < transfer.index()) {
-        // The device's entry under the current patch was replaced: the editor loads it afresh,
-        // with no way back to what it held before.
-        ++generation;
-        patch = transfer.entry(unsigned(patchNumber));
-        patch.name_end = 0;
-        savedMetadata = bank[patchNumber];
-        clearUndoHistory();
-        scheduler.stopTimer(VRETimerId::transaction);
-        pendingUpdate = synth_patch_update_t{};
-        refreshEnabled();
-        synth_patch_update_t all;
-        all.update_all();
-        freshLoad = true;
-        propagateUpdate(all, true);
-        updatePatchColor();
-        modified = false;
+    feedbackDidClear();
+    batcher.endRemoteRun();
+    const bool patchChanged = phaseAfterBankOperation == VRELinkPhase::awaitingPatch;
+    bankOperationEnded();
+    if (!patchChanged) {
+        if (operation == VREBankOperation::import && unsigned(patchNumber) < transfer.index()) {
+            // The device's entry under the current patch was replaced: the editor loads it afresh,
+            // with no way back to what it held before.
+            savedMetadata = bank[patchNumber];
+            loadPatch(transfer.entry(unsigned(patchNumber)), VREPatchLoad::freshLoad);
+            modified = false;
+        }
+        feedback.restart();
+        feedback.updatePresenter();
     }
-    refreshEnabled();
-    restartSnapshotTimer();
-    updateShowsPresenter();
     listener.sessionBankDidChange();
     commandStatusChanged();
     listener.sessionBankOperationDidEnd(operation, outcome);

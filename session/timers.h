@@ -13,7 +13,7 @@ enum class VRETimerId : uint8_t {
     saveAfterNaming, // 500 ms, one-shot
     bankStep,        // 50 or 200 ms, one-shot: the next step of a bank transfer
     bankWatchdog,    // 2000 ms, one-shot
-    chop,            // 10 ms, periodic: paces chunked sends
+    chunk,           // 10 ms, periodic: paces chunked sends
 };
 inline constexpr unsigned VRETimerCount = 9;
 

@@ -452,7 +452,7 @@ TEST(BankTransferTest, CancellingKeepsWhatTheDeviceStoredAndDropsAPartialExport)
     ASSERT_TRUE(rig.session.importBank(file.data(), false));
     // Cancelled while entry 20 is going out in chunks: the device must not complete it.
     ASSERT_TRUE(rig.runUntil(
-        [&] { return rig.session.bankTransfer().index() == 20 && rig.session.isTimerRunning(VRETimerId::chop); },
+        [&] { return rig.session.bankTransfer().index() == 20 && rig.session.isTimerRunning(VRETimerId::chunk); },
         60000));
     rig.session.cancelBankOperation();
     EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::cancelled);

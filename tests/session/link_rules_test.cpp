@@ -18,7 +18,7 @@ std::vector<uint8_t> payload(uint8_t code, unsigned size) {
     return p;
 }
 
-VRERemoteAction classify(const VRELinkState& state, const std::vector<uint8_t>& p) {
+VRERemoteAction classify(VRELinkPhase state, const std::vector<uint8_t>& p) {
     return VREClassifyRemotePayload(state, p.data(), unsigned(p.size()));
 }
 
@@ -31,13 +31,13 @@ std::vector<uint8_t> answer(const char* version) {
 } // namespace
 
 TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState) {
-    const VRELinkState off{false, false, false};
-    const VRELinkState waitingBank{true, false, false};
-    const VRELinkState waitingPatch{true, true, false};
-    const VRELinkState ready{true, true, true};
+    const VRELinkPhase off = VRELinkPhase::disconnected;
+    const VRELinkPhase waitingBank = VRELinkPhase::awaitingBank;
+    const VRELinkPhase waitingPatch = VRELinkPhase::awaitingPatch;
+    const VRELinkPhase ready = VRELinkPhase::ready;
     using A = VRERemoteAction;
     struct Case {
-        VRELinkState state;
+        VRELinkPhase state;
         uint8_t code;
         unsigned size;
         A expected;
@@ -86,11 +86,16 @@ TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState) {
         {ready, 0x00, 2, A::ignore},
         {ready, 0x40, 3, A::ignore},
         {ready, 0x7F, 3, A::ignore},
+        // The phases that hold a patch without taking edits take what ready takes.
+        {VRELinkPhase::saving, 0x84, 1, A::saved},
+        {VRELinkPhase::saving, 0x82, 979, A::ignore},
+        {VRELinkPhase::importSaving, 0x83, 1, A::patchChanged},
+        {VRELinkPhase::bankOperation, 0xE2, 2, A::bankOperation},
+        {VRELinkPhase::bankOperation, 0x3F, 3, A::moduleUpdate},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify(c.state, payload(c.code, c.size)), c.expected)
-            << "code " << int(c.code) << " size " << c.size << " state " << c.state.connected << c.state.bankReceived
-            << c.state.patchReceived;
+            << "code " << int(c.code) << " size " << c.size << " phase " << int(c.state);
 
     EXPECT_EQ(VREClassifyRemotePayload(ready, nullptr, 0), A::ignore);
     const uint8_t code = 0x83;
@@ -98,7 +103,7 @@ TEST(LinkRulesTest, PayloadsAreTakenOnlyInTheirState) {
 }
 
 TEST(LinkRulesTest, FocusNeedsAModuleIndexInRange) {
-    const VRELinkState ready{true, true, true};
+    const VRELinkPhase ready = VRELinkPhase::ready;
     EXPECT_EQ(classify(ready, {0x85, 63}), VRERemoteAction::focus);
     EXPECT_EQ(classify(ready, {0x85, 64}), VRERemoteAction::ignore);
     EXPECT_EQ(classify(ready, {0x85, 0xFF}), VRERemoteAction::ignore);

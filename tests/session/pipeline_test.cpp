@@ -55,13 +55,13 @@ TEST(PipelineTest, AGestureIsOneUndoStepAndOneMessagePerBatchWithTheLatestValue)
     ReadyRig rig;
     const auto c = continuousParam(rig.session.currentPatch()->param, 0);
     const uint8_t before = rig.value(c);
-    // 50 values, one every 3 ms: the first makes the checkpoint, the rest are coalesced.
+    // 50 values, one every 3 ms, in one gesture.
+    rig.session.beginEditGesture();
     for (int i = 0; i < 50; ++i) {
         rig.set(c, uint8_t((before + 1 + i) % 128));
-        if (i == 0) rig.session.setTransactionCoalescence(true);
         rig.run(3);
     }
-    rig.session.setTransactionCoalescence(false);
+    rig.session.endEditGesture();
     rig.run(40);
     const auto updates = rig.moduleUpdates();
     // One message per 30 ms batch: 150 ms of edits give five or six batches.
@@ -240,20 +240,23 @@ TEST(PipelineTest, DeviceChangesFormOneUndoStepThatALocalEditEnds) {
     EXPECT_FALSE(rig.session.canUndo());
 }
 
-TEST(PipelineTest, NothingIsEditedWhileNotReadyAndAGestureEndsWithReadiness) {
-    VRESimOptions options;
-    options.faults.ignore_saves = true;
-    ReadyRig rig(options);
+TEST(PipelineTest, NothingIsEditedWhileNotReadyAndAGestureStartsAStepWhenReadinessReturns) {
+    ReadyRig rig;
     const auto c = continuousParam(rig.session.currentPatch()->param, 0);
     const uint8_t before = rig.value(c);
+    rig.session.beginEditGesture();
     rig.set(c, uint8_t(before ^ 1));
-    rig.session.setTransactionCoalescence(true);
     rig.run(40);
     rig.session.saveNow();
-    EXPECT_FALSE(rig.session.isTransactionCoalescence()) << "the gesture ended with readiness";
     rig.set(c, uint8_t(before ^ 2));
     EXPECT_EQ(rig.value(c), uint8_t(before ^ 1)) << "a transaction while a save is pending changes nothing";
-    EXPECT_FALSE(rig.session.canUndo());
+    ASSERT_TRUE(rig.waitReady());
+    rig.set(c, uint8_t(before ^ 3));
+    rig.session.endEditGesture();
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), uint8_t(before ^ 1)) << "the edit after the save is a step of its own";
+    rig.session.undo();
+    EXPECT_EQ(rig.value(c), before);
 }
 
 TEST(PipelineTest, ASaveNeverOvertakesEdits) {

@@ -1,6 +1,7 @@
 // Faults of the link the core guards against: out-of-range patch numbers, short names,
 // saves and transfers outliving a patch change, edits overtaking a whole patch, state
 // carried over a reconnect, and malformed or ill-timed payloads from the device.
+#include "model/random.h"
 #include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
@@ -260,43 +261,43 @@ TEST(SessionFaultTest, AnAbandonedChunkedTransferFreesTheWriter) {
     Rig rig;
     rig.start();
     ASSERT_TRUE(rig.waitReady());
-    synth_patch_update_t all;
-    all.update_all();
-    rig.session.sendRemoteUpdate(all);
+    ASSERT_TRUE(rig.session.resetCurrentPatch());
     ASSERT_TRUE(rig.session.isChunkedSendInProgress());
     rig.session.bankSelectPatch(rig.session.currentPatchNumber() + 1);
     EXPECT_FALSE(rig.session.isChunkedSendInProgress());
     ASSERT_TRUE(rig.waitReady());
 
-    // A later unforced chunked send goes out.
-    std::vector<uint8_t> payload(300, 0x11);
-    payload[0] = VRERemoteCommandSnapshot;
-    rig.session.sendRemoteCommandChopped(payload.data(), unsigned(payload.size()), false);
+    // The next whole patch goes out, all of it.
+    synth_patch_t random = synth_patch_default();
+    synth_random_t draw(7);
+    synth_metapatch_init_random(random.param, draw);
+    ASSERT_TRUE(rig.session.pasteToCurrentPatch(random));
     EXPECT_TRUE(rig.session.isChunkedSendInProgress());
     ASSERT_TRUE(rig.runUntil([&] { return !rig.session.isChunkedSendInProgress(); }, 100));
+    rig.run(10);
+    EXPECT_EQ(std::memcmp(rig.device.currentPatch().param, random.param, synth_patch_param_size), 0);
 }
 
 TEST(SessionFaultTest, EditsMadeDuringAWholePatchTransferReachTheDeviceAfterIt) {
     Rig rig;
     rig.start();
     ASSERT_TRUE(rig.waitReady());
-    uint8_t* value = synth_patch_param(rig.session.currentPatch()->param, {0, 0, 3});
+    synth_patch_t pasted = *rig.session.currentPatch();
+    uint8_t* value = synth_patch_param(pasted.param, {0, 0, 3});
     ASSERT_NE(value, nullptr);
-
-    *value = 0x11;
-    synth_patch_update_t all;
-    all.update_all();
-    rig.session.sendRemoteUpdate(all);
+    *value = uint8_t(*value ^ 0x11);
+    ASSERT_TRUE(rig.session.pasteToCurrentPatch(pasted));
     ASSERT_TRUE(rig.session.isChunkedSendInProgress());
 
-    *value = 0x22;
-    synth_patch_update_t one;
-    one[0].param_updated(3);
-    rig.session.sendRemoteUpdate(one);
+    const uint8_t edited = uint8_t(*value ^ 0x22);
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 3}, edited));
+    const uint8_t applied = *synth_patch_param(rig.session.currentPatch()->param, {0, 0, 3});
+    ASSERT_NE(applied, *value);
+    rig.run(35); // the batch is due while chunks are still going out
 
     ASSERT_TRUE(rig.runUntil([&] { return !rig.session.isChunkedSendInProgress(); }, 200));
     rig.run(10);
-    EXPECT_EQ(*synth_patch_param(rig.device.currentPatch().param, {0, 0, 3}), 0x22);
+    EXPECT_EQ(*synth_patch_param(rig.device.currentPatch().param, {0, 0, 3}), applied);
     EXPECT_EQ(std::memcmp(rig.device.currentPatch().param, rig.session.currentPatch()->param, synth_patch_param_size),
               0);
 }

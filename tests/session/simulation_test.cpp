@@ -84,8 +84,8 @@ std::string describe(const Plan& p) {
 
 std::string nameOf(const char* n) { return Rig::nameOf(n); }
 
-// A knob-like gesture on a random continuous parameter of the current patch: the first
-// value makes the undo step, the rest are coalesced, a few milliseconds apart.
+// A knob-like gesture on a random continuous parameter of the current patch: one undo
+// step, its values a few milliseconds apart.
 void localGesture(Rig& rig, std::mt19937& r) {
     const uint8_t* data = rig.session.currentPatch()->param;
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -95,13 +95,13 @@ void localGesture(Rig& rig, std::mt19937& r) {
         const uint8_t p = uint8_t(r() % m->param_count);
         if (m->params[p].type->kind != synth_metapatch_type_kind_continuous) continue;
         const unsigned steps = 1 + r() % 20;
+        rig.session.beginEditGesture();
         for (unsigned i = 0; i < steps; ++i) {
             rig.session.pushTransaction(
                 synth_patch_transaction_t::set_param({mc.section, mc.module, p}, uint8_t(r() % 128)));
-            if (i == 0) rig.session.setTransactionCoalescence(true);
             rig.run(1 + r() % 8);
         }
-        rig.session.setTransactionCoalescence(false);
+        rig.session.endEditGesture();
         return;
     }
 }
