@@ -231,6 +231,7 @@ private:
     void connect();            // any phase -> awaiting the bank
     void closeLink();          // any phase -> disconnected
     void bankArrived();        // awaiting the bank -> awaiting the patch
+    void bankStale();          // awaiting the patch -> awaiting the bank (its names are read again)
     void leavePatch();         // a selection sent, or a patch change on the device -> awaiting the patch
     void dumpAccepted();       // awaiting the patch -> ready
     void saveSent();           // ready or import saving -> saving

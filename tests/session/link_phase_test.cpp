@@ -143,7 +143,10 @@ TEST(LinkPhaseTest, EachEventLeadsFromEachPhaseToOneAndSendsWhatItMust) {
         // The device's patch is fetched once the operation is over.
         {P::bankOperation, "patch changed on the device", P::bankOperation, {}},
         {P::saving, "save confirmed", P::ready, {}},
-        {P::ready, "patch selected", P::awaitingPatch, {select}},
+        // A save reported while a patch the editor did not select is awaited: the slot it
+        // names is not known, so the bank is read again.
+        {P::awaitingPatch, "save confirmed", P::awaitingBank, {bank}},
+        {P::ready, "patch selected", P::awaitingPatch, {select, patch}},
         {P::ready, "save now", P::saving, {save}},
         // The save waits behind the imported patch, still going out in chunks.
         {P::importSaving, "save now", P::saving, {}},
