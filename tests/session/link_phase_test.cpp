@@ -1,7 +1,7 @@
 // The link's phases as a table: each event in each phase, the phase it leads to and the
 // messages the core sends at once.
 #include "link/remote_protocol.h"
-#include "session_rig.h"
+#include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
 
