@@ -4,11 +4,19 @@ VREEditBatcher::VREEditBatcher(VREEditBatcherHost& h, VREScheduler& s) : host(h)
 
 bool VREEditBatcher::localEditStartsStep() {
     remoteRun = false;
-    if (coalescing) return false;
-    if (gestureDepth == 0) return true;
-    if (gestureStepTaken) return false;
-    gestureStepTaken = true;
-    return true;
+    lastEditTookStep = gestureDepth == 0 || !gestureStepTaken;
+    if (gestureDepth > 0) gestureStepTaken = true;
+    return lastEditTookStep;
+}
+
+void VREEditBatcher::setCoalescing(bool on) {
+    if (on == coalescing) return;
+    coalescing = on;
+    if (!on) {
+        endGesture();
+        return;
+    }
+    if (gestureDepth++ == 0) gestureStepTaken = lastEditTookStep;
 }
 
 bool VREEditBatcher::remoteEditStartsStep() {
@@ -31,8 +39,8 @@ void VREEditBatcher::endGesture() {
 }
 
 void VREEditBatcher::endStep() {
+    setCoalescing(false);
     gestureStepTaken = false;
-    coalescing = false;
 }
 
 void VREEditBatcher::flushIfWaiting() {

@@ -28,17 +28,19 @@ public:
     // A change made on the device: the first of a run makes the undo step.
     bool remoteEditStartsStep();
     void endRemoteRun() { remoteRun = false; }
+    // A local edit that changed nothing.
+    void unchangedLocalEdit() { lastEditTookStep = false; }
     // Joins the batch; the batch is due periodMs after its first change.
     void add(const synth_patch_update_t& changes);
 
     void beginGesture();
     void endGesture();
-    bool isInGesture() const { return gestureDepth > 0 || coalescing; }
     // The gesture going on (if any) makes a new step with its next change: the history it
     // made its step in may be gone.
     void endStep();
-    // The old switch: while on, edits make no new step.
-    void setCoalescing(bool on) { coalescing = on; }
+    // The old switch, turned on after a gesture's first edit: a gesture whose step that edit
+    // made, or whose first edit (changing nothing) made none.
+    void setCoalescing(bool on);
     bool isCoalescing() const { return coalescing; }
 
     // The batch goes out now, if one waits / even if none waits.
@@ -70,6 +72,7 @@ private:
     unsigned gestureDepth = 0;
     bool gestureStepTaken = false;
     bool coalescing = false;
+    bool lastEditTookStep = false;
     bool remoteRun = false;
     bool freshLoad = false;
 };
