@@ -1,6 +1,7 @@
 #include "app/editor_component.h"
 
 #include "app/commands.h"
+#include "app/message_box.h"
 #include "feedback/feedback_meter.h"
 #include "views/style/lookandfeel.h"
 #include "app/platform.h"
@@ -180,6 +181,11 @@ void VREEditorComponent::sessionPatchColorDidChange(uint8_t colour) {
 void VREEditorComponent::sessionDidDisconnect() {
     closePorts();
     notifyDisconnected();
+}
+
+void VREEditorComponent::sessionSaveWasNotConfirmed() {
+    VREShowWarningBox("Save not confirmed",
+                      "The device did not confirm the save. The patch may not be stored; save it again.");
 }
 
 // ---------------------------------------------------------------------------

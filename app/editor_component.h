@@ -232,6 +232,7 @@ private:
     void sessionBankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) override {
         files.bankOperationDidEnd(operation, outcome);
     }
+    void sessionSaveWasNotConfirmed() override;
 
     static const Command commandTable[];
     static const int commandTableSize;

@@ -62,9 +62,9 @@ void VREBankTransfer::cancel() {
     finish(VREBankOutcome::cancelled, true);
 }
 
-void VREBankTransfer::abandon() {
+void VREBankTransfer::abandon(bool endOnDevice) {
     if (op == VREBankOperation::none) return;
-    finish(VREBankOutcome::disconnected, false);
+    finish(VREBankOutcome::disconnected, endOnDevice);
 }
 
 void VREBankTransfer::finish(VREBankOutcome outcome, bool end) {

@@ -75,8 +75,9 @@ public:
     // Stops the operation and tells the device it is over. An export's partial bank is
     // dropped; an import keeps the entries the device has acknowledged (index()).
     void cancel();
-    // The link went away: stops without sending anything.
-    void abandon();
+    // The link goes away: stops, telling the device the operation is over when the editor
+    // leaves while the port is still open, and sending nothing when the port is gone.
+    void abandon(bool endOnDevice = false);
 
     // A bank message from the device (0xE0, 0xE2, 0xE3, 0xE4); anything that does not
     // answer the step in progress is ignored.

@@ -33,6 +33,11 @@ void VREChunkSender::timerDidFire() {
     }
 }
 
+void VREChunkSender::finishForSave() {
+    // Each call sends one chunk; the last one sends the save as well.
+    while (saveAfterChunks && isSending()) timerDidFire();
+}
+
 void VREChunkSender::stop() {
     scheduler.stopTimer(VRETimerId::chunk);
     writer.reset();

@@ -34,6 +34,9 @@ public:
     // The device's save request: now, or right after the last chunk.
     void save();
     void timerDidFire();
+    // A save waiting behind the payload goes out now, the rest of the payload at once before
+    // it (the link is about to end or leave the patch); nothing happens without one.
+    void finishForSave();
     // Drops the rest of the payload and a save waiting behind it.
     void stop();
 

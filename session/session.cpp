@@ -28,7 +28,12 @@ void VRESession::stop() {
     stopAllTimers();
 }
 
-void VRESession::disconnect() { closeLink(); }
+void VRESession::disconnect() {
+    sendPendingSave();
+    // The device leaves the operation as it does on Cancel, while the port is still open.
+    transfer.abandon(true);
+    closeLink();
+}
 
 void VRESession::stopAllTimers() {
     for (unsigned i = 0; i < VRETimerCount; ++i) scheduler.stopTimer(VRETimerId(i));
@@ -63,6 +68,9 @@ void VRESession::timerDidFire(VRETimerId id) {
             break;
         case VRETimerId::chunk:
             chunks.timerDidFire();
+            break;
+        case VRETimerId::saveWatchdog:
+            saveUnanswered();
             break;
     }
 }
@@ -105,6 +113,7 @@ void VRESession::connect() {
     feedback.clearImage();
     chunks.stop();
     chunkReader.reset();
+    scheduler.stopTimer(VRETimerId::saveWatchdog);
     enterPhase(VRELinkPhase::awaitingBank);
     requestBank();
 }
@@ -113,6 +122,7 @@ void VRESession::closeLink() {
     ++generation;
     linkPhase = VRELinkPhase::disconnected;
     transfer.abandon();
+    scheduler.stopTimer(VRETimerId::saveWatchdog);
     enterPhase(VRELinkPhase::disconnected);
 }
 
@@ -135,7 +145,8 @@ void VRESession::leavePatch() {
     // A save of the patch being left is settled by the change: its answer may never come
     // while no patch is loaded, and waiting for it would keep the editor from ever being ready.
     // A save scheduled for the patch being left must not hit the next one.
-    for (auto id : {VRETimerId::saveAfterNaming, VRETimerId::saveAfterImport}) scheduler.stopTimer(id);
+    for (auto id : {VRETimerId::saveAfterNaming, VRETimerId::saveAfterImport, VRETimerId::saveWatchdog})
+        scheduler.stopTimer(id);
     feedback.stop();
     // The rest of an abandoned transfer is never sent; free the writer for the next one.
     chunks.stop();
@@ -151,12 +162,32 @@ void VRESession::dumpAccepted() { enterPhase(VRELinkPhase::ready); }
 
 void VRESession::saveSent() {
     modified = false;
+    saveRepeatsLeft = saveRepeats;
+    scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
     enterPhase(VRELinkPhase::saving);
     listener.sessionBankDidChange();
 }
 
 void VRESession::saveConfirmed() {
-    if (linkPhase == VRELinkPhase::saving) enterPhase(VRELinkPhase::ready);
+    if (linkPhase != VRELinkPhase::saving) return;
+    scheduler.stopTimer(VRETimerId::saveWatchdog);
+    enterPhase(VRELinkPhase::ready);
+}
+
+void VRESession::saveUnanswered() {
+    if (linkPhase != VRELinkPhase::saving) return;
+    if (saveRepeatsLeft > 0) {
+        // Storing the same patch twice into the same slot does no harm; a lost request does.
+        --saveRepeatsLeft;
+        chunks.save();
+        scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
+        return;
+    }
+    // Whether the device stored the patch is not known: the user may save again.
+    modified = true;
+    enterPhase(VRELinkPhase::ready);
+    listener.sessionBankDidChange();
+    listener.sessionSaveWasNotConfirmed();
 }
 
 void VRESession::importSaveBegun() {
@@ -207,7 +238,8 @@ void VRESession::tick() {
 void VRESession::checkPortStillExists() {
     if (!isConnected()) return;
     if (!port.stillExists()) {
-        disconnect();
+        // Nothing can reach the device any more.
+        closeLink();
         listener.sessionDidDisconnect();
         return;
     }
@@ -227,6 +259,9 @@ const synth_patch_metadata_t& VRESession::bankMetadataForPatch(int index) const 
 
 void VRESession::bankSelectPatch(int index) {
     if (!isReady() || index == patchNumber || index < 0 || index >= int(synth_patch_bank_size)) return;
+    // A Save pressed in the naming delay goes out before the selection, and the device stores
+    // the slot being left; nothing is left to discard.
+    sendPendingSave();
     if (modified && confirmDiscard && !listener.sessionAskDiscardChanges()) {
         // The list re-selects the current slot.
         listener.sessionBankDidChange();
@@ -273,6 +308,25 @@ void VRESession::saveNamedPatch() {
         save();
     else
         saveNow();
+}
+
+void VRESession::sendPendingSave() {
+    if (scheduler.isTimerRunning(VRETimerId::saveAfterNaming)) {
+        scheduler.stopTimer(VRETimerId::saveAfterNaming);
+        // An undo in the delay may have brought the placeholder back; the device's name update
+        // goes out before the save, so the patch is not stored under it.
+        if (VREPatchNameIsPlaceholder(patch.name)) {
+            char name[synth_patch_name_size + 1];
+            VREDefaultPatchName(patchNumber, name);
+            setPatchName(name);
+            sendRemotePatchNameUpdate();
+            listener.sessionBankDidChange();
+        }
+        saveNow();
+    } else if (linkPhase == VRELinkPhase::importSaving) {
+        saveNow();
+    }
+    chunks.finishForSave();
 }
 
 void VRESession::saveNow() {

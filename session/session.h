@@ -70,6 +70,9 @@ public:
     virtual void sessionBankOperationDidProgress(const VREBankProgress&) {}
     // A bank operation ended; after a finished export the device's bank is in bankTransfer().
     virtual void sessionBankOperationDidEnd(VREBankOperation, VREBankOutcome) {}
+    // The device never confirmed a save, sent again once: the editor is ready again and the
+    // patch counts as modified, since the device may or may not have stored it.
+    virtual void sessionSaveWasNotConfirmed() {}
 
 protected:
     ~VRESessionListener() = default;
@@ -94,6 +97,10 @@ public:
     static constexpr unsigned tickPeriodMs = 100;
     static constexpr unsigned transactionPeriodMs = VREEditBatcher::periodMs;
     static constexpr unsigned savePeriodMs = 500;
+    // How long a save waits for the device's answer, and how often it is sent again before
+    // the editor gives up waiting.
+    static constexpr unsigned saveAnswerWaitMs = 5000;
+    static constexpr unsigned saveRepeats = 1;
     static constexpr unsigned undoSlots = VREUndoHistory::slots;
 
     using BankOperation = VREBankOperation;
@@ -101,7 +108,8 @@ public:
     VRESession(VRELinkPort& port, VREScheduler& scheduler, VRESessionListener& listener);
 
     // Lifecycle: the host opens the ports, then calls start(); it closes them after stop()
-    // or disconnect().
+    // or disconnect(). Both still send through the open ports: a save the user asked for goes
+    // out, and a bank operation is ended on the device.
     void start();
     void stop();
     void disconnect();
@@ -236,6 +244,7 @@ private:
     void dumpAccepted();       // awaiting the patch -> ready
     void saveSent();           // ready or import saving -> saving
     void saveConfirmed();      // saving -> ready
+    void saveUnanswered();     // saving -> saving (sent again), or ready (given up, modified)
     void importSaveBegun();    // ready -> import saving
     bool bankOperationBegun(); // ready -> bank operation
     void bankOperationEnded(); // bank operation -> ready, or awaiting the patch changed meanwhile
@@ -250,6 +259,9 @@ private:
     void sendSelectPatch(int index);
     // The naming delay has ended: saves, or names the patch again if an undo took the name away.
     void saveNamedPatch();
+    // Before the editor leaves the patch or the device: a save the user asked for (still in
+    // its naming delay, or an import's, or waiting behind a whole patch) goes out now.
+    void sendPendingSave();
 
     // The one way a patch replaces the current one as a whole: views, device, bank entry,
     // history and generation follow by its kind.
@@ -336,6 +348,7 @@ private:
     synth_patch_metadata_t savedMetadata{};
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
+    unsigned saveRepeatsLeft = 0;
     synth_metapatch_module_coords_t focusedModule{};
 
     VREUndoHistory history;

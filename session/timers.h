@@ -14,13 +14,14 @@ enum class VRETimerId : uint8_t {
     bankStep,        // 50 or 200 ms, one-shot: the next step of a bank transfer
     bankWatchdog,    // 2000 ms, one-shot
     chunk,           // 10 ms, periodic: paces chunked sends
+    saveWatchdog,    // 5000 ms, one-shot: a save the device has not confirmed
 };
-inline constexpr unsigned VRETimerCount = 9;
+inline constexpr unsigned VRETimerCount = 10;
 
 // One-shot timers stop themselves before they call back.
 constexpr bool VRETimerIsOneShot(VRETimerId id) {
     return id == VRETimerId::transaction || id == VRETimerId::saveAfterImport || id == VRETimerId::saveAfterNaming ||
-           id == VRETimerId::bankStep || id == VRETimerId::bankWatchdog;
+           id == VRETimerId::bankStep || id == VRETimerId::bankWatchdog || id == VRETimerId::saveWatchdog;
 }
 
 // Periodic timers in milliseconds, and the current time. Starting a running timer restarts it.

@@ -411,6 +411,32 @@ TEST(BankTransferTest, AVanishedDeviceEndsTheOperationAndTheLink) {
     }
 }
 
+TEST(BankTransferTest, LeavingTheDeviceDuringAnOperationEndsItThere) {
+    // Disconnect and closing the window, with the port still open: the device is told, as on
+    // Cancel, and is not left inside the operation.
+    for (bool closing : {false, true})
+        for (bool import : {true, false}) {
+            SCOPED_TRACE(std::string(closing ? "closing" : "disconnect") + (import ? ", import" : ", export"));
+            Rig rig(deviceWith(200));
+            rig.start();
+            ASSERT_TRUE(rig.waitReady());
+            const Bank file = makeBank(5, every(1));
+            ASSERT_TRUE(import ? rig.session.importBank(file.data(), false) : rig.session.exportBank());
+            ASSERT_TRUE(rig.runUntil([&] { return rig.session.bankTransfer().index() == 30; }, 60000));
+            ASSERT_TRUE(rig.device.bankOperationActive());
+            if (closing)
+                rig.session.stop();
+            else
+                rig.session.disconnect();
+            EXPECT_EQ(rig.countSent(VRERemoteCommandBankEnd), 1u);
+            EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::disconnected);
+            EXPECT_FALSE(rig.session.isConnected());
+            rig.run(500);
+            EXPECT_FALSE(rig.device.bankOperationActive());
+            EXPECT_FALSE(rig.session.hasExportedBank());
+        }
+}
+
 TEST(BankTransferTest, ASilentDeviceIsRepeatedForEverUntilCancelledOrGivenUpOnByALimit) {
     // The editor keeps asking (its user has Cancel); a program with a repeat limit gives up.
     for (unsigned limit : {0u, 3u}) {

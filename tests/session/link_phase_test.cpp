@@ -87,6 +87,7 @@ struct Event {
 const Event events[] = {
     {"start", [](Rig& rig) { rig.session.start(); }},
     {"stop", [](Rig& rig) { rig.session.stop(); }},
+    {"disconnect", [](Rig& rig) { rig.session.disconnect(); }},
     {"port vanishes",
      [](Rig& rig) {
          rig.device.disappear();
@@ -106,6 +107,11 @@ const Event events[] = {
      [](Rig& rig) {
          if (rig.session.isTimerRunning(VRETimerId::saveAfterImport))
              rig.session.timerDidFire(VRETimerId::saveAfterImport);
+     }},
+    {"save unanswered",
+     [](Rig& rig) {
+         for (unsigned i = 0; i <= VRESession::saveRepeats; ++i)
+             if (rig.session.isTimerRunning(VRETimerId::saveWatchdog)) rig.session.timerDidFire(VRETimerId::saveWatchdog);
      }},
     {"bank export", [](Rig& rig) { rig.session.exportBank(); }},
     {"bank operation cancelled", [](Rig& rig) { rig.session.cancelBankOperation(); }},
@@ -129,7 +135,13 @@ TEST(LinkPhaseTest, EachEventLeadsFromEachPhaseToOneAndSendsWhatItMust) {
     std::vector<Row> rows;
     for (P from : all) {
         rows.push_back({from, "start", P::awaitingBank, {bank}});
-        rows.push_back({from, "stop", P::disconnected, {}});
+        // Leaving with the port open, a save the user asked for goes out (after the rest of
+        // the imported patch), and the device leaves a bank operation.
+        std::vector<uint8_t> leaving;
+        if (from == P::importSaving) leaving = {chunk, save};
+        if (from == P::bankOperation) leaving = {end};
+        rows.push_back({from, "stop", P::disconnected, leaving});
+        rows.push_back({from, "disconnect", P::disconnected, leaving});
         rows.push_back({from, "port vanishes", P::disconnected, {}});
     }
     // Everything else changes nothing and sends nothing, but for these.
@@ -143,6 +155,8 @@ TEST(LinkPhaseTest, EachEventLeadsFromEachPhaseToOneAndSendsWhatItMust) {
         // The device's patch is fetched once the operation is over.
         {P::bankOperation, "patch changed on the device", P::bankOperation, {}},
         {P::saving, "save confirmed", P::ready, {}},
+        // Sent once more, then given up on: ready, and the patch counts as modified.
+        {P::saving, "save unanswered", P::ready, {save}},
         // A save reported while a patch the editor did not select is awaited: the slot it
         // names is not known, so the bank is read again.
         {P::awaitingPatch, "save confirmed", P::awaitingBank, {bank}},
@@ -158,7 +172,7 @@ TEST(LinkPhaseTest, EachEventLeadsFromEachPhaseToOneAndSendsWhatItMust) {
     for (P from : all)
         for (const Event& e : events) {
             const std::string n = e.name;
-            if (n == "start" || n == "stop" || n == "port vanishes") continue;
+            if (n == "start" || n == "stop" || n == "disconnect" || n == "port vanishes") continue;
             Row row{from, e.name, from, {}};
             for (const Row& c : changes)
                 if (c.from == from && n == c.event) row = c;
@@ -175,9 +189,10 @@ TEST(LinkPhaseTest, EachEventLeadsFromEachPhaseToOneAndSendsWhatItMust) {
         EXPECT_EQ(rig.session.phase(), row.to) << nameOf(rig.session.phase());
         // A vanishing port is noticed by the tick: the clock runs, and what was going out
         // goes on meanwhile.
+        // A run of chunks counts as one: the payload they carry.
         std::vector<uint8_t> codes;
         for (const auto& p : rig.sent)
-            if (!p.empty()) codes.push_back(p[0]);
+            if (!p.empty() && !(p[0] == chunk && !codes.empty() && codes.back() == chunk)) codes.push_back(p[0]);
         if (std::string(row.event) != "port vanishes") {
             EXPECT_EQ(codes, row.sent);
         }

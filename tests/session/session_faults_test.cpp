@@ -115,25 +115,106 @@ TEST(SessionFaultTest, ShortNamesLeaveNoStaleBytesOfEarlierOnes) {
     EXPECT_STREQ(rig.session.bankMetadataForPatch(slot).name, "Q");
 }
 
-TEST(SessionFaultTest, APatchChangeCancelsASaveScheduledForThePatchLeft) {
-    Rig rig;
-    rig.start();
-    ASSERT_TRUE(rig.waitReady());
-    std::strncpy(rig.session.currentPatch()->name, "(empty)", 16);
-    const int left = rig.session.currentPatchNumber();
-    const synth_patch_t leftStored = rig.device.bankPatch(unsigned(left));
-    const synth_patch_t nextStored = rig.device.bankPatch(unsigned(left + 1));
-    rig.session.save();
-    ASSERT_TRUE(rig.session.isTimerRunning(VRETimerId::saveAfterNaming));
-    rig.session.bankSelectPatch(left + 1);
-    EXPECT_FALSE(rig.session.isTimerRunning(VRETimerId::saveAfterNaming));
-    ASSERT_TRUE(rig.waitReady());
-    rig.run(1000);
-    EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 0u);
-    EXPECT_TRUE(rig.session.isReady());
-    // Neither slot was stored: the late save would have stored the next slot as it is.
-    EXPECT_TRUE(samePatch(rig.device.bankPatch(unsigned(left + 1)), nextStored));
-    EXPECT_TRUE(samePatch(rig.device.bankPatch(unsigned(left)), leftStored));
+TEST(SessionFaultTest, ASaveTheUserAskedForGoesOutBeforeTheEditorLeaves) {
+    // Saves that wait 500 ms (the placeholder name replaced, or an imported patch) and ways of
+    // leaving inside that wait: the device's slot holds what the editor held, whatever the way.
+    enum class Wait { naming, import };
+    enum class Leave { selection, disconnect, closing };
+    const struct {
+        Wait wait;
+        Leave leave;
+        uint32_t after; // ms from the Save (or the import) to the leaving
+        const char* name;
+    } cases[] = {
+        {Wait::naming, Leave::selection, 200, "naming, another patch selected"},
+        {Wait::naming, Leave::disconnect, 200, "naming, disconnect"},
+        {Wait::naming, Leave::closing, 200, "naming, closing"},
+        // The imported patch is still going out in chunks after 30 ms.
+        {Wait::import, Leave::disconnect, 30, "import, disconnect"},
+        {Wait::import, Leave::closing, 30, "import, closing"},
+        {Wait::import, Leave::closing, 300, "import, closing later"},
+    };
+    const int slot = 151; // empty on the simulated device
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.bankSelectPatch(slot);
+        ASSERT_TRUE(rig.waitReady());
+        ASSERT_EQ(nameOf(rig.session.currentPatch()->name), "(empty)");
+        const synth_patch_t nextStored = rig.device.bankPatch(slot + 1);
+        synth_patch_t expected = *rig.session.currentPatch();
+        const uint8_t value = *synth_patch_param(expected.param, {0, 0, 2}) == 10 ? 11 : 10;
+        if (c.wait == Wait::naming) {
+            rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, value));
+            rig.run(100);
+            rig.session.save();
+            expected = *rig.session.currentPatch();
+            ASSERT_EQ(nameOf(expected.name), "User152");
+        } else {
+            *synth_patch_param(expected.param, {0, 0, 2}) = value;
+            std::strncpy(expected.name, "Imported", 16);
+            ASSERT_TRUE(rig.session.importPatch(expected));
+        }
+        rig.run(c.after);
+        ASSERT_EQ(rig.countSent(VRERemoteCommandSave), 0u);
+        switch (c.leave) {
+            case Leave::selection:
+                rig.session.bankSelectPatch(slot + 1);
+                ASSERT_TRUE(rig.waitReady());
+                EXPECT_EQ(rig.session.currentPatchNumber(), slot + 1);
+                EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(slot).name), "User152");
+                EXPECT_EQ(rig.discardQuestions, 0u);
+                break;
+            case Leave::disconnect:
+                rig.session.disconnect();
+                break;
+            case Leave::closing:
+                rig.session.stop();
+                break;
+        }
+        rig.run(1000);
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u);
+        EXPECT_TRUE(samePatch(rig.device.bankPatch(slot), expected)) << nameOf(rig.device.bankPatch(slot).name);
+        EXPECT_TRUE(samePatch(rig.device.bankPatch(slot + 1), nextStored));
+    }
+}
+
+TEST(SessionFaultTest, AnUnansweredSaveIsSentOnceMoreThenTheEditorIsReadyAgainAndSaysSo) {
+    for (bool repeatAnswered : {false, true}) {
+        SCOPED_TRACE(repeatAnswered ? "the repeat answered" : "never answered");
+        VRESimOptions options;
+        options.faults.ignore_saves = true;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        const uint8_t value = *synth_patch_param(rig.session.currentPatch()->param, {0, 0, 2}) == 10 ? 11 : 10;
+        rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, value));
+        rig.run(100);
+        ASSERT_TRUE(rig.session.isModified());
+        rig.session.saveNow();
+        rig.run(VRESession::saveAnswerWaitMs - 1);
+        EXPECT_TRUE(rig.session.isSavePending());
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u);
+        rig.run(1);
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 2u);
+        EXPECT_TRUE(rig.session.isSavePending());
+        if (repeatAnswered) rig.receive({VRERemoteCommandSave, 'N', 'a', 'm', 'e'});
+        rig.run(VRESession::saveAnswerWaitMs);
+        EXPECT_TRUE(rig.session.isReady());
+        EXPECT_TRUE(rig.session.isEnabled());
+        // Not confirmed: the patch may differ from the slot, and the user is told.
+        EXPECT_EQ(rig.session.isModified(), !repeatAnswered);
+        EXPECT_EQ(rig.unconfirmedSaves, repeatAnswered ? 0u : 1u);
+        rig.run(20000);
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 2u);
+        EXPECT_EQ(rig.unconfirmedSaves, repeatAnswered ? 0u : 1u);
+        EXPECT_FALSE(rig.enabledWhileNotReady);
+        // Ready again: the user can edit and save again.
+        rig.session.saveNow();
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 3u);
+    }
 }
 
 TEST(SessionFaultTest, ASaveIsNeverSentTwice) {

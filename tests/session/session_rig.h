@@ -41,6 +41,7 @@ public:
     std::vector<VREBankProgress> progress;
     std::vector<VREBankOutcome> bankEnds;
     unsigned disconnections = 0;
+    unsigned unconfirmedSaves = 0;
     unsigned bankChanges = 0;
     std::vector<bool> enabledChanges;
     bool discardAnswer = true;
@@ -130,6 +131,7 @@ public:
     }
     void sessionBankOperationDidProgress(const VREBankProgress& p) override { progress.push_back(p); }
     void sessionBankOperationDidEnd(VREBankOperation, VREBankOutcome outcome) override { bankEnds.push_back(outcome); }
+    void sessionSaveWasNotConfirmed() override { ++unconfirmedSaves; }
 
 private:
     unsigned loadUpdatesAtLastSnapshot = 0;
