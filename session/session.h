@@ -133,7 +133,8 @@ public:
     uint32_t patchGeneration() const { return generation; }
 
     void bankSelectPatch(int index);
-    // Saves once a placeholder name has been replaced by the slot's (after 500 ms).
+    // Saves once a placeholder name has been replaced by the slot's (after 500 ms, or at once
+    // when the editor leaves the patch or the device first).
     void save();
     // Saves at once (while ready, or while an import waits for its save).
     void saveNow();
@@ -193,8 +194,9 @@ public:
 
     // A patch read from a file replaces the current patch as a freshly loaded one (the
     // device gets it whole, one undo step back to the old one) and is saved into the current
-    // slot 500 ms later, unless the patch changes first; every interpreted byte is brought
-    // into its type's range. The editor waits for that save. False when not ready.
+    // slot 500 ms later (at once when the editor leaves the device first), unless the device
+    // changes patch first; every interpreted byte is brought into its type's range. The
+    // editor waits for that save. False when not ready.
     bool importPatch(const synth_patch_t& imported);
 
     // Bank operations: the editor is not ready while one runs. False when not ready.

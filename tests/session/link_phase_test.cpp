@@ -111,7 +111,8 @@ const Event events[] = {
     {"save unanswered",
      [](Rig& rig) {
          for (unsigned i = 0; i <= VRESession::saveRepeats; ++i)
-             if (rig.session.isTimerRunning(VRETimerId::saveWatchdog)) rig.session.timerDidFire(VRETimerId::saveWatchdog);
+             if (rig.session.isTimerRunning(VRETimerId::saveWatchdog))
+                 rig.session.timerDidFire(VRETimerId::saveWatchdog);
      }},
     {"bank export", [](Rig& rig) { rig.session.exportBank(); }},
     {"bank operation cancelled", [](Rig& rig) { rig.session.cancelBankOperation(); }},

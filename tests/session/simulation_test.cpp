@@ -281,7 +281,7 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
     // whole patch makes the device drop it; edits are never repeated. After such a wire only a
     // fresh start is sure to agree; it must also carry nothing over from the garbled link.
     // A device that stores without answering leaves the editor unable to know a slot's name,
-    // and waiting for the answer until a patch change settles it.
+    // and waiting for the answer until a patch change settles it or the wait runs out.
     rig.faults = VREWireFaults();
     if (plan.device.faults.ignore_saves) {
         rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
