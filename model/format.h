@@ -164,7 +164,9 @@ SYNTH_FORMAT_DECLARE(va_waveform);
 // The display text of any parameter value, whatever its kind: continuous through the
 // type's format function (its number when it has none), integer as its number,
 // ordinal by its value name (as the type's ordinal value format function adjusts it).
-// A byte of 128 or more, or an ordinal byte with no value, shows "(no value)".
+// What a byte that names no value shows.
+constexpr const char* synth_format_no_value = "(no value)";
+// A byte of 128 or more, or an ordinal byte with no value, shows synth_format_no_value.
 // data may be null (ordinal names are then not adjusted to the patch).
 int synth_metapatch_type_value_format(char* text, size_t size, const synth_metapatch_type_t* type, uint8_t value,
                                       synth_metapatch_param_coords_t coords, const uint8_t* data);

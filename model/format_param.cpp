@@ -19,13 +19,14 @@ int synth_metapatch_type_euclidean_sequencer_proportion_format(char* text, size_
 int synth_metapatch_type_value_format(char* text, size_t size, const synth_metapatch_type_t* type, uint8_t value,
                                       synth_metapatch_param_coords_t coords, const uint8_t* data) {
     if (!type) return synth_format_print(text, size, "%s", "");
-    if (value >= synth_metapatch_value_invalid) return synth_format_print(text, size, "%s", "(no value)");
+    if (value >= synth_metapatch_value_invalid) return synth_format_print(text, size, "%s", synth_format_no_value);
     switch (type->kind) {
         case synth_metapatch_type_kind_continuous:
             if (type->format) return type->format(text, size, value, coords, data);
             return synth_format_print(text, size, "%u", unsigned(value));
         case synth_metapatch_type_kind_ordinal: {
-            if (!type->values || value >= type->value_count) return synth_format_print(text, size, "%s", "(no value)");
+            if (!type->values || value >= type->value_count)
+                return synth_format_print(text, size, "%s", synth_format_no_value);
             if (type->ordinal_value_format && data) {
                 synth_metapatch_type_ordinal_value_format_data_t shown = {};
                 shown.use_default = 1;

@@ -138,18 +138,20 @@ TEST(SpinnerLogic, DragRatesFollowTheRange) {
     };
     const Case cases[] = {
         // Ranges of nine or less: one step per 10 pixels.
-        {4, 1, 8, -9.0f, 4, 1},
-        {4, 1, 8, -10.0f, 5, 1},
-        {4, 1, 8, -35.0f, 7, 1},
-        {4, 1, 8, 10.0f, 3, -1},
+        {4, 1, 8, -4.0f, 4, 1},
+        {4, 1, 8, -1.0f, 4, 1}, // a wobble keeps the value either way
+        {4, 1, 8, 1.0f, 4, -1},
+        {4, 1, 8, -5.0f, 5, 1}, // steps half way, alike in both directions
+        {4, 1, 8, 5.0f, 3, -1},
+        {4, 1, 8, -35.0f, 8, 1},
         // 1..16 (range 15): 15 / 127 per pixel, one step per 8.5 pixels.
-        {1, 1, 16, -8.0f, 1, 1},
-        {1, 1, 16, -9.0f, 2, 1},
+        {1, 1, 16, -4.0f, 1, 1},
+        {1, 1, 16, -5.0f, 2, 1},
         {1, 1, 16, -127.0f, 16, 1},
         // 0..64: about one step per 2 pixels.
         {0, 0, 64, -2.0f, 1, 1},
         {0, 0, 64, -127.0f, 64, 1},
-        {32, 0, 64, 4.0f, 29, -1}, // 29.98 truncates toward zero
+        {32, 0, 64, 4.0f, 30, -1}, // 2.02 steps round to 2
         // Clamped at both ends.
         {60, 0, 64, -100.0f, 64, 1},
         {3, 0, 64, 50.0f, 0, -1},

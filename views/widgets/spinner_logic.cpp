@@ -1,12 +1,14 @@
 #include "views/widgets/spinner_logic.h"
 
 #include <algorithm>
+#include <cmath>
 
 VRESpinnerDrag VRESpinnerDragValue(int startValue, float dy, int minimum, int maximum) {
     const int range = maximum - minimum;
     const float f = range > 9 ? dy * float(range) / 127.0f : dy / 10.0f;
     VRESpinnerDrag out;
-    out.value = VRESpinnerClamp(int(float(startValue) - f), minimum, maximum);
+    // Rounded half away from zero: a wobble of a pixel either way keeps the value.
+    out.value = VRESpinnerClamp(startValue - int(std::lround(f)), minimum, maximum);
     out.direction = f < 0.0f ? 1 : (f > 0.0f ? -1 : 0);
     return out;
 }

@@ -13,7 +13,7 @@ struct VRESpinnerDrag {
 
 // The value a drag dy pixels below the press point reaches from startValue. Wide
 // ranges follow the pointer at range / 127 per pixel; ranges of nine or less move one
-// step per 10 pixels.
+// step per 10 pixels. The change is rounded half away from zero, alike in both directions.
 VRESpinnerDrag VRESpinnerDragValue(int startValue, float dy, int minimum, int maximum);
 
 // Auto-repeat: the first step happens on the press; the timer starts at 400 ms.
