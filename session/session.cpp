@@ -72,6 +72,9 @@ void VRESession::timerDidFire(VRETimerId id) {
         case VRETimerId::saveWatchdog:
             saveUnanswered();
             break;
+        case VRETimerId::handshake:
+            // The handshake's, before the link starts.
+            break;
     }
 }
 

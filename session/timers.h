@@ -15,8 +15,9 @@ enum class VRETimerId : uint8_t {
     bankWatchdog,    // 2000 ms, one-shot
     chunk,           // 10 ms, periodic: paces chunked sends
     saveWatchdog,    // 5000 ms, one-shot: a save the device has not confirmed
+    handshake,       // 500 ms, periodic: repeats the version request until answered
 };
-inline constexpr unsigned VRETimerCount = 10;
+inline constexpr unsigned VRETimerCount = 11;
 
 // One-shot timers stop themselves before they call back.
 constexpr bool VRETimerIsOneShot(VRETimerId id) {

@@ -18,7 +18,12 @@ int64_t monotonicMs() {
 } // namespace
 
 VREDeviceLink::VREDeviceLink() {
-    clock.onTimer = [this](VRETimerId id) { session.timerDidFire(id); };
+    clock.onTimer = [this](VRETimerId id) {
+        if (id == VRETimerId::handshake)
+            handshake.timerDidFire();
+        else
+            session.timerDidFire(id);
+    };
 }
 
 VREDeviceLink::~VREDeviceLink() { close(); }
@@ -40,27 +45,27 @@ bool VREDeviceLink::open(const std::string& inPath, const std::string& outPath) 
         return false;
     }
     stream.start([this](const uint8_t* bytes, unsigned size) {
-        // The reading thread cuts the stream into messages; the handshake answer is kept
-        // aside, live messages are unescaped into the fixed queue.
+        // The reading thread cuts the stream into messages; live messages are unescaped into
+        // the fixed queue, anything else short enough to be the handshake's answer is kept
+        // whole for the handshake.
         for (unsigned i = 0; i < size; ++i)
             splitter.process(bytes[i], [this](const uint8_t* data, unsigned n, bool error) {
                 if (error) return;
-                const VREHandshakeResult answer = VRECheckHandshakeAnswer(data, n);
-                if (answer != VREHandshakeResult::notAnAnswer) {
+                remote_packet_t packet;
+                if (remote_frame_read(data, n, packet)) {
                     std::lock_guard<std::mutex> guard(lock);
-                    handshakeAnswer = answer;
-                    handshakeVersion.assign(reinterpret_cast<const char*>(data) + 5, n > 5 ? n - 5 : 0);
+                    if (!inbox.push(packet)) ++dropped;
                     arrived.notify_one();
                     return;
                 }
-                remote_packet_t packet;
-                if (!remote_frame_read(data, n, packet)) return;
+                VREHandshakeMessage message;
+                if (!message.assign(data, n)) return;
                 std::lock_guard<std::mutex> guard(lock);
-                if (!inbox.push(packet)) ++dropped;
+                handshakeInbox.push(message);
                 arrived.notify_one();
             });
     });
-    if (!handshake()) return false;
+    if (!greet()) return false;
     session.start();
     if (!runUntil([this] { return session.isReady() || disconnected; }, limits.readyMs) || disconnected) {
         why = disconnected ? "the device went away" : "the device did not send its bank and current patch";
@@ -69,35 +74,40 @@ bool VREDeviceLink::open(const std::string& inPath, const std::string& outPath) 
     return true;
 }
 
-bool VREDeviceLink::handshake() {
-    uint8_t request[remote_handshake_request_size];
-    const unsigned size = remote_build_handshake_request(request);
-    const int64_t deadline = monotonicMs() + limits.handshakeMs;
-    while (monotonicMs() < deadline) {
-        stream.write(request, size);
-        std::unique_lock<std::mutex> guard(lock);
-        arrived.wait_for(guard, std::chrono::milliseconds(500),
-                         [this] { return handshakeAnswer != VREHandshakeResult::notAnAnswer; });
-        if (handshakeAnswer == VREHandshakeResult::matching) return true;
-        if (handshakeAnswer == VREHandshakeResult::mismatching) {
-            why = "the device runs version \"" + handshakeVersion + "\"; this program works with version \"" +
-                  VREExpectedDeviceVersion + "\"";
+bool VREDeviceLink::greet() {
+    handshake.start(limits.handshakeMs);
+    // The handshake gives up by itself at its limit; a vanished device ends the wait sooner.
+    runUntil([this] { return !handshake.isWaiting() || stream.vanished(); }, limits.handshakeMs + 1000);
+    switch (handshake.state()) {
+        case VREHandshakeState::matching:
+            return true;
+        case VREHandshakeState::mismatching:
+            why = std::string("the device runs version \"") + handshake.deviceVersion() +
+                  "\"; this program works with version \"" + VREExpectedDeviceVersion + "\"";
             return false;
-        }
-        if (stream.vanished()) break;
+        default:
+            handshake.cancel();
+            why = stream.vanished() ? "the device went away" : "the device did not answer";
+            return false;
     }
-    why = stream.vanished() ? "the device went away" : "the device did not answer";
-    return false;
 }
 
 void VREDeviceLink::pump(unsigned maxWaitMs) {
     {
         std::unique_lock<std::mutex> guard(lock);
         // Wakes early for a message, or for the next timer.
-        arrived.wait_for(guard, std::chrono::milliseconds(maxWaitMs), [this] { return !inbox.empty(); });
+        arrived.wait_for(guard, std::chrono::milliseconds(maxWaitMs),
+                         [this] { return !inbox.empty() || !handshakeInbox.empty(); });
     }
     const uint32_t now = nowMs();
     if (int32_t(now - clock.nowMs()) > 0) clock.advance(now - clock.nowMs());
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!handshakeInbox.pop(handshakeMessage)) break;
+        }
+        handshake.receive(handshakeMessage.data, handshakeMessage.size);
+    }
     for (;;) {
         bool got = false;
         {

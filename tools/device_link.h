@@ -6,6 +6,7 @@
 
 #include "session/bank_transfer.h"
 #include "link/fifo.h"
+#include "session/handshake.h"
 #include "session/link_rules.h"
 #include "link/live_frame.h"
 #include "link/midi_sysex.h"
@@ -75,24 +76,25 @@ private:
     void pump(unsigned maxWaitMs);
     bool runUntil(const std::function<bool()>& done, unsigned maxMs);
     bool runBank();
-    bool handshake();
+    bool greet();
 
     VRERawMidiStream stream{VRERawMidiStream::End::editor};
     VREVirtualClock clock;
     VRESession session{*this, clock, *this};
+    VREHandshake handshake{*this, clock};
     int64_t startedAt = 0;
 
     // Filled by the reading thread, emptied by pump(), both under the lock.
     std::mutex lock;
     std::condition_variable arrived;
     fifo_buffered<remote_packet_t, 64> inbox;
+    fifo_buffered<VREHandshakeMessage, 4> handshakeInbox;
     unsigned dropped = 0;
-    VREHandshakeResult handshakeAnswer = VREHandshakeResult::notAnAnswer;
-    std::string handshakeVersion;
     // The reading thread's own.
     midi_sysex_buffer<remote_packet_capacity> splitter;
     // pump()'s own.
     remote_packet_t packet;
+    VREHandshakeMessage handshakeMessage;
 
     static_assert(std::atomic<bool>::is_always_lock_free, "requestStop() is called from signal handlers");
     std::atomic<bool> stopRequested{false};
