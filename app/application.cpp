@@ -42,7 +42,7 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     setVisible(true);
 
     connection.onConnected = [this] { setState(StateEditor); };
-    editor.onDisconnected = [this] { setState(StateConnection); };
+    editor.getHost().onDisconnected = [this] { setState(StateConnection); };
 
     auto* commandManager = shared.applicationCommandManager();
     commandManager->registerAllCommandsForTarget(this);
@@ -80,7 +80,7 @@ void VREMainWindow::setState(State newState) {
         editor.start();
         // A start that fails has already gone back to the connection screen.
         if (state != StateEditor) return;
-        editor.activeWindowStatusDidChange(isActiveWindow());
+        editor.getHost().session().activeWindowStatusDidChange(isActiveWindow());
         editor.setVisible(true);
         shared.settings()->setValue(VRESettingsKeyLastScreenWasSettings, false);
         shared.applicationCommandManager()->commandStatusChanged();
@@ -92,7 +92,7 @@ void VREMainWindow::closeButtonPressed() {
 }
 
 void VREMainWindow::activeWindowStatusChanged() {
-    if (state == StateEditor) editor.activeWindowStatusDidChange(isActiveWindow());
+    if (state == StateEditor) editor.getHost().session().activeWindowStatusDidChange(isActiveWindow());
 }
 
 void VREMainWindow::lookAndFeelChanged() {
@@ -102,7 +102,7 @@ void VREMainWindow::lookAndFeelChanged() {
 }
 
 juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget() {
-    if (state == StateEditor) return &editor;
+    if (state == StateEditor) return &editor.getCommands();
     return &connection;
 }
 
@@ -175,7 +175,8 @@ private:
     bool linkStillComing(VREMainWindow& window) const {
         if (waitedMs >= linkPatienceMs) return false;
         if (window.getState() == VREMainWindow::StateConnection) return window.getConnectionComponent().isWaiting();
-        return window.getState() == VREMainWindow::StateEditor && !window.getEditorComponent().isReady();
+        return window.getState() == VREMainWindow::StateEditor &&
+               !window.getEditorComponent().getHost().session().isReady();
     }
 
     void timerCallback() override {

@@ -1,8 +1,10 @@
-// The editor's commands as one table: a row per command with its texts, category, default
-// key, when it is enabled and ticked, and what it does. Registered in the table's order.
+#include "app/editor_commands.h"
+
 #include "app/commands.h"
-#include "app/editor_component.h"
+#include "app/editor_dialogs.h"
+#include "app/editor_files.h"
 #include "app/platform.h"
+#include "model/random.h"
 
 namespace {
 constexpr int ctrl = juce::ModifierKeys::commandModifier;
@@ -11,135 +13,150 @@ const int up = juce::KeyPress::upKey;
 const int down = juce::KeyPress::downKey;
 } // namespace
 
-using E = VREEditorComponent;
+using C = VREEditorCommands;
 
 // clang-format off
-const VREEditorComponent::Command VREEditorComponent::commandTable[] = {
+const VREEditorCommands::Command VREEditorCommands::table[] = {
     {VRECommandIDDisconnect, "Disconnect", "Disconnect from the Velorin", "File", '.', ctrl,
-     [](const E& e) { return e.isConnected(); }, nullptr,
-     [](E& e) { e.disconnect(); e.notifyDisconnected(); }},
+     [](const C& c) { return c.session().isConnected(); }, nullptr,
+     [](C& c) { c.host.disconnect(); }},
     // Copy and Paste act on the focused module, never on text or whole patches.
     {juce::StandardApplicationCommandIDs::copy, "Copy", "Copy the selected module", "Edit", 'c', ctrl,
-     [](const E& e) {
-         return e.isPatchReceived() && e.session.canCopyModule(e.focusedModuleCoords()) && e.focusedModuleExists();
+     [](const C& c) {
+         return c.session().isPatchReceived() && c.session().canCopyModule(c.session().focusedModuleCoords()) &&
+                c.focusedModuleExists();
      }, nullptr,
-     [](E& e) { e.copyModule(e.focusedModuleCoords()); }},
+     [](C& c) { c.session().copyModule(c.session().focusedModuleCoords()); }},
     {juce::StandardApplicationCommandIDs::paste, "Paste",
      "Paste the contents of module clipboard into the selected module", "Edit", 'v', ctrl,
-     [](const E& e) {
-         return e.isReady() && e.session.canPasteToModule(e.focusedModuleCoords()) && e.focusedModuleExists();
+     [](const C& c) {
+         return c.session().isReady() && c.session().canPasteToModule(c.session().focusedModuleCoords()) &&
+                c.focusedModuleExists();
      }, nullptr,
-     [](E& e) { e.pasteToModule(e.focusedModuleCoords()); }},
+     [](C& c) { c.session().pasteToModule(c.session().focusedModuleCoords()); }},
     {VRECommandIDCopyPatch, "Copy Patch", "Copy the currently edited patch to the clipboard", "Edit", 'c', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.copyCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorDialogs().copyCurrentPatch(); }},
     {VRECommandIDPastePatch, "Paste Patch",
      "Paste the contents of clipboard as a patch and replace the currently edited patch", "Edit", 'v', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.pasteToCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorDialogs().pasteToCurrentPatch(); }},
     {VRECommandIDRenamePatch, "Rename patch", "Change the name of the current patch", "File", 'r', ctrl,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.renameCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorDialogs().renameCurrentPatch(); }},
     {VRECommandIDSavePatch, "Save Patch", "Save the currently edited patch to the Velorin", "File", 's', ctrl,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.save(); }},
+     ready, nullptr,
+     [](C& c) { c.session().save(); }},
     {VRECommandIDImportPatch, "Import Patch...",
      "Import a patch from a file and load it into the Velorin, replacing the current patch", "File", 'o', ctrl,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.importToCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorFiles().importToCurrentPatch(); }},
     {VRECommandIDExportPatch, "Export Patch...", "Export the currently edited patch to a file", "File", 's', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.exportCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorFiles().exportCurrentPatch(); }},
     {VRECommandIDImportBank, "Import Bank...", "Import a bank from a file and load it into the Velorin", "File", 'i',
      ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.importBank(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorFiles().importBank(); }},
     {VRECommandIDExportBank, "Export Bank...", "Export the bank of the Velorin to a file", "File", 'e', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.exportBank(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorFiles().exportBank(); }},
     {VRECommandIDResetBank, "Reset Bank", "Reset the entire bank of the Velorin", "File", 0, 0,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.resetBank(); }},
+     ready, nullptr,
+     [](C& c) { c.screen.editorFiles().resetBank(); }},
     {VRECommandIDSoftwareRendering, "Software rendering", "Use software rendering (slower, but always supported)",
      "View", 0, 0,
-     nullptr, [](const E& e) { return e.usesSoftwareRenderer(); },
-     [](E& e) { e.setUsesSoftwareRenderer(!e.usesSoftwareRenderer()); }},
+     nullptr, [](const C& c) { return c.settings().usesSoftwareRenderer(); },
+     [](C& c) { c.screen.setUsesSoftwareRenderer(!c.settings().usesSoftwareRenderer()); }},
     {VRECommandIDFreezeFeedbackWhenInactive, "Freeze feedback when inactive",
      "Lightens the load when the editor is not in use", "View", 0, 0,
-     nullptr, [](const E& e) { return e.feedbackFreezesWhenInactive(); },
-     [](E& e) { e.setFeedbackFreezesWhenInactive(!e.feedbackFreezesWhenInactive()); }},
+     nullptr, [](const C& c) { return c.settings().feedbackFreezesWhenInactive(); },
+     [](C& c) { c.host.setFeedbackFreezesWhenInactive(!c.settings().feedbackFreezesWhenInactive()); }},
     {VRECommandIDFeedbackNormal, "Show real-time feedback", "Show real-time feedback from the Velorin", "View", 0, 0,
-     nullptr, [](const E& e) { return e.feedbackSpeed() == VREFeedbackSpeedNormal; },
-     [](E& e) { e.setFeedbackSpeed(VREFeedbackSpeedNormal); }},
+     nullptr, [](const C& c) { return c.settings().feedbackSpeed() == VREFeedbackSpeedNormal; },
+     [](C& c) { c.host.setFeedbackSpeed(VREFeedbackSpeedNormal); }},
     {VRECommandIDFeedbackSlow, "Slow down feedback", "Slow down real-time feedback from the Velorin", "View", 0, 0,
-     nullptr, [](const E& e) { return e.feedbackSpeed() == VREFeedbackSpeedSlow; },
-     [](E& e) { e.setFeedbackSpeed(VREFeedbackSpeedSlow); }},
+     nullptr, [](const C& c) { return c.settings().feedbackSpeed() == VREFeedbackSpeedSlow; },
+     [](C& c) { c.host.setFeedbackSpeed(VREFeedbackSpeedSlow); }},
     {VRECommandIDFeedbackOff, "Disable feedback", "Disable real-time feedback from the Velorin", "View", 0, 0,
-     nullptr, [](const E& e) { return e.feedbackSpeed() == VREFeedbackSpeedOff; },
-     [](E& e) { e.setFeedbackSpeed(VREFeedbackSpeedOff); }},
+     nullptr, [](const C& c) { return c.settings().feedbackSpeed() == VREFeedbackSpeedOff; },
+     [](C& c) { c.host.setFeedbackSpeed(VREFeedbackSpeedOff); }},
     // Registered only where the platform reports a light or dark preference.
     {VRECommandIDAppearanceAutomatic, "Automatic", "Change the appearance depending on operating system settings",
      "Appearance", 0, 0,
-     nullptr, [](const E& e) { return e.appearance() == VREAppearanceAutomatic; },
-     [](E& e) { e.setAppearance(VREAppearanceAutomatic); }},
+     nullptr, [](const C& c) { return c.settings().appearance() == VREAppearanceAutomatic; },
+     [](C& c) { c.setAppearance(VREAppearanceAutomatic); }},
     {VRECommandIDAppearanceLight, "Light", "Use a dark-on-white appearance", "Appearance", 0, 0,
-     nullptr, [](const E& e) {
-         return e.appearance() == VREAppearanceLight ||
-                (e.appearance() == VREAppearanceAutomatic && !VRESupportsSystemColourSchemeMode());
+     nullptr, [](const C& c) {
+         return c.settings().appearance() == VREAppearanceLight ||
+                (c.settings().appearance() == VREAppearanceAutomatic && !VRESupportsSystemColourSchemeMode());
      },
-     [](E& e) { e.setAppearance(VREAppearanceLight); }},
+     [](C& c) { c.setAppearance(VREAppearanceLight); }},
     {VRECommandIDAppearanceDark, "Dark", "Use a white-on-dark appearance", "Appearance", 0, 0,
-     nullptr, [](const E& e) { return e.appearance() == VREAppearanceDark; },
-     [](E& e) { e.setAppearance(VREAppearanceDark); }},
+     nullptr, [](const C& c) { return c.settings().appearance() == VREAppearanceDark; },
+     [](C& c) { c.setAppearance(VREAppearanceDark); }},
     {VRECommandIDNextPatch, "Next patch", "Select the next patch in the bank", "View", down, ctrl,
-     [](const E& e) { return e.isReady() && e.currentPatchNumber() < int(synth_patch_bank_size) - 1; }, nullptr,
-     [](E& e) { if (e.currentPatchNumber() < int(synth_patch_bank_size) - 1) e.bankSelectPatch(e.currentPatchNumber() + 1); }},
+     [](const C& c) { return c.session().isReady() && c.session().currentPatchNumber() < int(synth_patch_bank_size) - 1; }, nullptr,
+     [](C& c) { if (c.session().currentPatchNumber() < int(synth_patch_bank_size) - 1) c.session().bankSelectPatch(c.session().currentPatchNumber() + 1); }},
     {VRECommandIDPreviousPatch, "Previous patch", "Select the previous patch in the bank", "View", up, ctrl,
-     [](const E& e) { return e.isReady() && e.currentPatchNumber() > 0; }, nullptr,
-     [](E& e) { if (e.currentPatchNumber() > 0) e.bankSelectPatch(e.currentPatchNumber() - 1); }},
+     [](const C& c) { return c.session().isReady() && c.session().currentPatchNumber() > 0; }, nullptr,
+     [](C& c) { if (c.session().currentPatchNumber() > 0) c.session().bankSelectPatch(c.session().currentPatchNumber() - 1); }},
     {juce::StandardApplicationCommandIDs::undo, "Undo", "Undo the last change", "Edit", 'z', ctrl,
-     [](const E& e) { return e.session.canUndo(); }, nullptr,
-     [](E& e) { e.undo(); }},
+     [](const C& c) { return c.session().canUndo(); }, nullptr,
+     [](C& c) { c.session().undo(); }},
     {juce::StandardApplicationCommandIDs::redo, "Redo", "Redo the last undo", "Edit", 'z', ctrlShift,
-     [](const E& e) { return e.session.canRedo(); }, nullptr,
-     [](E& e) { e.redo(); }},
+     [](const C& c) { return c.session().canRedo(); }, nullptr,
+     [](C& c) { c.session().redo(); }},
     {VRECommandIDResetPatch, "Reset Patch", "Reset the patch to its initial state", "Edit", 'r', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.resetCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.session().resetCurrentPatch(); }},
     {VRECommandIDRandomizePatch, "Randomize Patch", "Reset the patch to a random state", "Edit", 'n', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.randomizeCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.session().randomizeCurrentPatch(synth_random_system_seed()); }},
     {VRECommandIDCompactifyPatch, "Compactify Patch", "Remove all holes in the effects, modulators, and mappings",
      "Edit", 'y', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.compactCurrentPatch(); }},
+     ready, nullptr,
+     [](C& c) { c.session().compactCurrentPatch(); }},
     {VRECommandIDAutofillMatrix, "Autofill Matrix", "Try to add missing matrix mappings", "Edit", 'l', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.autofillMatrix(); }},
+     ready, nullptr,
+     [](C& c) { c.session().autofillMatrix(); }},
     {VRECommandIDUnmapMatrix, "Unmap Matrix", "Remove all matrix mappings", "Edit", 'u', ctrlShift,
-     [](const E& e) { return e.isReady(); }, nullptr,
-     [](E& e) { e.unmapMatrix(); }},
+     ready, nullptr,
+     [](C& c) { c.session().unmapMatrix(); }},
     {VRECommandIDRemoteDisplay, "Remote display", "Show the display of the Velorin", "View", 'm', ctrlShift,
-     [](const E& e) { return e.isReady(); }, [](const E& e) { return e.showsPresenter(); },
-     [](E& e) { e.setShowsPresenter(!e.showsPresenter()); }},
+     ready, [](const C& c) { return c.settings().showsPresenter(); },
+     [](C& c) { c.screen.setShowsPresenter(!c.settings().showsPresenter()); }},
 };
 // clang-format on
 
-const int VREEditorComponent::commandTableSize = int(sizeof commandTable / sizeof commandTable[0]);
+const int VREEditorCommands::tableSize = int(sizeof table / sizeof table[0]);
 
-const VREEditorComponent::Command* VREEditorComponent::findCommand(juce::CommandID id) {
-    for (int i = 0; i < commandTableSize; ++i)
-        if (commandTable[i].id == id) return &commandTable[i];
+VREEditorCommands::VREEditorCommands(VREShared& s, VRESessionHost& h, VREEditorScreenActions& sc)
+    : shared(s), host(h), screen(sc) {}
+
+const VREEditorCommands::Command* VREEditorCommands::findCommand(juce::CommandID id) {
+    for (int i = 0; i < tableSize; ++i)
+        if (table[i].id == id) return &table[i];
     return nullptr;
 }
 
-void VREEditorComponent::getAllCommands(juce::Array<juce::CommandID>& commands) {
-    const bool automatic = VRESupportsSystemColourSchemeMode();
-    for (int i = 0; i < commandTableSize; ++i)
-        if (commandTable[i].id != VRECommandIDAppearanceAutomatic || automatic) commands.add(commandTable[i].id);
+bool VREEditorCommands::focusedModuleExists() const {
+    return synth_metapatch_module(session().patchRecord().param, session().focusedModuleCoords()) != nullptr;
 }
 
-void VREEditorComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
+void VREEditorCommands::setAppearance(VREAppearance appearance) {
+    settings().setAppearance(appearance);
+    host.commandStatusChanged();
+    shared.appearanceDidUpdate();
+}
+
+void VREEditorCommands::getAllCommands(juce::Array<juce::CommandID>& commands) {
+    const bool automatic = VRESupportsSystemColourSchemeMode();
+    for (int i = 0; i < tableSize; ++i)
+        if (table[i].id != VRECommandIDAppearanceAutomatic || automatic) commands.add(table[i].id);
+}
+
+void VREEditorCommands::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
     const Command* command = findCommand(commandID);
     if (command == nullptr) return;
     result.setInfo(command->shortName, command->description, command->category, 0);
@@ -148,7 +165,7 @@ void VREEditorComponent::getCommandInfo(juce::CommandID commandID, juce::Applica
     result.setTicked(command->ticked != nullptr && command->ticked(*this));
 }
 
-bool VREEditorComponent::perform(const InvocationInfo& info) {
+bool VREEditorCommands::perform(const InvocationInfo& info) {
     const Command* command = findCommand(info.commandID);
     if (command == nullptr) return false;
     // A key or a menu opened before the state changed may still invoke a disabled command.

@@ -43,3 +43,67 @@ VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance) {
     return VREColourSchemeModeFromAppearance(appearance, supported,
                                              supported ? VRESystemColourSchemeMode() : VREColourSchemeModeLight);
 }
+
+// ---------------------------------------------------------------------------
+// Typed settings
+
+bool VREEditorSettings::flag(const char* key) const { return store != nullptr && store->getBoolValue(key, false); }
+
+void VREEditorSettings::setFlag(const char* key, bool on) {
+    if (store != nullptr) store->setValue(key, juce::var(on));
+}
+
+VREFeedbackSpeed VREEditorSettings::feedbackSpeed() const {
+    return store != nullptr ? VRESettingsReadFeedbackSpeed(*store) : VREFeedbackSpeedNormal;
+}
+
+void VREEditorSettings::setFeedbackSpeed(VREFeedbackSpeed speed) {
+    if (store != nullptr) store->setValue(VRESettingsKeyFeedbackSpeed, juce::var(int(speed)));
+}
+
+bool VREEditorSettings::feedbackFreezesWhenInactive() const { return flag(VRESettingsKeyFeedbackFreezeWhenInactive); }
+
+void VREEditorSettings::setFeedbackFreezesWhenInactive(bool on) {
+    setFlag(VRESettingsKeyFeedbackFreezeWhenInactive, on);
+}
+
+bool VREEditorSettings::remoteFollowsFocus() const { return flag(VRESettingsKeyRemoteFollowsFocus); }
+
+void VREEditorSettings::setRemoteFollowsFocus(bool on) { setFlag(VRESettingsKeyRemoteFollowsFocus, on); }
+
+bool VREEditorSettings::showsPresenter() const { return flag(VRESettingsKeyShowPresenter); }
+
+void VREEditorSettings::setShowsPresenter(bool on) { setFlag(VRESettingsKeyShowPresenter, on); }
+
+bool VREEditorSettings::usesSoftwareRenderer() const { return flag(VRESettingsKeyUseSoftwareRenderer); }
+
+void VREEditorSettings::setUsesSoftwareRenderer(bool on) { setFlag(VRESettingsKeyUseSoftwareRenderer, on); }
+
+VREAppearance VREEditorSettings::appearance() const {
+    return store != nullptr ? VRESettingsReadAppearance(*store) : VREAppearanceAutomatic;
+}
+
+void VREEditorSettings::setAppearance(VREAppearance value) {
+    if (store != nullptr) store->setValue(VRESettingsKeyAppearance, juce::var(int(value)));
+}
+
+VREEditorSettings::Port VREEditorSettings::port(bool input) const {
+    if (store == nullptr) return {};
+    return {store->getValue(input ? VRESettingsKeyMIDIInputPort : VRESettingsKeyMIDIOutputPort),
+            store->getValue(input ? VRESettingsKeyMIDIInputPortName : VRESettingsKeyMIDIOutputPortName)};
+}
+
+void VREEditorSettings::choosePort(bool input, const juce::String& identifier, const juce::String& name) {
+    if (store == nullptr) return;
+    store->setValue(input ? VRESettingsKeyMIDIInputPort : VRESettingsKeyMIDIOutputPort, identifier);
+    store->setValue(input ? VRESettingsKeyMIDIInputPortName : VRESettingsKeyMIDIOutputPortName, name);
+}
+
+VRESessionSettings VREEditorSettings::sessionSettings() const {
+    VRESessionSettings result;
+    result.feedbackSpeed = feedbackSpeed();
+    result.feedbackFreezesWhenInactive = feedbackFreezesWhenInactive();
+    result.remoteFollowsFocus = remoteFollowsFocus();
+    result.showsPresenter = showsPresenter();
+    return result;
+}

@@ -2,6 +2,8 @@
 
 #include "views/style/colour_scheme.h"
 
+#include "session/session.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // Keys of the user settings file.
@@ -48,3 +50,44 @@ VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance, bool syste
                                                       VREColourSchemeMode systemMode);
 // The same with this platform's answers.
 VREColourSchemeMode VREColourSchemeModeFromAppearance(int appearance);
+
+// The user's settings as typed values over the properties file. Each value is read from
+// the file on every use, so the file stays the one truth; without a file (none could be
+// opened) every value reads as its default and a change goes nowhere.
+class VREEditorSettings {
+public:
+    explicit VREEditorSettings(juce::PropertiesFile* file) : store(file) {}
+
+    VREFeedbackSpeed feedbackSpeed() const;
+    void setFeedbackSpeed(VREFeedbackSpeed speed);
+    bool feedbackFreezesWhenInactive() const;
+    void setFeedbackFreezesWhenInactive(bool on);
+    bool remoteFollowsFocus() const;
+    void setRemoteFollowsFocus(bool on);
+    // The device's display under the bank list.
+    bool showsPresenter() const;
+    void setShowsPresenter(bool on);
+    // Hardware rendering through OpenGL unless this is set.
+    bool usesSoftwareRenderer() const;
+    void setUsesSoftwareRenderer(bool on);
+    VREAppearance appearance() const;
+    void setAppearance(VREAppearance value);
+
+    // The chosen MIDI port of each direction: its identifier, and its name to find it again
+    // under another identifier. Empty when none was chosen.
+    struct Port {
+        juce::String identifier;
+        juce::String name;
+    };
+    Port port(bool input) const;
+    void choosePort(bool input, const juce::String& identifier, const juce::String& name);
+
+    // What the core reads.
+    VRESessionSettings sessionSettings() const;
+
+private:
+    bool flag(const char* key) const;
+    void setFlag(const char* key, bool on);
+
+    juce::PropertiesFile* store;
+};

@@ -23,7 +23,7 @@ public:
     void resized() override { editor.setBounds(getLocalBounds()); }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::white); }
     void paintOverChildren(juce::Graphics&) override {
-        if (editor.isReady() && !painted) {
+        if (editor.getHost().session().isReady() && !painted) {
             painted = true;
             paintedAt = std::chrono::steady_clock::now();
         }
@@ -70,7 +70,7 @@ void BM_ConnectToFirstCompletePaint(benchmark::State& state) {
         VREBenchPump(50);
         const auto started = std::chrono::steady_clock::now();
         host.editor.start();
-        host.editor.activeWindowStatusDidChange(true);
+        host.editor.getHost().session().activeWindowStatusDidChange(true);
         for (int i = 0; i < 1000 && !host.painted; ++i) VREBenchPump(1);
         if (!host.painted) {
             state.SkipWithError("the editor never painted ready");
@@ -99,7 +99,7 @@ void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
         host->addToDesktop(0);
         host->setVisible(true);
         host->editor.start();
-        host->editor.activeWindowStatusDidChange(true);
+        host->editor.getHost().session().activeWindowStatusDidChange(true);
         for (int i = 0; i < 1000 && !host->painted; ++i) VREBenchPump(1);
         VREBenchPump(300);
         const long after = residentKilobytes();

@@ -27,8 +27,8 @@ struct ReadyEditor {
         shared.properties.setValue(VRESettingsKeyFeedbackSpeed, int(VREFeedbackSpeedOff));
         editor = std::make_unique<VREEditorComponent>(shared);
         editor->start();
-        editor->activeWindowStatusDidChange(true);
-        for (int i = 0; i < 400 && !editor->isReady(); ++i) VREBenchPump(10);
+        editor->getHost().session().activeWindowStatusDidChange(true);
+        for (int i = 0; i < 400 && !editor->getHost().session().isReady(); ++i) VREBenchPump(10);
     }
     ~ReadyEditor() {
         editor->stop();
@@ -70,14 +70,14 @@ juce::MidiMessage snapshotAnswer() {
 // thread would: packets per second through the whole path.
 void receivePath(benchmark::State& state, const juce::MidiMessage& message) {
     auto& editor = *readyEditor().editor;
-    if (!editor.isReady()) {
+    if (!editor.getHost().session().isReady()) {
         state.SkipWithError("the editor did not get ready");
         return;
     }
     const int burst = int(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < burst; ++i) editor.handleIncomingMidiMessage(nullptr, message);
-        editor.handleAsyncUpdate();
+        for (int i = 0; i < burst; ++i) editor.getHost().handleIncomingMidiMessage(nullptr, message);
+        editor.getHost().handleReceivedMessages();
     }
     state.SetItemsProcessed(state.iterations() * burst);
     state.SetBytesProcessed(state.iterations() * burst * message.getRawDataSize());
@@ -97,16 +97,16 @@ void BM_BurstIntoTheQueue(benchmark::State& state) {
     const juce::MidiMessage message = moduleUpdate();
     double lost = 0;
     for (auto _ : state) {
-        const unsigned before = editor.getHandledPacketCount();
+        const unsigned before = editor.getHost().handledPacketCount();
         std::atomic<bool> done{false};
         std::thread producer([&] {
-            for (int i = 0; i < burst; ++i) editor.handleIncomingMidiMessage(nullptr, message);
+            for (int i = 0; i < burst; ++i) editor.getHost().handleIncomingMidiMessage(nullptr, message);
             done = true;
         });
         while (!done) VREBenchPump(1);
         producer.join();
         VREBenchPump(5);
-        lost += burst - double(editor.getHandledPacketCount() - before);
+        lost += burst - double(editor.getHost().handledPacketCount() - before);
     }
     state.counters["lost_per_burst"] = benchmark::Counter(lost / double(state.iterations()));
     state.SetItemsProcessed(state.iterations() * burst);

@@ -109,11 +109,11 @@ protected:
 
     juce::ApplicationCommandManager* manager() { return app->applicationCommandManager(); }
     VREEditorComponent& editor() { return window->getEditorComponent(); }
-    VRESession& session() { return editor().getSession(); }
+    VRESession& session() { return editor().getHost().session(); }
 
     bool openEditor() {
         window->setState(VREMainWindow::StateEditor);
-        return pumpUntil([this] { return editor().isReady(); }, 5000);
+        return pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000);
     }
 
     // Enabled and ticked as a menu or a key sees it: through the command chain.
@@ -208,30 +208,30 @@ TEST_F(CommandsTest, EveryCommandIsEnabledAndTickedAsItsStateSays) {
 
     record("connection screen");
     window->setState(VREMainWindow::StateEditor);
-    ASSERT_FALSE(editor().isReady());
+    ASSERT_FALSE(editor().getHost().session().isReady());
     record("not ready");
-    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     ASSERT_EQ(editor().currentPatchNumber(), 0);
     record("ready");
 
     const auto volume = [&](uint8_t v) { return synth_patch_transaction_t::set_param({0, 0, 0}, v); };
     editor().pushTransaction(volume(editor().currentPatch()->param[0] ^ 1));
     record("one edit");
-    editor().undo();
+    editor().getHost().session().undo();
     record("undone");
     for (int i = 0; i < 600; ++i) editor().pushTransaction(volume(uint8_t(i & 0x3F)));
     EXPECT_EQ(session().undoPositionForTests(), VRESession::undoSlots - 1);
     record("history full");
 
     ASSERT_TRUE(pumpUntil([this] { return !session().isTimerRunning(VRETimerId::transaction); }, 1000));
-    editor().saveNow();
+    editor().getHost().session().saveNow();
     // Read before the device's answer can arrive.
     std::string pending[std::size(stateTable)];
     for (size_t i = 0; i < std::size(stateTable); ++i) pending[i] = stateOf(stateTable[i].id);
-    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
 
     editor().bankSelectPatch(199);
-    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     ASSERT_EQ(editor().currentPatchNumber(), 199);
     record("patch 199");
     for (size_t i = 0; i < std::size(stateTable); ++i) seen[i] += pending[i];
@@ -342,7 +342,7 @@ TEST_F(CommandsTest, KeysReachTheirCommandsAndDisabledOnesDoNothing) {
         log.ids.clear();
         EXPECT_EQ(pressKey(c.key), c.id != 0);
         EXPECT_EQ(log.ids, c.id != 0 ? std::vector<juce::CommandID>{c.id} : std::vector<juce::CommandID>{});
-        ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+        ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     }
     EXPECT_EQ(editor().currentPatchNumber(), 1);
 }
@@ -438,7 +438,7 @@ TEST_F(CommandsTest, ModuleCopyAndPasteFollowTheFocusedModule) {
     REQUIRE_DISPLAY();
     start();
     ASSERT_TRUE(openEditor());
-    editor().resetCurrentPatch();
+    editor().getHost().session().resetCurrentPatch();
     pump(100);
     const auto osc = filledModule(synth_metapatch_section_id_osc);
     const auto fx = filledModule(synth_metapatch_section_id_fx);
@@ -491,7 +491,7 @@ TEST_F(CommandsTest, PastePatchTakesOnlyAWholeRecordAndBeepsAtAnythingElse) {
 
     // The copied patch pasted into another slot arrives at the device whole, name included.
     editor().bankSelectPatch(5);
-    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     juce::SystemClipboard::copyTextToClipboard(juce::String(copied));
     alerts = 0;
     ASSERT_TRUE(manager()->invokeDirectly(VRECommandIDPastePatch, false));
@@ -560,11 +560,11 @@ TEST_F(CommandsTest, ANameAskedForOnePatchIsNeverGivenToTheNext) {
     // The prompt is modal, but the device's messages and the user's clicks go on under it.
     duringPrompt = [this] {
         editor().bankSelectPatch(3);
-        ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+        ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     };
     nameAnswer = "Not for this one";
     manager()->invokeDirectly(VRECommandIDRenamePatch, false);
-    ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
     EXPECT_EQ(editor().currentPatchNumber(), 3);
     EXPECT_EQ(std::string(editor().bankMetadataForPatch(0).name), first);
     EXPECT_EQ(std::string(editor().bankMetadataForPatch(3).name), fourth);

@@ -5,6 +5,10 @@
 
 #include "link/remote_protocol.h"
 
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,6 +35,42 @@ protected:
         useSimulator(options);
     }
 };
+
+// Two FIFOs standing for a raw MIDI port pair, with the device's ends held open by the test
+// (so both are present) and nothing behind them that answers.
+struct SilentRawPorts {
+    std::string dir, in, out;
+    int inEnd = -1, outEnd = -1;
+    SilentRawPorts() {
+        char templ[] = "/tmp/vre_connection_XXXXXX";
+        dir = mkdtemp(templ);
+        in = dir + "/in";
+        out = dir + "/out";
+        mkfifo(in.c_str(), 0600);
+        mkfifo(out.c_str(), 0600);
+        inEnd = open(in.c_str(), O_RDWR | O_NONBLOCK);
+        outEnd = open(out.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    ~SilentRawPorts() {
+        close(inEnd);
+        close(outEnd);
+        unlink(in.c_str());
+        unlink(out.c_str());
+        rmdir(dir.c_str());
+    }
+    // Bytes the editor wrote since the last call.
+    size_t written() {
+        uint8_t buffer[256];
+        size_t total = 0;
+        for (ssize_t n; (n = read(outEnd, buffer, sizeof buffer)) > 0;) total += size_t(n);
+        return total;
+    }
+};
+
+void choose(juce::ComboBox& list, const juce::String& name) {
+    for (int i = 0; i < list.getNumItems(); ++i)
+        if (list.getItemText(i) == name) list.setSelectedId(list.getItemId(i), juce::sendNotificationSync);
+}
 
 juce::MidiMessage handshakeAnswer(const char* version) {
     uint8_t message[remote_handshake_answer_max_size];
@@ -298,4 +338,39 @@ TEST_F(ConnectionTest, LayoutPlacesTheControlsInTheCentredBox) {
     EXPECT_EQ(screen->getOutputList().getBounds(), juce::Rectangle<int>(300, 368, 400, 22));
     EXPECT_EQ(screen->getInputList().getBounds(), juce::Rectangle<int>(300, 325, 400, 22));
     EXPECT_EQ(screen->getMessageLabel().getBounds(), juce::Rectangle<int>(300, 248, 400, 61));
+}
+
+TEST_F(ConnectionTest, TheCommandLinePicksTheFirstConnectionOnlyAndAChoiceInTheListsWinsAfterIt) {
+    // The command line named a raw port pair on which nothing answers; the simulator is
+    // offered beside it.
+    SilentRawPorts raw;
+    ASSERT_GE(raw.inEnd, 0);
+    ASSERT_GE(raw.outEnd, 0);
+    VREMidiPortOptions ports;
+    ports.systemPorts = false;
+    ports.simulator = true;
+    ports.rawInputPath = raw.in;
+    ports.rawOutputPath = raw.out;
+    ports.connectToRawStream = true;
+    VREMidiPorts::configure(ports);
+    makeScreen();
+
+    // The first screen connects to the command line's pair by itself.
+    screen->start(true);
+    ASSERT_TRUE(screen->isWaiting());
+    ASSERT_TRUE(pumpUntil([&] { return raw.written() > 0; }, 2000));
+    screen->cancel();
+
+    // The user picks the simulator in both lists and presses CONNECT.
+    choose(screen->getInputList(), VREMidiPortSimulatorName);
+    choose(screen->getOutputList(), VREMidiPortSimulatorName);
+    screen->lookupDevices();
+    ASSERT_TRUE(screen->getConnectButton().isEnabled());
+    screen->getConnectButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([this] { return connections > 0; }, 2000));
+    EXPECT_EQ(raw.written(), 0u);
+    auto* settings = shared.settings();
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), VREMidiPortSimulatorIdentifier);
+    EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
+    EXPECT_TRUE(warnings.empty());
 }

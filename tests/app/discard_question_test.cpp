@@ -15,7 +15,7 @@ protected:
         if (!edit) return;
         const uint8_t volume = editor->currentPatch()->param[0];
         editor->pushTransaction(synth_patch_transaction_t::set_param({0, 0, 0}, uint8_t(volume ^ 1)));
-        ASSERT_TRUE(pumpUntil([this] { return editor->isModified(); }, 2000));
+        ASSERT_TRUE(pumpUntil([this] { return editor->getHost().session().isModified(); }, 2000));
     }
 };
 } // namespace
@@ -48,9 +48,9 @@ TEST_F(DiscardQuestionTest, NoKeepsTheEditedPatch) {
     questionAnswer = false;
     editor->bankSelectPatch(3);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(editor->isReady());
+    EXPECT_TRUE(editor->getHost().session().isReady());
     EXPECT_EQ(editor->currentPatchNumber(), 0);
-    EXPECT_TRUE(editor->isModified());
+    EXPECT_TRUE(editor->getHost().session().isModified());
     EXPECT_EQ(std::memcmp(edited.param, editor->currentPatch()->param, synth_patch_param_size), 0);
-    EXPECT_TRUE(editor->getSession().canUndo());
+    EXPECT_TRUE(editor->getHost().session().canUndo());
 }

@@ -32,7 +32,7 @@ protected:
 
     // Whether every meter shows its level of the core's current snapshot.
     bool metersShowSnapshot() {
-        const auto& s = editor->currentSnapshot();
+        const auto& s = editor->getHost().session().currentSnapshot();
         for (unsigned i = 0; i < feedback_input_meter_count; ++i)
             if (meter(feedback_input_meters[i].title).getValue() != feedback_input_meter_level(s, i)) return false;
         return true;
@@ -73,24 +73,26 @@ TEST_F(EditorFeedbackTest, SnapshotsReachTheMetersAndTheLoadMeter) {
     // device's own figure from the next snapshot on.
     auto& load = editor->getLoadMeter();
     ASSERT_FALSE(load.showsDeviceFigure());
-    EXPECT_EQ(load.getCPULoad(), feedback_load_figure(false, editor->currentSnapshot(), editor->currentPatch()->param));
+    EXPECT_EQ(load.getCPULoad(), feedback_load_figure(false, editor->getHost().session().currentSnapshot(),
+                                                      editor->currentPatch()->param));
     EXPECT_GT(load.getCPULoad(), 0);
     load.mouseDoubleClick(VREFakeMouseEvent(load, juce::ModifierKeys::leftButtonModifier, 2));
     ASSERT_TRUE(load.showsDeviceFigure());
-    const unsigned handled = editor->getHandledPacketCount();
-    ASSERT_TRUE(pumpUntil([&] { return editor->getHandledPacketCount() > handled + 2; }, 1000));
+    const unsigned handled = editor->getHost().handledPacketCount();
+    ASSERT_TRUE(pumpUntil([&] { return editor->getHost().handledPacketCount() > handled + 2; }, 1000));
     uint8_t deviceLoad = 0;
     withDevice(
         [&](VRESimDevice& d, uint32_t) { deviceLoad = d.lastSnapshotImage()[synth_patch_snapshot_offset_load]; });
-    EXPECT_EQ(load.getCPULoad(), editor->currentSnapshot().load);
+    EXPECT_EQ(load.getCPULoad(), editor->getHost().session().currentSnapshot().load);
     EXPECT_EQ(load.getCPULoad(), deviceLoad);
 
     // Switched back, the estimate returns with the next snapshot; switching feedback off
     // clears the meters.
     load.mouseDoubleClick(VREFakeMouseEvent(load, juce::ModifierKeys::leftButtonModifier, 2));
-    ASSERT_TRUE(pumpUntil([&] { return editor->getHandledPacketCount() > handled + 6; }, 1000));
-    EXPECT_EQ(load.getCPULoad(), feedback_load_figure(false, editor->currentSnapshot(), editor->currentPatch()->param));
-    editor->setFeedbackSpeed(VREFeedbackSpeedOff);
+    ASSERT_TRUE(pumpUntil([&] { return editor->getHost().handledPacketCount() > handled + 6; }, 1000));
+    EXPECT_EQ(load.getCPULoad(), feedback_load_figure(false, editor->getHost().session().currentSnapshot(),
+                                                      editor->currentPatch()->param));
+    editor->getHost().setFeedbackSpeed(VREFeedbackSpeedOff);
     pump(100);
     for (unsigned i = 0; i < feedback_input_meter_count; ++i)
         EXPECT_EQ(meter(feedback_input_meters[i].title).getValue(), 0.0f) << feedback_input_meters[i].title;
@@ -116,5 +118,5 @@ TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList
     editor->setShowsPresenter(false);
     ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
     EXPECT_FALSE(presenter.isVisible());
-    EXPECT_FALSE(editor->getSession().isTimerRunning(VRETimerId::presenter));
+    EXPECT_FALSE(editor->getHost().session().isTimerRunning(VRETimerId::presenter));
 }

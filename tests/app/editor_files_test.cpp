@@ -43,7 +43,8 @@ protected:
     }
 
     bool waitIdle(int timeoutMs) {
-        return pumpUntil([this] { return editor->getSession().bankOperation() == VREBankOperation::none; }, timeoutMs);
+        return pumpUntil([this] { return editor->getHost().session().bankOperation() == VREBankOperation::none; },
+                         timeoutMs);
     }
 };
 
@@ -59,7 +60,7 @@ TEST_F(EditorFilesTest, AnExportedPatchImportsBackAndIsSavedIntoTheSlot) {
     startEditor();
     ASSERT_TRUE(waitReady());
     chosen = dir.getChildFile("mine.velorin-patch");
-    editor->exportCurrentPatch();
+    editor->getFiles().exportCurrentPatch();
     ASSERT_EQ(choosers.size(), 1u);
     EXPECT_EQ(choosers[0].title, "Export patch");
     EXPECT_TRUE(choosers[0].save);
@@ -68,10 +69,10 @@ TEST_F(EditorFilesTest, AnExportedPatchImportsBackAndIsSavedIntoTheSlot) {
     const synth_patch_t exported = *editor->currentPatch();
 
     // Something else is loaded, then the file comes back into the current slot.
-    ASSERT_TRUE(editor->getSession().randomizeCurrentPatch(99));
-    ASSERT_TRUE(editor->importPatchFromFilename(chosen.getFullPathName()));
+    ASSERT_TRUE(editor->getHost().session().randomizeCurrentPatch(99));
+    ASSERT_TRUE(editor->getFiles().importPatchFromFilename(chosen.getFullPathName()));
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, exported.param, synth_patch_param_size), 0);
-    EXPECT_FALSE(editor->isReady()) << "waits for the save";
+    EXPECT_FALSE(editor->getHost().session().isReady()) << "waits for the save";
     ASSERT_TRUE(waitReady(3000));
     const int slot = editor->currentPatchNumber();
     withDevice([&](VRESimDevice& d, uint32_t) {
@@ -86,21 +87,21 @@ TEST_F(EditorFilesTest, FilesThatAreNotPatchesOrBanksAreRefusedWithTheirMessage)
     const synth_patch_t before = *editor->currentPatch();
     const juce::File junk = dir.getChildFile("junk.velorin-patch");
     junk.replaceWithText("not a patch");
-    EXPECT_FALSE(editor->importPatchFromFilename(junk.getFullPathName()));
-    EXPECT_FALSE(editor->importPatchFromFilename(dir.getChildFile("missing.syx").getFullPathName()));
-    EXPECT_FALSE(editor->importBankFromFilename(junk.getFullPathName()));
+    EXPECT_FALSE(editor->getFiles().importPatchFromFilename(junk.getFullPathName()));
+    EXPECT_FALSE(editor->getFiles().importPatchFromFilename(dir.getChildFile("missing.syx").getFullPathName()));
+    EXPECT_FALSE(editor->getFiles().importBankFromFilename(junk.getFullPathName()));
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0].message, "The file is not a valid patch file.");
     EXPECT_EQ(warnings[1].message, "Unable to read the file.");
     EXPECT_EQ(warnings[2].message, "This file is not a valid bank file.");
     EXPECT_EQ(std::memcmp(editor->currentPatch(), &before, sizeof before), 0);
-    EXPECT_TRUE(editor->isReady());
+    EXPECT_TRUE(editor->getHost().session().isReady());
 }
 
 TEST_F(EditorFilesTest, AFinishedExportWhoseFileIsNotChosenIsKeptForTheNextExport) {
     startEditor(fewPatches());
     ASSERT_TRUE(waitReady());
-    editor->exportBank();
+    editor->getFiles().exportBank();
     EXPECT_FALSE(editor->isEnabled());
     EXPECT_TRUE(editor->getFiles().getProgressWindow().isVisible());
     ASSERT_TRUE(waitIdle(20000));
@@ -111,10 +112,10 @@ TEST_F(EditorFilesTest, AFinishedExportWhoseFileIsNotChosenIsKeptForTheNextExpor
     EXPECT_TRUE(editor->getFiles().hasUnsavedExport());
 
     chosen = dir.getChildFile("bank.velorin-bank");
-    editor->exportBank();
+    editor->getFiles().exportBank();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].message.contains("not been saved"));
-    EXPECT_EQ(editor->getSession().bankOperation(), VREBankOperation::none) << "no second transfer";
+    EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none) << "no second transfer";
     ASSERT_TRUE(chosen.existsAsFile());
     EXPECT_EQ(chosen.getSize(), juce::int64(synth_patch_bank_write_size));
     EXPECT_FALSE(editor->getFiles().hasUnsavedExport());
@@ -149,15 +150,15 @@ TEST_F(EditorFilesTest, ADroppedBankAsksFirstAndCanBeCancelledFromTheProgressWin
     EXPECT_FALSE(editor->getFiles().isBankDragOver());
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].message, "Replace the whole bank on the Velorin?");
-    EXPECT_EQ(editor->getSession().bankOperation(), VREBankOperation::none);
+    EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
 
     questionAnswer = true;
     editor->filesDropped({file.getFullPathName()}, 10, 10);
-    ASSERT_EQ(editor->getSession().bankOperation(), VREBankOperation::import);
+    ASSERT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::import);
     auto& progress = editor->getFiles().getProgressWindow();
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.getParentComponent(), &window);
-    ASSERT_TRUE(pumpUntil([&] { return editor->getSession().bankTransfer().index() >= 2; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().bankTransfer().index() >= 2; }, 10000));
     // The editor is disabled; the window's Cancel is not.
     EXPECT_FALSE(editor->isEnabled());
     EXPECT_TRUE(progress.getCancelButton().isEnabled());

@@ -20,7 +20,7 @@ std::string nameOf(const char (&name)[16]) { return std::string(name, strnlen(na
 
 TEST_F(EditorLinkTest, BankAndPatchArriveThroughThePortsAndShowInTheBankView) {
     startEditor();
-    EXPECT_TRUE(editor->isConnected());
+    EXPECT_TRUE(editor->getHost().session().isConnected());
     EXPECT_FALSE(editor->isEnabled());
     ASSERT_TRUE(waitReady());
     EXPECT_TRUE(editor->isEnabled());
@@ -43,10 +43,10 @@ TEST_F(EditorLinkTest, APortThatCannotOpenReportsTheDisconnectionAtOnce) {
     shared.settings()->setValue(VRESettingsKeyMIDIInputPort, "not-there");
     shared.settings()->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
     editor = std::make_unique<VREEditorComponent>(shared);
-    editor->onDisconnected = [this] { ++disconnections; };
+    editor->getHost().onDisconnected = [this] { ++disconnections; };
     editor->start();
     EXPECT_EQ(disconnections, 1);
-    EXPECT_FALSE(editor->isConnected());
+    EXPECT_FALSE(editor->getHost().session().isConnected());
 }
 
 TEST_F(EditorLinkTest, NextAndPreviousStopAtTheBanksEnds) {
@@ -54,15 +54,15 @@ TEST_F(EditorLinkTest, NextAndPreviousStopAtTheBanksEnds) {
     ASSERT_TRUE(waitReady());
     ASSERT_EQ(editor->currentPatchNumber(), 0);
     juce::ApplicationCommandInfo info(VRECommandIDPreviousPatch);
-    editor->getCommandInfo(VRECommandIDPreviousPatch, info);
+    editor->getCommands().getCommandInfo(VRECommandIDPreviousPatch, info);
     EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     juce::ApplicationCommandTarget::InvocationInfo previous(VRECommandIDPreviousPatch);
-    editor->perform(previous);
-    EXPECT_TRUE(editor->isReady());
+    editor->getCommands().perform(previous);
+    EXPECT_TRUE(editor->getHost().session().isReady());
     EXPECT_EQ(editor->currentPatchNumber(), 0);
 
     juce::ApplicationCommandTarget::InvocationInfo next(VRECommandIDNextPatch);
-    editor->perform(next);
+    editor->getCommands().perform(next);
     ASSERT_TRUE(waitReady());
     EXPECT_EQ(editor->currentPatchNumber(), 1);
 }
@@ -72,22 +72,22 @@ TEST_F(EditorLinkTest, AVanishedPortOrTheDisconnectCommandEndTheLink) {
     ASSERT_TRUE(waitReady());
     withDevice([](VRESimDevice& d, uint32_t) { d.disappear(); });
     ASSERT_TRUE(pumpUntil([this] { return disconnections > 0; }, 3000));
-    EXPECT_FALSE(editor->isConnected());
+    EXPECT_FALSE(editor->getHost().session().isConnected());
     EXPECT_FALSE(editor->isEnabled());
 
     editor->stop();
     startEditor();
     ASSERT_TRUE(waitReady());
     juce::ApplicationCommandTarget::InvocationInfo disconnect(VRECommandIDDisconnect);
-    EXPECT_TRUE(editor->perform(disconnect));
+    EXPECT_TRUE(editor->getCommands().perform(disconnect));
     EXPECT_EQ(disconnections, 2);
-    EXPECT_FALSE(editor->isConnected());
+    EXPECT_FALSE(editor->getHost().session().isConnected());
 }
 
 TEST_F(EditorLinkTest, OneReceiveUpdateHandlesAtMostAQueueAndLeavesTheRestForLater) {
     startEditor();
     ASSERT_TRUE(waitReady());
-    editor->setFeedbackSpeed(VREFeedbackSpeedOff);
+    editor->getHost().setFeedbackSpeed(VREFeedbackSpeedOff);
     pump(100);
     // A peer that never pauses: a second thread pushes focus messages without end.
     uint8_t payload[2];
@@ -99,18 +99,18 @@ TEST_F(EditorLinkTest, OneReceiveUpdateHandlesAtMostAQueueAndLeavesTheRestForLat
     std::atomic<unsigned> pushed{0};
     std::thread peer([&] {
         while (running) {
-            editor->handleIncomingMidiMessage(nullptr, message);
+            editor->getHost().handleIncomingMidiMessage(nullptr, message);
             ++pushed;
         }
     });
     while (pushed < 1000) std::this_thread::yield();
-    const unsigned before = editor->getHandledPacketCount();
-    editor->handleAsyncUpdate();
-    const unsigned handled = editor->getHandledPacketCount() - before;
+    const unsigned before = editor->getHost().handledPacketCount();
+    editor->getHost().handleReceivedMessages();
+    const unsigned handled = editor->getHost().handledPacketCount() - before;
     running = false;
     peer.join();
     EXPECT_GT(handled, 0u);
-    EXPECT_LE(handled, VREEditorComponent::receiveQueueSize);
+    EXPECT_LE(handled, remote_receive_queue_size);
     pump(100);
-    EXPECT_TRUE(editor->focusedModuleCoords() == synth_metapatch.module_coords[3]);
+    EXPECT_TRUE(editor->getHost().session().focusedModuleCoords() == synth_metapatch.module_coords[3]);
 }

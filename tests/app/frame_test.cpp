@@ -512,8 +512,8 @@ TEST_F(EditorFrameTest, DecliningToDiscardKeepsTheEditedPatchHighlighted) {
     startEditor(options);
     ASSERT_TRUE(waitReady());
     const synth_metapatch_param_coords_t colour{0, 0, 1};
-    editor->getSession().pushTransaction(synth_patch_transaction_t::set_param(colour, 3));
-    ASSERT_TRUE(pumpUntil([&] { return editor->isModified(); }, 1000));
+    editor->getHost().session().pushTransaction(synth_patch_transaction_t::set_param(colour, 3));
+    ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().isModified(); }, 1000));
 
     questionAnswer = false;
     auto& list = editor->getBankList();
@@ -523,7 +523,7 @@ TEST_F(EditorFrameTest, DecliningToDiscardKeepsTheEditedPatchHighlighted) {
     EXPECT_EQ(questions[0].title, "Discard changes?");
     EXPECT_EQ(editor->currentPatchNumber(), 0);
     EXPECT_EQ(list.getListBox().getSelectedRow(), 0);
-    EXPECT_TRUE(editor->isModified());
+    EXPECT_TRUE(editor->getHost().session().isModified());
 
     questionAnswer = true;
     list.listBoxItemClicked(6, maker.make({10.0f, 10.0f}, MouseMaker::left()));
@@ -543,18 +543,18 @@ TEST_F(EditorFrameTest, ContextMenuActsOnlyOnALoadedPatch) {
     EXPECT_EQ(editor->currentPatchNumber(), 5);
     ASSERT_TRUE(waitReady());
     EXPECT_FALSE(sameAsDefault());
-    EXPECT_FALSE(editor->isModified());
+    EXPECT_FALSE(editor->getHost().session().isModified());
 
     // The loaded patch: Reset makes it the default patch, as one undo step.
     rightClickRow(5, 3);
     EXPECT_TRUE(sameAsDefault());
-    EXPECT_TRUE(editor->getSession().canUndo());
-    ASSERT_TRUE(pumpUntil([&] { return editor->isModified(); }, 1000));
+    EXPECT_TRUE(editor->getHost().session().canUndo());
+    ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().isModified(); }, 1000));
 
     // A choice that outlived its row (the patch moved on while the menu was open) does nothing.
-    editor->getSession().undo();
+    editor->getHost().session().undo();
     const synth_patch_t before = *editor->currentPatch();
-    editor->performBankMenuChoice(4, 3);
+    editor->getDialogs().performBankMenuChoice(4, 3);
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
     // Dismissing does nothing either.
     rightClickRow(5, 0);
@@ -580,20 +580,20 @@ TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
 TEST_F(EditorFrameTest, SoftwareRenderingCommandSwitchesTheRenderer) {
     startEditor();
     juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
-    editor->getCommandInfo(VRECommandIDSoftwareRendering, info);
+    editor->getCommands().getCommandInfo(VRECommandIDSoftwareRendering, info);
     EXPECT_EQ(info.shortName, "Software rendering");
     EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
 #if VRE_WITH_OPENGL
     EXPECT_TRUE(editor->hasRenderer());
 #endif
     juce::ApplicationCommandTarget::InvocationInfo toggle(VRECommandIDSoftwareRendering);
-    EXPECT_TRUE(editor->perform(toggle));
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
     EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
     EXPECT_FALSE(editor->hasRenderer());
-    editor->getCommandInfo(VRECommandIDSoftwareRendering, info);
+    editor->getCommands().getCommandInfo(VRECommandIDSoftwareRendering, info);
     EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
 
-    EXPECT_TRUE(editor->perform(toggle));
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
 #if VRE_WITH_OPENGL
     EXPECT_TRUE(editor->hasRenderer());
 #endif
@@ -625,9 +625,9 @@ TEST_F(EditorFrameTest, InputMetersShowTheirSourcesHelpAndAddMappingsFromIt) {
         EXPECT_EQ(editor->getStatusBar().getHelpTitle(), c.help);
         meter.mouseExit(maker.make({5.0f, 5.0f}, MouseMaker::none()));
     }
-    EXPECT_EQ(editor->getHelpText(), "");
+    EXPECT_EQ(editor->getStatusBar().getHelpText(), "");
     editor->getInputMeter(5).mouseEnter(MouseMaker{editor->getInputMeter(5)}.make({5.0f, 5.0f}, MouseMaker::none()));
-    EXPECT_EQ(editor->getHelpText(), "The pitch-bend of the controller");
+    EXPECT_EQ(editor->getStatusBar().getHelpText(), "The pitch-bend of the controller");
 
     // Right-clicking "A" offers a new mapping from Control A; the first destination is taken.
     uint8_t before[synth_metapatch_mappings_using_source_max];
@@ -797,7 +797,8 @@ TEST_F(EditorPatchViewTest, ATypeChosenOnTheTabReachesTheDeviceAndRebuildsTheMod
 
         // The device gets the new module in that slot, exactly as the editor holds it.
         ASSERT_TRUE(pumpUntil([&] { return deviceInstance(devicePatch(), c)[0] == chosen; }, 2000));
-        ASSERT_TRUE(pumpUntil([&] { return !editor->getSession().isTimerRunning(VRETimerId::transaction); }, 1000));
+        ASSERT_TRUE(
+            pumpUntil([&] { return !editor->getHost().session().isTimerRunning(VRETimerId::transaction); }, 1000));
         const synth_patch_t device = devicePatch();
         EXPECT_EQ(std::memcmp(deviceInstance(device, c), synth_metapatch_module_param(editor->currentPatch()->param, c),
                               section.size),
@@ -828,7 +829,7 @@ TEST_F(EditorPatchViewTest, WhileTheEditorWaitsForAPatchTheColumnsIgnoreClicks) 
     ASSERT_TRUE(waitReady());
     auto& view = editor->getPatchView();
     auto& mods = view.getColumn(VREAdvancedViewComponent::modulators);
-    const Coords focusBefore = editor->getSession().focusedModuleCoords();
+    const Coords focusBefore = editor->getHost().session().focusedModuleCoords();
     ASSERT_FALSE(focusBefore == (Coords{synth_metapatch_section_id_mod, 4}));
 
     // Another patch is on its way: the editor is disabled until it has arrived.
@@ -845,14 +846,14 @@ TEST_F(EditorPatchViewTest, WhileTheEditorWaitsForAPatchTheColumnsIgnoreClicks) 
     MouseMaker barMaker{bar, {30.0f, 10.0f}};
     bar.mouseDown(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
     bar.mouseUp(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
-    EXPECT_EQ(editor->getSession().focusedModuleCoords(), focusBefore);
+    EXPECT_EQ(editor->getHost().session().focusedModuleCoords(), focusBefore);
     EXPECT_FALSE(mods.getModule(4).isFocused());
 
     // Once it is there, the same click focuses.
     ASSERT_TRUE(waitReady());
     bar.mouseDown(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
     bar.mouseUp(barMaker.make({30.0f, 10.0f}, MouseMaker::left()));
-    EXPECT_EQ(editor->getSession().focusedModuleCoords(), (Coords{synth_metapatch_section_id_mod, 4}));
+    EXPECT_EQ(editor->getHost().session().focusedModuleCoords(), (Coords{synth_metapatch_section_id_mod, 4}));
     EXPECT_TRUE(mods.getModule(4).isFocused());
 }
 } // namespace
@@ -908,7 +909,8 @@ protected:
     template <typename F>
     void fillSection(uint8_t section, uint8_t param, F value) {
         for (uint8_t j = 0; j < synth_metapatch.sections[section].instance_count; ++j)
-            editor->getSession().pushTransaction(synth_patch_transaction_t::set_param({section, j, param}, value(j)));
+            editor->getHost().session().pushTransaction(
+                synth_patch_transaction_t::set_param({section, j, param}, value(j)));
         ASSERT_TRUE(deviceHolds(*editor->currentPatch()));
     }
 

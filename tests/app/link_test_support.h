@@ -111,13 +111,13 @@ protected:
         chooseSimulatorPorts();
         editor = std::make_unique<VREEditorComponent>(shared);
         editor->setSize(1250, 690);
-        editor->onDisconnected = [this] { ++disconnections; };
+        editor->getHost().onDisconnected = [this] { ++disconnections; };
         editor->start();
-        editor->activeWindowStatusDidChange(true);
+        editor->getHost().session().activeWindowStatusDidChange(true);
     }
 
     bool waitReady(int timeoutMs = 3000) {
-        return pumpUntil([this] { return editor->isReady(); }, timeoutMs);
+        return pumpUntil([this] { return editor->getHost().session().isReady(); }, timeoutMs);
     }
 
     void TearDown() override {
@@ -128,7 +128,7 @@ protected:
 
     // A payload as if it had come from the device.
     void send(const std::vector<uint8_t>& payload) {
-        editor->processRemoteResponse(payload.data(), unsigned(payload.size()));
+        editor->getHost().session().processRemoteResponse(payload.data(), unsigned(payload.size()));
     }
 
     synth_patch_t devicePatch() {

@@ -80,3 +80,59 @@ TEST(AppearanceMode, FollowsTheSystemOnlyWhenAutomaticAndSupported) {
     EXPECT_EQ(VREColourSchemeModeFromAppearance(1), VREColourSchemeModeLight);
     EXPECT_EQ(VREColourSchemeModeFromAppearance(2), VREColourSchemeModeDark);
 }
+
+TEST_F(SettingsTest, TypedSettingsWriteTheKeysTheyReadAndTheCoreSeesThem) {
+    VREEditorSettings typed(&settings);
+    typed.setFeedbackSpeed(VREFeedbackSpeedSlow);
+    typed.setFeedbackFreezesWhenInactive(true);
+    typed.setRemoteFollowsFocus(true);
+    typed.setShowsPresenter(true);
+    typed.setUsesSoftwareRenderer(true);
+    typed.setAppearance(VREAppearanceDark);
+    typed.choosePort(true, "in-id", "In Port");
+    typed.choosePort(false, "out-id", "Out Port");
+
+    // The same keys as before, so that stored files keep their meaning.
+    EXPECT_EQ(settings.getIntValue(VRESettingsKeyFeedbackSpeed), int(VREFeedbackSpeedSlow));
+    EXPECT_TRUE(settings.getBoolValue(VRESettingsKeyFeedbackFreezeWhenInactive, false));
+    EXPECT_TRUE(settings.getBoolValue(VRESettingsKeyRemoteFollowsFocus, false));
+    EXPECT_TRUE(settings.getBoolValue(VRESettingsKeyShowPresenter, false));
+    EXPECT_TRUE(settings.getBoolValue(VRESettingsKeyUseSoftwareRenderer, false));
+    EXPECT_EQ(settings.getIntValue(VRESettingsKeyAppearance), int(VREAppearanceDark));
+    EXPECT_EQ(settings.getValue(VRESettingsKeyMIDIInputPort), "in-id");
+    EXPECT_EQ(settings.getValue(VRESettingsKeyMIDIInputPortName), "In Port");
+    EXPECT_EQ(settings.getValue(VRESettingsKeyMIDIOutputPort), "out-id");
+    EXPECT_EQ(settings.getValue(VRESettingsKeyMIDIOutputPortName), "Out Port");
+    EXPECT_EQ(typed.port(false).identifier, "out-id");
+    EXPECT_EQ(typed.port(false).name, "Out Port");
+
+    const VRESessionSettings core = typed.sessionSettings();
+    EXPECT_EQ(core.feedbackSpeed, int(VREFeedbackSpeedSlow));
+    EXPECT_TRUE(core.feedbackFreezesWhenInactive);
+    EXPECT_TRUE(core.remoteFollowsFocus);
+    EXPECT_TRUE(core.showsPresenter);
+
+    // Read clamped like the free readers.
+    settings.setValue(VRESettingsKeyFeedbackSpeed, 9);
+    settings.setValue(VRESettingsKeyAppearance, -1);
+    EXPECT_EQ(typed.feedbackSpeed(), VREFeedbackSpeedOff);
+    EXPECT_EQ(typed.appearance(), VREAppearanceLight);
+}
+
+TEST(EditorSettings, WithoutAFileEveryValueIsItsDefaultAndChangesGoNowhere) {
+    VREEditorSettings none(nullptr);
+    none.setFeedbackSpeed(VREFeedbackSpeedOff);
+    none.setShowsPresenter(true);
+    none.setAppearance(VREAppearanceDark);
+    none.choosePort(true, "in-id", "In Port");
+    EXPECT_EQ(none.feedbackSpeed(), VREFeedbackSpeedNormal);
+    EXPECT_FALSE(none.feedbackFreezesWhenInactive());
+    EXPECT_FALSE(none.remoteFollowsFocus());
+    EXPECT_FALSE(none.showsPresenter());
+    EXPECT_FALSE(none.usesSoftwareRenderer());
+    EXPECT_EQ(none.appearance(), VREAppearanceAutomatic);
+    EXPECT_TRUE(none.port(true).identifier.isEmpty());
+    const VRESessionSettings core = none.sessionSettings();
+    EXPECT_EQ(core.feedbackSpeed, 0);
+    EXPECT_FALSE(core.showsPresenter);
+}

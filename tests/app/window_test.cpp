@@ -229,11 +229,12 @@ TEST_F(WindowTest, PortsNamedOnTheCommandLineAreStoredOnceTheyAnswer) {
     // The editor opens the ports by their stored identifiers: it reaches ready only when
     // the pair that answered the first screen was stored.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (!(window->getState() == VREMainWindow::StateEditor && window->getEditorComponent().isReady()) &&
+    while (!(window->getState() == VREMainWindow::StateEditor &&
+             window->getEditorComponent().getHost().session().isReady()) &&
            juce::Time::getMillisecondCounter() < deadline)
         pumpMessages(10);
     EXPECT_EQ(window->getState(), VREMainWindow::StateEditor);
-    EXPECT_TRUE(window->getEditorComponent().isReady());
+    EXPECT_TRUE(window->getEditorComponent().getHost().session().isReady());
     auto* settings = app->settings();
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIInputPort), VREMidiPortSimulatorIdentifier);
     EXPECT_EQ(settings->getValue(VRESettingsKeyMIDIOutputPort), VREMidiPortSimulatorIdentifier);
