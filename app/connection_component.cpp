@@ -1,13 +1,13 @@
 #include "app/connection_component.h"
 
 #include "app/commands.h"
-#include "session/link_rules.h"
 #include "app/message_box.h"
-#include "link/remote_protocol.h"
 #include "app/settings.h"
+#include "session/link_rules.h"
 
 namespace {
 const char* const deviceName = "Velorin";
+constexpr int lookupPeriodMs = 500;
 
 juce::String idleTitle() { return juce::String("PLEASE CONNECT YOUR ") + deviceName; }
 
@@ -22,20 +22,21 @@ juce::Array<juce::MidiDeviceInfo> availableDevices(bool input) {
     return input ? VREMidiPorts::getAvailableInputDevices() : VREMidiPorts::getAvailableOutputDevices();
 }
 
-const char* identifierKey(bool input) { return input ? VRESettingsKeyMIDIInputPort : VRESettingsKeyMIDIOutputPort; }
-const char* nameKey(bool input) { return input ? VRESettingsKeyMIDIInputPortName : VRESettingsKeyMIDIOutputPortName; }
+juce::MidiDeviceInfo commandLinePort(bool input) {
+    return input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
+}
 
-// The port to open: the one the command line named when present, else the stored one,
-// else the first device carrying the stored name (default "Velorin"); an empty
+// The port to open: the one the command line named when it is wanted and present, else the
+// chosen one, else the first device carrying the chosen name (default "Velorin"); an empty
 // identifier when none is there.
-juce::MidiDeviceInfo findPort(juce::PropertiesFile& settings, bool input) {
+juce::MidiDeviceInfo findPort(const VREEditorSettings& settings, bool input, bool fromCommandLine) {
     const auto devices = availableDevices(input);
-    const juce::String identifier = settings.getValue(identifierKey(input));
-    const juce::MidiDeviceInfo preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
-    for (const juce::String& wanted : {preferred.identifier, identifier})
+    const VREEditorSettings::Port chosen = settings.port(input);
+    const juce::String preferred = fromCommandLine ? commandLinePort(input).identifier : juce::String();
+    for (const juce::String& wanted : {preferred, chosen.identifier})
         for (const auto& device : devices)
             if (wanted.isNotEmpty() && device.identifier == wanted) return device;
-    const juce::String name = settings.getValue(nameKey(input), deviceName);
+    const juce::String name = chosen.name.isNotEmpty() ? chosen.name : juce::String(deviceName);
     for (const auto& device : devices)
         if (device.name == name) return device;
     return {};
@@ -63,27 +64,34 @@ VREConnectionComponent::VREConnectionComponent(VREShared& s) : shared(s) {
     addChildComponent(cancelButton);
     showIdle();
 
+    scheduler.onTimer = [this](VRETimerId id) {
+        if (id == VRETimerId::handshake) handshake.timerDidFire();
+    };
+    handshake.onEnd = [this](VREHandshakeState how) { handshakeDidEnd(how); };
+    lookupTimer.callback = [this] {
+        if (!isWaiting()) lookupDevices();
+    };
+
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(this);
 }
 
 VREConnectionComponent::~VREConnectionComponent() {
-    stopTimer();
-    if (midiInput) midiInput->stop();
-    midiInput.reset();
-    midiOutput.reset();
+    lookupTimer.stopTimer();
+    handshake.cancel();
+    closePorts();
     cancelPendingUpdate();
 }
 
 void VREConnectionComponent::start(bool autoConnect) {
     lookupDevices();
     if (!(autoConnect && connect())) cancel();
-    startTimer(500);
+    lookupTimer.startTimer(lookupPeriodMs);
     if (isShowing()) grabKeyboardFocus();
 }
 
 void VREConnectionComponent::stop() {
     cancel();
-    stopTimer();
+    lookupTimer.stopTimer();
 }
 
 void VREConnectionComponent::resized() {
@@ -102,27 +110,16 @@ void VREConnectionComponent::resized() {
     messageLabel.setBounds(area);
 }
 
-void VREConnectionComponent::timerCallback() {
-    if (waiting.load())
-        sendEditorRequest();
-    else
-        lookupDevices();
-}
-
 void VREConnectionComponent::lookupDevices() {
-    updateInputs();
-    updateOutputs();
+    updateList(inputList, true);
+    updateList(outputList, false);
     connectButton.setEnabled(inputList.getSelectedId() > 0 && outputList.getSelectedId() > 0);
 }
 
-void VREConnectionComponent::updateInputs() { updateList(inputList, true); }
-
-void VREConnectionComponent::updateOutputs() { updateList(outputList, false); }
-
 void VREConnectionComponent::updateList(juce::ComboBox& list, bool input) {
-    auto* settings = shared.settings();
+    const VREEditorSettings settings(shared.settings());
+    const VREEditorSettings::Port chosen = settings.port(input);
     const auto devices = availableDevices(input);
-    const juce::String identifier = settings ? settings->getValue(identifierKey(input)) : juce::String();
 
     auto fill = [&] {
         list.clear(juce::dontSendNotification);
@@ -132,27 +129,24 @@ void VREConnectionComponent::updateList(juce::ComboBox& list, bool input) {
     fill();
     bool selected = false;
     for (int i = 0; i < devices.size() && !selected; ++i)
-        if (devices[i].identifier == identifier) {
+        if (devices[i].identifier == chosen.identifier) {
             list.setSelectedId(i + 1, juce::sendNotificationAsync);
             selected = true;
         }
     if (!selected) {
         fill();
-        const juce::String name = settings ? settings->getValue(nameKey(input), deviceName) : juce::String(deviceName);
+        const juce::String name = chosen.name.isNotEmpty() ? chosen.name : juce::String(deviceName);
         for (int i = 0; i < devices.size() && !selected; ++i)
             if (devices[i].name == name) {
                 list.setSelectedId(i + 1, juce::sendNotificationAsync);
                 selected = true;
             }
     }
-    if (!selected) {
-        const juce::String storedName = settings ? settings->getValue(nameKey(input)) : juce::String();
-        // A list item needs a text: with no stored name the list simply shows nothing.
-        if (storedName.isNotEmpty()) {
-            list.addItem(storedName, -1);
-            list.setItemEnabled(-1, false);
-            list.setSelectedId(-1, juce::dontSendNotification);
-        }
+    // A list item needs a text: with no stored name the list simply shows nothing.
+    if (!selected && chosen.name.isNotEmpty()) {
+        list.addItem(chosen.name, -1);
+        list.setItemEnabled(-1, false);
+        list.setSelectedId(-1, juce::dontSendNotification);
     }
     list.setColour(juce::ComboBox::textColourId,
                    findColour(juce::ComboBox::textColourId).withAlpha(selected ? 1.0f : 0.5f));
@@ -163,69 +157,76 @@ void VREConnectionComponent::listChoiceChanged(juce::ComboBox& list, bool input)
     if (id <= 0) return;
     const auto devices = availableDevices(input);
     if (id - 1 >= devices.size()) return;
-    if (auto* settings = shared.settings()) {
-        settings->setValue(identifierKey(input), devices[id - 1].identifier);
-        settings->setValue(nameKey(input), devices[id - 1].name);
-    }
+    VREEditorSettings(shared.settings()).choosePort(input, devices[id - 1].identifier, devices[id - 1].name);
 }
 
 bool VREConnectionComponent::connect() {
-    auto* settings = shared.settings();
-    if (settings == nullptr) return false;
-    inputPort = findPort(*settings, true);
+    auto* file = shared.settings();
+    if (file == nullptr) return false;
+    const VREEditorSettings settings(file);
+    // The command line picks the first connection only: after that, the user's choice wins.
+    attemptFromCommandLine = !commandLinePairUsed;
+    commandLinePairUsed = true;
+    inputPort = findPort(settings, true, attemptFromCommandLine);
     if (inputPort.identifier.isNotEmpty()) midiInput = VREMidiPorts::openInput(inputPort.identifier, this);
     if (!midiInput) return false;
-    outputPort = findPort(*settings, false);
+    outputPort = findPort(settings, false, attemptFromCommandLine);
     if (outputPort.identifier.isNotEmpty()) midiOutput = VREMidiPorts::openOutput(outputPort.identifier);
     if (!midiOutput) {
         midiInput.reset();
         return false;
     }
     showWaiting();
-    answered = false;
-    versionMismatch = false;
-    waiting = true;
+    // Cleared before the input starts, so that nothing of an earlier attempt is taken.
+    received.clear();
     midiInput->start();
-    sendEditorRequest();
+    handshake.start();
     if (auto* manager = shared.applicationCommandManager()) manager->commandStatusChanged();
     return true;
 }
 
-void VREConnectionComponent::cancel() {
+void VREConnectionComponent::closePorts() {
     if (midiInput) midiInput->stop();
     midiInput.reset();
     midiOutput.reset();
-    // The input is closed: no answer can come in any more, and one already noted must
-    // not connect.
-    waiting = false;
-    answered = false;
+}
+
+void VREConnectionComponent::cancel() {
+    // The input is closed first: no answer can come in any more, and one already noted is
+    // dropped with the handshake.
+    closePorts();
+    handshake.cancel();
+    received.clear();
     cancelPendingUpdate();
     showIdle();
     lookupDevices();
     if (auto* manager = shared.applicationCommandManager()) manager->commandStatusChanged();
 }
 
-void VREConnectionComponent::sendEditorRequest() {
-    if (!midiOutput) return;
-    uint8_t request[remote_handshake_request_size];
-    const unsigned size = remote_build_handshake_request(request);
-    midiOutput->sendMessageNow(juce::MidiMessage(request, int(size)));
+void VREConnectionComponent::send(const uint8_t* message, unsigned size) {
+    if (midiOutput) midiOutput->sendMessageNow(juce::MidiMessage(message, int(size)));
 }
 
 void VREConnectionComponent::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) {
-    if (!waiting.load() || !message.isSysEx()) return;
-    const auto result = VRECheckHandshakeAnswer(message.getSysExData(), unsigned(message.getSysExDataSize()));
-    if (result == VREHandshakeResult::notAnAnswer) return;
-    versionMismatch = result == VREHandshakeResult::mismatching;
-    answered = true;
-    triggerAsyncUpdate();
+    VREHandshakeMessage copy;
+    // Too long to be an answer, or more than the queue holds before the message thread
+    // comes: dropped, and the next request asks again.
+    if (!message.isSysEx() || !copy.assign(message.getSysExData(), unsigned(message.getSysExDataSize()))) return;
+    if (received.push(copy)) triggerAsyncUpdate();
 }
 
 void VREConnectionComponent::handleAsyncUpdate() {
-    if (!answered.exchange(false) || !waiting.load()) return;
-    const bool mismatch = versionMismatch.load();
+    JUCE_ASSERT_MESSAGE_THREAD
+    VREHandshakeMessage message;
+    // An answer ends the handshake (its end may close the ports and clear the queue).
+    while (received.pop(message))
+        if (handshake.receive(message.data, message.size)) break;
+}
+
+void VREConnectionComponent::handshakeDidEnd(VREHandshakeState how) {
+    const bool fromCommandLine = attemptFromCommandLine;
     cancel();
-    if (mismatch) {
+    if (how != VREHandshakeState::matching) {
         VREShowWarningBox(juce::String("Please update your ") + deviceName,
                           juce::String("Connection with the ") + deviceName +
                               " could be established, but its version does not match that of the editor.\n\n"
@@ -235,15 +236,14 @@ void VREConnectionComponent::handleAsyncUpdate() {
     }
     // The editor opens the ports by their stored identifiers: a pair that the command line
     // named answered, so it becomes the chosen pair. A pair found by name stays unstored.
-    if (auto* settings = shared.settings())
+    VREEditorSettings settings(shared.settings());
+    if (fromCommandLine)
         for (const bool input : {true, false}) {
             const auto& port = input ? inputPort : outputPort;
-            const auto preferred = input ? VREMidiPorts::preferredInput() : VREMidiPorts::preferredOutput();
-            if (port.identifier.isEmpty() || port.identifier != preferred.identifier ||
-                settings->getValue(identifierKey(input)) == port.identifier)
+            if (port.identifier.isEmpty() || port.identifier != commandLinePort(input).identifier ||
+                settings.port(input).identifier == port.identifier)
                 continue;
-            settings->setValue(identifierKey(input), port.identifier);
-            settings->setValue(nameKey(input), port.name);
+            settings.choosePort(input, port.identifier, port.name);
         }
     if (onConnected) onConnected();
 }
@@ -273,7 +273,7 @@ void VREConnectionComponent::getAllCommands(juce::Array<juce::CommandID>& comman
 
 void VREConnectionComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
     if (commandID != VRECommandIDConnect) return;
-    if (waiting.load())
+    if (isWaiting())
         result.setInfo("Cancel Connect", "Cancel the current connection attempt", "File", 0);
     else
         result.setInfo("Connect", juce::String("Connect to the ") + deviceName, "File", 0);
@@ -282,7 +282,7 @@ void VREConnectionComponent::getCommandInfo(juce::CommandID commandID, juce::App
 
 bool VREConnectionComponent::perform(const InvocationInfo& info) {
     if (info.commandID != VRECommandIDConnect) return false;
-    if (waiting.load())
+    if (isWaiting())
         cancel();
     else
         connect();

@@ -1,22 +1,25 @@
 #pragma once
 
 #include "app/shared.h"
+#include "views/common/timer.h"
 
 #include "app/commands.h"
+#include "app/framework_scheduler.h"
 #include "app/ports.h"
+#include "link/fifo.h"
+#include "session/handshake.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 // The screen shown while no device is linked: the user picks the two MIDI ports, the
-// screen greets the device every 500 ms until it answers, checks its version and hands
-// over to the editor through onConnected.
+// screen greets the device (the handshake, repeated every 500 ms until it answers), checks
+// its version and hands over to the editor through onConnected.
 class VREConnectionComponent : public juce::Component,
-                               public juce::Timer,
                                public juce::MidiInputCallback,
                                public juce::AsyncUpdater,
-                               public juce::ApplicationCommandTarget {
+                               public juce::ApplicationCommandTarget,
+                               private VRELinkPort {
 public:
     explicit VREConnectionComponent(VREShared& shared);
     ~VREConnectionComponent() override;
@@ -30,14 +33,11 @@ public:
     bool connect();
     void cancel();
     void lookupDevices();
-    void updateInputs();
-    void updateOutputs();
-    void sendEditorRequest();
 
-    bool isWaiting() const { return waiting.load(); }
+    bool isWaiting() const { return handshake.isWaiting(); }
 
     void resized() override;
-    void timerCallback() override;
+    // The MIDI thread keeps what may be the answer; the message thread hands it over.
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
     void handleAsyncUpdate() override;
 
@@ -55,10 +55,14 @@ public:
     juce::TextButton& getCancelButton() { return cancelButton; }
 
 private:
-    struct PortList;
+    // VRELinkPort: the request goes out on the output of the attempt.
+    void send(const uint8_t* message, unsigned size) override;
+    bool stillExists() override { return true; }
 
     void updateList(juce::ComboBox& list, bool input);
     void listChoiceChanged(juce::ComboBox& list, bool input);
+    void handshakeDidEnd(VREHandshakeState how);
+    void closePorts();
     void showIdle();
     void showWaiting();
 
@@ -76,10 +80,14 @@ private:
     // The ports of the current attempt.
     juce::MidiDeviceInfo inputPort;
     juce::MidiDeviceInfo outputPort;
-    // Read and written by the MIDI thread as well.
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> versionMismatch{false};
-    // Set by the MIDI thread with the answer; an update that finds it clear (the attempt
-    // was cancelled meanwhile) does nothing.
-    std::atomic<bool> answered{false};
+    // The first attempt takes the pair the command line named; every later one the lists'.
+    bool commandLinePairUsed = false;
+    bool attemptFromCommandLine = false;
+
+    VREFrameworkScheduler scheduler;
+    VREHandshake handshake{*this, scheduler};
+    // The lists follow the system's devices while the screen is idle.
+    VRETimer lookupTimer;
+    // From the MIDI thread to the message thread, without locks.
+    fifo_buffered<VREHandshakeMessage, 16, fifo_atomic_index_t> received;
 };
