@@ -204,13 +204,13 @@ TEST_F(WindowTest, EditorScreenReceivesTheCommandChainAndRecordsTheScreen) {
     app->settings()->setValue(VRESettingsKeyMIDIInputPort, VREMidiPortSimulatorIdentifier);
     app->settings()->setValue(VRESettingsKeyMIDIOutputPort, VREMidiPortSimulatorIdentifier);
     window->setState(VREMainWindow::StateEditor);
-    EXPECT_EQ(window->getNextCommandTarget(), &window->getEditorComponent());
+    EXPECT_EQ(window->getNextCommandTarget(), &window->getEditorComponent().getCommands());
     EXPECT_TRUE(window->getEditorComponent().isVisible());
     EXPECT_FALSE(window->getConnectionComponent().isVisible());
     EXPECT_TRUE(app->settings()->containsKey(VRESettingsKeyLastScreenWasSettings));
     EXPECT_FALSE(app->settings()->getBoolValue(VRESettingsKeyLastScreenWasSettings, true));
 
-    window->getEditorComponent().onDisconnected();
+    window->getEditorComponent().getHost().onDisconnected();
     EXPECT_EQ(window->getState(), VREMainWindow::StateConnection);
 }
 
