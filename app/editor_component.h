@@ -71,10 +71,12 @@ public:
 
     synth_patch_t* currentPatch() override { return session.currentPatch(); }
     int currentPatchNumber() const override { return session.currentPatchNumber(); }
+    uint32_t patchGeneration() const override { return session.patchGeneration(); }
 
     // The bank list's view of the editor.
     synth_patch_metadata_t& bankMetadataForPatch(int index) override { return session.bankMetadataForPatch(index); }
-    void bankSelectPatch(int index) override { session.bankSelectPatch(index); }
+    // Asks first, when the device wants leaving an edited patch confirmed (editor_dialogs.h).
+    void bankSelectPatch(int index) override { dialogs.selectPatch(index); }
     int bankCurrentPatchNumber() const override { return session.currentPatchNumber(); }
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         dialogs.showBankMenu(index, bankList);
@@ -83,8 +85,6 @@ public:
     juce::String bankExportCurrentPatchToTemporaryFile() override {
         return files.bankExportCurrentPatchToTemporaryFile();
     }
-    // What a choice of the bank list's menu does (editor_dialogs.h).
-    void performBankMenuChoice(int row, int choice) { dialogs.performBankMenuChoice(row, choice); }
 
     // Feedback polling: the setters write the settings, then the core follows.
     VREFeedbackSpeed feedbackSpeed() const;
@@ -133,7 +133,7 @@ public:
     // The clipboard, and the rename prompt (editor_dialogs.h).
     void copyCurrentPatch() { dialogs.copyCurrentPatch(); }
     bool pasteToCurrentPatch() { return dialogs.pasteToCurrentPatch(); }
-    bool renameCurrentPatch() { return dialogs.renameCurrentPatch(); }
+    void renameCurrentPatch() { dialogs.renameCurrentPatch(); }
     void resetCurrentPatch() { session.resetCurrentPatch(); }
     void randomizeCurrentPatch();
     void compactCurrentPatch() { session.compactCurrentPatch(); }
@@ -147,6 +147,7 @@ public:
 
     // Files: patches and banks (editor_files.h); the editor is the drop zone for bank files.
     VREEditorFiles& getFiles() { return files; }
+    VREEditorDialogs& getDialogs() { return dialogs; }
     void importToCurrentPatch() { files.importToCurrentPatch(); }
     bool importPatchFromFilename(const juce::String& path) { return files.importPatchFromFilename(path); }
     void exportCurrentPatch() { files.exportCurrentPatch(); }

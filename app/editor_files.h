@@ -21,10 +21,13 @@ struct VREFileChooserRequest {
     juce::File initial;
     bool save = false;
 };
-using VREFileChooserHandler = std::function<juce::File(const VREFileChooserRequest&)>;
+// Called with the chosen file, or a default File when the chooser was cancelled.
+using VREFileChosen = std::function<void(const juce::File&)>;
+// Answers through chosen, now or later (or never: the chooser was abandoned).
+using VREFileChooserHandler = std::function<void(const VREFileChooserRequest&, VREFileChosen chosen)>;
 void VRESetFileChooserHandler(VREFileChooserHandler handler);
-// The chosen file, or a default File when the chooser was cancelled.
-juce::File VREChooseFile(const VREFileChooserRequest& request);
+// Opens the chooser and returns at once; chosen holds the answer.
+void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen);
 
 // Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
 class VREEditorProgressWindow : public juce::AlertWindow {
@@ -61,7 +64,8 @@ public:
     juce::String bankExportCurrentPatchToTemporaryFile();
 
     void importBank();
-    // Asks first: an import replaces every patch on the device.
+    // Asks first: an import replaces every patch on the device. False when the file could not
+    // be read as a bank (with a warning); true when the question was put.
     bool importBankFromFilename(const juce::String& path);
     void exportBank();
     void resetBank();
@@ -83,6 +87,16 @@ public:
     VREEditorProgressWindow& getProgressWindow() { return progressWindow; }
 
 private:
+    // The patch a chooser was opened for: its slot and the core's count of replaced patches.
+    struct Target {
+        int number;
+        uint32_t generation;
+    };
+    Target currentTarget() const { return {session.currentPatchNumber(), session.patchGeneration()}; }
+    bool isCurrent(const Target& t) const {
+        return session.isReady() && session.currentPatchNumber() == t.number &&
+               session.patchGeneration() == t.generation;
+    }
     void showProgressWindow(const juce::String& title, const juce::String& message);
     void hideProgressWindow();
     // Asks for a file and writes the unsaved export there, until it is written or the user
@@ -95,4 +109,8 @@ private:
     std::vector<synth_patch_t> unsavedExport;
     bool bankDrag = false;
     bool resetting = false;
+    // The chooser for an exported bank is open.
+    bool savingExport = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorFiles)
 };

@@ -18,6 +18,7 @@ public:
     void hideHelp() override {}
     synth_patch_t* currentPatch() override { return &patch; }
     int currentPatchNumber() const override { return 0; }
+    uint32_t patchGeneration() const override { return 0; }
     void focusOnModule(synth_metapatch_module_coords_t) override {}
     void pushTransaction(synth_patch_transaction_t) override {}
     void setTransactionCoalescence(bool) override {}

@@ -64,15 +64,15 @@ protected:
     void SetUp() override {
         VRESettingsOptions().getDefaultFile().deleteFile();
         VREMessageBoxHandler handler;
-        handler.question = [this](const juce::String&, const juce::String&) {
+        handler.question = [this](const juce::String&, const juce::String&, VREYesNoAnswer answer) {
             ++questions;
-            return true;
+            answer(true);
         };
-        handler.patchName = [this](int number, const juce::String& current, juce::String& name) {
+        // Answered at once; an empty answer stands for Cancel.
+        handler.patchName = [this](int number, const juce::String& current, VREPatchNameAnswer rename) {
             prompts.push_back({number, current});
             if (duringPrompt) duringPrompt();
-            name = nameAnswer;
-            return nameAnswer.isNotEmpty();
+            if (nameAnswer.isNotEmpty()) rename(nameAnswer);
         };
         handler.alertSound = [this] { ++alerts; };
         VRESetMessageBoxHandler(handler);
@@ -557,7 +557,7 @@ TEST_F(CommandsTest, ANameAskedForOnePatchIsNeverGivenToTheNext) {
     ASSERT_TRUE(openEditor());
     const std::string first = editor().bankMetadataForPatch(0).name;
     const std::string fourth = editor().bankMetadataForPatch(3).name;
-    // The prompt is modal, but the device's messages and the user's clicks go on under it.
+    // The prompt is open while the device's messages and the user's clicks go on.
     duringPrompt = [this] {
         editor().bankSelectPatch(3);
         ASSERT_TRUE(pumpUntil([this] { return editor().isReady(); }, 5000));

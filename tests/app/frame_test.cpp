@@ -554,7 +554,7 @@ TEST_F(EditorFrameTest, ContextMenuActsOnlyOnALoadedPatch) {
     // A choice that outlived its row (the patch moved on while the menu was open) does nothing.
     editor->getSession().undo();
     const synth_patch_t before = *editor->currentPatch();
-    editor->performBankMenuChoice(4, 3);
+    editor->getDialogs().performBankMenuChoice(4, VREBankMenuItem::reset);
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
     // Dismissing does nothing either.
     rightClickRow(5, 0);
@@ -783,7 +783,7 @@ TEST_F(EditorPatchViewTest, ATypeChosenOnTheTabReachesTheDeviceAndRebuildsTheMod
         {
             ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
                 for (const auto& entry : MenuEntries(menu))
-                    if (entry.id == (VREMenuIdOrdinal | chosen)) {
+                    if (entry.id != 0 && entry.title == record.name) {
                         picked = entry.title;
                         return entry.id;
                     }

@@ -65,9 +65,10 @@ protected:
     void SetUp() override {
         VREMessageBoxHandler handler;
         handler.warning = [this](const juce::String& t, const juce::String& m) { warnings.push_back({t, m}); };
-        handler.question = [this](const juce::String& t, const juce::String& m) {
+        // Answered at once with questionAnswer.
+        handler.question = [this](const juce::String& t, const juce::String& m, VREYesNoAnswer answer) {
             questions.push_back({t, m});
-            return questionAnswer;
+            answer(questionAnswer);
         };
         VRESetMessageBoxHandler(handler);
         useSimulator();

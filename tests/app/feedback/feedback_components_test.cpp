@@ -153,16 +153,17 @@ TEST_F(FeedbackComponents, ScopeTitlesMenuTraceAndResize) {
     }
     EXPECT_TRUE(sawFollow);
     // A click opens it; the choice is acted on.
-    int answer = 256 + 7;
+    std::string answer = "Pitch-bend";
     int shown = 0;
-    const auto previous = VREPopupMenuSetPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
-        ++shown;
-        return answer;
-    });
+    const auto previous = VREPopupMenuSetPresenter(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&, VREPopupMenuAnswer done) {
+            ++shown;
+            done(MenuIdOfTitle(menu, answer));
+        });
     scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(scope.getTitle(), "Pitch-bend");
     EXPECT_TRUE(scope.getState().bipolar());
-    answer = 256;
+    answer = "Last focused modulator";
     scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(scope.getState().value_source(), 14);
     EXPECT_TRUE(scope.getState().follows_focus());
