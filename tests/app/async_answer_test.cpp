@@ -21,7 +21,7 @@
 #include "tests/app/link_test_support.h"
 #include "tests/app/widgets/fake_editor.h"
 
-#include "files/file_flows.h"
+#include "session/file_flows.h"
 #include "model/readwrite.h"
 #include "views/menus/menu_show.h"
 
