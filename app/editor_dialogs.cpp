@@ -65,8 +65,8 @@ void VREEditorDialogs::showValueSourceMenu(int source) {
     VREPopupMenuAddValueSourceItems(menu, editor, source, session.patchRecord().param);
     if (menu.getNumItems() == 0) return;
     juce::WeakReference<VREEditorDialogs> self(this);
-    const Asked a = asked();
-    VREPopupMenuShow(std::move(menu), {}, [self, a] { return self != nullptr && self->stillOn(a); });
+    const VREAskedPatch a = VREAskedPatch::current(session);
+    VREPopupMenuShow(std::move(menu), {}, [self, a] { return self != nullptr && a.stillLoaded(self->session); });
 }
 
 void VREEditorDialogs::copyCurrentPatch() {
@@ -87,12 +87,12 @@ bool VREEditorDialogs::pasteToCurrentPatch() {
 
 void VREEditorDialogs::renameCurrentPatch() {
     if (!session.isReady()) return;
-    const Asked a = asked();
+    const VREAskedPatch a = VREAskedPatch::current(session);
     const juce::String current = VREPatchNameText(session.bankMetadataForPatch(a.number).name);
     juce::WeakReference<VREEditorDialogs> self(this);
     VREAskPatchName(a.number, current, [self, a](const juce::String& name) {
         // The name belongs to the patch it was asked for.
-        if (self == nullptr || !self->stillOn(a)) return;
+        if (self == nullptr || !a.stillLoaded(self->session)) return;
         self->session.renameCurrentPatch(name.toRawUTF8());
     });
 }
@@ -102,11 +102,11 @@ void VREEditorDialogs::selectPatch(int index) {
     // Not confirmed yet, the core keeps the patch and the list shows it again.
     session.bankSelectPatch(index);
     if (!asks || session.currentPatchNumber() == index || index < 0 || index >= int(synth_patch_bank_size)) return;
-    const Asked a = asked();
+    const VREAskedPatch a = VREAskedPatch::current(session);
     juce::WeakReference<VREEditorDialogs> self(this);
     VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?",
                 [self, a, index](bool yes) {
-                    if (self == nullptr || !yes || !self->stillOn(a)) return;
+                    if (self == nullptr || !yes || !a.stillLoaded(self->session)) return;
                     self->discardConfirmed = true;
                     self->session.bankSelectPatch(index);
                     self->discardConfirmed = false;

@@ -42,18 +42,6 @@ public:
     bool askDiscardChanges() const { return discardConfirmed; }
 
 private:
-    // The patch a question was asked about.
-    struct Asked {
-        int number;
-        uint32_t generation;
-    };
-    Asked asked() const { return {session.currentPatchNumber(), session.patchGeneration()}; }
-    // Still ready, on the same patch, not replaced since.
-    bool stillOn(const Asked& a) const {
-        return session.isReady() && session.currentPatchNumber() == a.number &&
-               session.patchGeneration() == a.generation;
-    }
-
     juce::Component& screen;
     VREEditor& editor;
     VRESession& session;

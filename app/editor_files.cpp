@@ -71,14 +71,14 @@ VREEditorFiles::~VREEditorFiles() { hideProgressWindow(); }
 
 void VREEditorFiles::importToCurrentPatch() {
     if (!session.isReady()) return;
-    const Target target = currentTarget();
+    const VREAskedPatch target = VREAskedPatch::current(session);
     juce::WeakReference<VREEditorFiles> self(this);
     VREChooseFile({"Import patch", "*.velorin-patch;*.velorin-patch.syx;*.syx", {}, false},
                   [self, target](const juce::File& file) {
                       if (self == nullptr || file == juce::File()) return;
                       // The file goes into the patch it was chosen for, or nowhere: the device
                       // may have changed patch (and the editor its slot) while the chooser was open.
-                      if (!self->isCurrent(target)) {
+                      if (!target.stillLoaded(self->session)) {
                           VREShowWarningBox("Import failed", VREMessageImportTargetLeft);
                           return;
                       }

@@ -13,6 +13,21 @@
 #include <memory>
 #include <vector>
 
+// The patch a question was asked about, for its answer to check: the slot and the core's count
+// of replaced patches.
+struct VREAskedPatch {
+    int number;
+    uint32_t generation;
+
+    static VREAskedPatch current(const VRESession& session) {
+        return {session.currentPatchNumber(), session.patchGeneration()};
+    }
+    // Still ready, on the same slot, and not replaced since.
+    bool stillLoaded(const VRESession& session) const {
+        return session.isReady() && session.currentPatchNumber() == number && session.patchGeneration() == generation;
+    }
+};
+
 // Every file chooser goes through here, so that tests can answer them: with a handler
 // installed nothing is shown.
 struct VREFileChooserRequest {
@@ -87,16 +102,6 @@ public:
     VREEditorProgressWindow& getProgressWindow() { return progressWindow; }
 
 private:
-    // The patch a chooser was opened for: its slot and the core's count of replaced patches.
-    struct Target {
-        int number;
-        uint32_t generation;
-    };
-    Target currentTarget() const { return {session.currentPatchNumber(), session.patchGeneration()}; }
-    bool isCurrent(const Target& t) const {
-        return session.isReady() && session.currentPatchNumber() == t.number &&
-               session.patchGeneration() == t.generation;
-    }
     void showProgressWindow(const juce::String& title, const juce::String& message);
     void hideProgressWindow();
     // Asks for a file and writes the unsaved export there, until it is written or the user

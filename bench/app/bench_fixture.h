@@ -7,6 +7,7 @@
 #include "app/ports.h"
 #include "app/settings.h"
 #include "app/shared.h"
+#include "tests/app/message_loop.h"
 
 // A VREEditor that holds a patch and ignores every request.
 class VREBenchEditor : public VREEditor {
@@ -57,4 +58,4 @@ public:
 };
 
 // Runs the message loop for ms milliseconds.
-inline void VREBenchPump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+inline void VREBenchPump(int ms) { VRERunMessageLoopFor(ms); }

@@ -12,6 +12,7 @@
 
 #include "model/patch_text.h"
 #include "model/readwrite.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ bool haveDisplay() {
 #define REQUIRE_DISPLAY() \
     if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
 
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void pump(int ms) { VRERunMessageLoopFor(ms); }
 
 bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);

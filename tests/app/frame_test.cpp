@@ -19,6 +19,7 @@
 #include "views/widgets/selector.h"
 #include "views/widgets/text_button.h"
 #include "views/widgets/widget_logic.h"
+#include "tests/app/message_loop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -279,7 +280,7 @@ TEST(StatusBar, HelpRepaintsAreThrottledAndHideClears) {
     bar.hideHelp();
     EXPECT_TRUE(bar.getHelpTitle().isEmpty());
     EXPECT_TRUE(bar.getHelpText().isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(VREStatusBarComponent::repaintDelayMs + 60);
+    VRERunMessageLoopFor(VREStatusBarComponent::repaintDelayMs + 60);
     EXPECT_FALSE(bar.isRepaintPending());
 }
 

@@ -6,6 +6,7 @@
 #include "app/ports.h"
 #include "app/settings.h"
 #include "app/shared.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
         pump(20);
     }
 
-    static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    static void pump(int ms) { VRERunMessageLoopFor(ms); }
 
     // Runs the message loop until cond holds or timeoutMs pass; returns cond.
     static bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -10,10 +10,6 @@
 namespace {
 juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 
-constexpr int menuCopy = 1;
-constexpr int menuPaste = 2;
-constexpr int menuReset = 3;
-
 bool isMappings(synth_metapatch_module_coords_t c) { return c.section == synth_metapatch_section_id_mappings; }
 
 // The module list entry of an instance (its name such as "OSC1" or "Mapping 5").
