@@ -141,17 +141,10 @@ TEST_F(FeedbackComponents, ScopeTitlesMenuTraceAndResize) {
     EXPECT_EQ(scope.getState().size(), 0u) << "another width clears the trace";
 
     // The menu: value 0 follows the focus, the others fix the source.
-    juce::PopupMenu menu = scope.makeMenu();
-    bool sawFollow = false;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
-        const auto& item = it.getItem();
-        if (item.itemID == 256) {
-            sawFollow = true;
-            EXPECT_EQ(item.text, "Last focused modulator");
-            EXPECT_TRUE(item.isTicked);
-        }
-    }
-    EXPECT_TRUE(sawFollow);
+    const auto entries = MenuEntries(scope.makeMenu());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].title, "Last focused modulator");
+    EXPECT_TRUE(entries[0].ticked);
     // A click opens it; the choice is acted on.
     std::string answer = "Pitch-bend";
     int shown = 0;
