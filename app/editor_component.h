@@ -44,6 +44,7 @@ public:
     // VREEditor: what the views read and edit, through the core.
     synth_patch_t* currentPatch() override { return host.session().currentPatch(); }
     int currentPatchNumber() const override { return host.session().currentPatchNumber(); }
+    uint32_t patchGeneration() const override { return host.session().patchGeneration(); }
     void focusOnModule(synth_metapatch_module_coords_t coords) override { host.session().focusOnModule(coords); }
     void showHelp(const juce::String& title, const juce::String& text) override { statusBar.showHelp(title, text); }
     void hideHelp() override { statusBar.hideHelp(); }
@@ -62,7 +63,8 @@ public:
     synth_patch_metadata_t& bankMetadataForPatch(int index) override {
         return host.session().bankMetadataForPatch(index);
     }
-    void bankSelectPatch(int index) override { host.session().bankSelectPatch(index); }
+    // Asks first, when the device wants leaving an edited patch confirmed (editor_dialogs.h).
+    void bankSelectPatch(int index) override { dialogs.selectPatch(index); }
     int bankCurrentPatchNumber() const override { return host.session().currentPatchNumber(); }
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         dialogs.showBankMenu(index, bankList);

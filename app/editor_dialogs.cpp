@@ -6,58 +6,68 @@
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 
-namespace {
-// The bank list's context menu.
-enum BankMenuItem : int {
-    bankMenuRename = 1,
-    bankMenuSave = 2,
-    bankMenuReset = 3,
-    bankMenuImport = 4,
-    bankMenuExport = 5,
-};
-} // namespace
-
 VREEditorDialogs::VREEditorDialogs(juce::Component& sc, VREEditor& e, VRESession& s, VREEditorFiles& f)
     : screen(sc), editor(e), session(s), files(f) {}
 
+// What each answer does when the world it was asked in has moved on (the table test of
+// these cases lives with the editor's tests):
+// - bank row menu: acts on the row's patch once it is loaded and ready; a row left meanwhile
+//   drops the choice.
+// - input meter menu: the patch it was built from, or nothing (its destinations and mapping
+//   slots were those of that patch).
+// - rename prompt: renames the patch it was asked for, or nothing.
+// - "Discard changes?": leaves the edited patch it was asked about, or nothing once that patch
+//   is gone.
+
 void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
+    juce::WeakReference<VREEditorDialogs> self(this);
+    // The menu comes up while the row's patch may still be on its way: a choice acts on that
+    // patch once it is loaded, and on nothing after the editor has left the row.
+    auto item = [self, row](VREBankMenuItem choice) {
+        return [self, row, choice] {
+            if (self != nullptr) self->performBankMenuChoice(row, choice);
+        };
+    };
     juce::PopupMenu menu;
-    menu.addItem(bankMenuRename, "Rename...");
-    menu.addItem(bankMenuSave, "Save");
+    menu.addItem("Rename...", item(VREBankMenuItem::rename));
+    menu.addItem("Save", item(VREBankMenuItem::save));
     menu.addSeparator();
-    menu.addItem(bankMenuReset, "Reset");
-    menu.addItem(bankMenuImport, "Import...");
-    menu.addItem(bankMenuExport, "Export...");
-    const int choice = VREPopupMenuShow(menu, juce::PopupMenu::Options().withTargetComponent(&anchor));
-    performBankMenuChoice(row, choice);
+    menu.addItem("Reset", item(VREBankMenuItem::reset));
+    menu.addItem("Import...", item(VREBankMenuItem::importPatch));
+    menu.addItem("Export...", item(VREBankMenuItem::exportPatch));
+    VREPopupMenuShow(std::move(menu), juce::PopupMenu::Options().withTargetComponent(&anchor));
 }
 
-void VREEditorDialogs::performBankMenuChoice(int row, int choice) {
-    // The menu is shown while the patch of the row may still be on its way, and the modal
-    // loop lets the link go on: act only on a loaded patch that is still the row's.
+void VREEditorDialogs::performBankMenuChoice(int row, VREBankMenuItem choice) {
     if (!session.isReady() || row != session.currentPatchNumber()) return;
     switch (choice) {
-        case bankMenuRename:
+        case VREBankMenuItem::rename:
             renameCurrentPatch();
             break;
-        case bankMenuSave:
+        case VREBankMenuItem::save:
             session.save();
             break;
-        case bankMenuReset:
+        case VREBankMenuItem::reset:
             session.resetCurrentPatch();
             break;
-        case bankMenuImport:
+        case VREBankMenuItem::importPatch:
             files.importToCurrentPatch();
             break;
-        case bankMenuExport:
+        case VREBankMenuItem::exportPatch:
             files.exportCurrentPatch();
-            break;
-        default:
             break;
     }
 }
 
-void VREEditorDialogs::showValueSourceMenu(int source) { VREShowValueSourceMenu(editor, source); }
+void VREEditorDialogs::showValueSourceMenu(int source) {
+    if (!session.isReady()) return;
+    juce::PopupMenu menu;
+    VREPopupMenuAddValueSourceItems(menu, editor, source, session.patchRecord().param);
+    if (menu.getNumItems() == 0) return;
+    juce::WeakReference<VREEditorDialogs> self(this);
+    const VREAskedPatch a = VREAskedPatch::current(session);
+    VREPopupMenuShow(std::move(menu), {}, [self, a] { return self != nullptr && a.stillLoaded(self->session); });
+}
 
 void VREEditorDialogs::copyCurrentPatch() {
     if (!session.isReady()) return;
@@ -75,17 +85,30 @@ bool VREEditorDialogs::pasteToCurrentPatch() {
     return session.pasteToCurrentPatch(pasted);
 }
 
-bool VREEditorDialogs::renameCurrentPatch() {
-    if (!session.isReady()) return false;
-    const int number = session.currentPatchNumber();
-    const juce::String current = VREPatchNameText(session.bankMetadataForPatch(number).name);
-    juce::String name;
-    if (!VREAskPatchName(number, current, name)) return false;
-    // The prompt is modal but the link runs on: the name belongs to the patch it was asked for.
-    if (!session.isReady() || session.currentPatchNumber() != number) return false;
-    return session.renameCurrentPatch(name.toRawUTF8());
+void VREEditorDialogs::renameCurrentPatch() {
+    if (!session.isReady()) return;
+    const VREAskedPatch a = VREAskedPatch::current(session);
+    const juce::String current = VREPatchNameText(session.bankMetadataForPatch(a.number).name);
+    juce::WeakReference<VREEditorDialogs> self(this);
+    VREAskPatchName(a.number, current, [self, a](const juce::String& name) {
+        // The name belongs to the patch it was asked for.
+        if (self == nullptr || !a.stillLoaded(self->session)) return;
+        self->session.renameCurrentPatch(name.toRawUTF8());
+    });
 }
 
-bool VREEditorDialogs::askDiscardChanges() {
-    return VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?");
+void VREEditorDialogs::selectPatch(int index) {
+    const bool asks = session.isReady() && session.isModified() && session.isConfirmDiscard();
+    // Not confirmed yet, the core keeps the patch and the list shows it again.
+    session.bankSelectPatch(index);
+    if (!asks || session.currentPatchNumber() == index || index < 0 || index >= int(synth_patch_bank_size)) return;
+    const VREAskedPatch a = VREAskedPatch::current(session);
+    juce::WeakReference<VREEditorDialogs> self(this);
+    VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?",
+                [self, a, index](bool yes) {
+                    if (self == nullptr || !yes || !a.stillLoaded(self->session)) return;
+                    self->discardConfirmed = true;
+                    self->session.bankSelectPatch(index);
+                    self->discardConfirmed = false;
+                });
 }

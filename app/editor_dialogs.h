@@ -1,23 +1,28 @@
 #pragma once
 // The questions the editor screen puts to the user about the patch it shows: the bank row's
-// context menu, the rename prompt, the input meters' menu and the patch on the clipboard.
+// context menu, the rename prompt, the "Discard changes?" question before another patch is
+// selected, the input meters' menu and the patch on the clipboard. None of them waits: each
+// answer comes later and checks first that the patch it was asked about is still the one
+// loaded (the link goes on meanwhile: the device may change patch, save, or go away).
 #include "app/editor_files.h"
 #include "session/session.h"
 #include "views/editor_interface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The bank list's context menu.
+enum class VREBankMenuItem { rename, save, reset, importPatch, exportPatch };
+
 class VREEditorDialogs {
 public:
-    // screen: where the menus open and the alert sound plays; editor: what the input meters'
-    // menu edits.
+    // screen: where the alert sound plays; editor: what the input meters' menu edits.
     VREEditorDialogs(juce::Component& screen, VREEditor& editor, VRESession& session, VREEditorFiles& files);
 
     // The bank list's context menu of row, opened at anchor.
     void showBankMenu(int row, juce::Component& anchor);
     // What a choice of the bank list's menu does; a choice made while the editor is busy,
     // or after the current patch moved on from the row, does nothing.
-    void performBankMenuChoice(int row, int choice);
+    void performBankMenuChoice(int row, VREBankMenuItem choice);
 
     // The menu of an input meter: add a mapping from its source, or go to one that uses it.
     void showValueSourceMenu(int source);
@@ -27,15 +32,21 @@ public:
     // The clipboard's text as the current patch; anything but a whole patch record plays the
     // alert sound and changes nothing. True when the patch was replaced.
     bool pasteToCurrentPatch();
-    // Asks for the new name; true when the patch was renamed.
-    bool renameCurrentPatch();
+    // Asks for the new name; the answer renames the patch it was asked for, if still loaded.
+    void renameCurrentPatch();
 
-    // "Discard changes?" before the editor leaves a modified patch; true to leave it.
-    bool askDiscardChanges();
+    // Selects patch index, asking first whether to discard the changes when the device wants
+    // that confirmed.
+    void selectPatch(int index);
+    // The core's question: yes only while a selection the user has confirmed is being made.
+    bool askDiscardChanges() const { return discardConfirmed; }
 
 private:
     juce::Component& screen;
     VREEditor& editor;
     VRESession& session;
     VREEditorFiles& files;
+    bool discardConfirmed = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorDialogs)
 };

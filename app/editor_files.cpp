@@ -21,19 +21,31 @@ std::tm localTimeNow() {
 
 const char* const bankPatterns = "*.velorin-bank";
 
+const char* const VREMessageImportTargetLeft =
+    "The Velorin changed patch while the file was being chosen: nothing was imported.";
+const char* const VREMessageBankBusy = "The Velorin was busy or no longer connected: the bank was not changed.";
+
 } // namespace
 
 void VRESetFileChooserHandler(VREFileChooserHandler handler) { chooserHandler() = std::move(handler); }
 
-juce::File VREChooseFile(const VREFileChooserRequest& request) {
-    if (chooserHandler()) return chooserHandler()(request);
-    juce::FileChooser chooser(request.title, request.initial, request.patterns, true);
-    if (request.save) {
-        if (!chooser.browseForFileToSave(true)) return {};
-    } else if (!chooser.browseForFileToOpen()) {
-        return {};
+void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen) {
+    if (chooserHandler()) {
+        chooserHandler()(request, std::move(chosen));
+        return;
     }
-    return chooser.getResult();
+    auto chooser = std::make_shared<juce::FileChooser>(request.title, request.initial, request.patterns, true);
+    const int flags =
+        juce::FileBrowserComponent::canSelectFiles |
+        (request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                      : juce::FileBrowserComponent::openMode);
+    juce::FileChooser& shown = *chooser;
+    shown.launchAsync(flags, [chooser, chosen = std::move(chosen)](const juce::FileChooser& answered) mutable {
+        const juce::File file = answered.getResult();
+        // The chooser is still finishing this call: it goes once the call has returned.
+        juce::MessageManager::callAsync([finished = std::move(chooser)] {});
+        if (chosen) chosen(file);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -58,8 +70,20 @@ VREEditorFiles::VREEditorFiles(juce::Component& e, VRESession& s) : editor(e), s
 VREEditorFiles::~VREEditorFiles() { hideProgressWindow(); }
 
 void VREEditorFiles::importToCurrentPatch() {
-    const juce::File file = VREChooseFile({"Import patch", "*.velorin-patch;*.velorin-patch.syx;*.syx", {}, false});
-    if (file != juce::File()) importPatchFromFilename(file.getFullPathName());
+    if (!session.isReady()) return;
+    const VREAskedPatch target = VREAskedPatch::current(session);
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREChooseFile({"Import patch", "*.velorin-patch;*.velorin-patch.syx;*.syx", {}, false},
+                  [self, target](const juce::File& file) {
+                      if (self == nullptr || file == juce::File()) return;
+                      // The file goes into the patch it was chosen for, or nowhere: the device
+                      // may have changed patch (and the editor its slot) while the chooser was open.
+                      if (!target.stillLoaded(self->session)) {
+                          VREShowWarningBox("Import failed", VREMessageImportTargetLeft);
+                          return;
+                      }
+                      self->importPatchFromFilename(file.getFullPathName());
+                  });
 }
 
 bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
@@ -78,14 +102,19 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
 }
 
 void VREEditorFiles::exportCurrentPatch() {
-    const synth_patch_metadata_t& entry = session.bankMetadataForPatch(session.currentPatchNumber());
-    const std::string name = VREDefaultPatchFileName(entry.name, session.currentPatchNumber(), localTimeNow(), false);
+    const int number = session.currentPatchNumber();
+    const synth_patch_metadata_t& entry = session.bankMetadataForPatch(number);
+    const std::string name = VREDefaultPatchFileName(entry.name, number, localTimeNow(), false);
     const juce::File initial = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
                                    .getChildFile(juce::String::fromUTF8(name.c_str()));
-    const juce::File file = VREChooseFile({"Export patch", "*.velorin-patch", initial, true});
-    if (file == juce::File()) return;
-    if (!VREWritePatchFile(file.getFullPathName().toRawUTF8(), session.patchRecord()))
-        VREShowWarningBox("Export failed", VREMessageUnwritable);
+    // The patch as the user asked for it: the device may replace it while the chooser is open,
+    // and the file is named after this one.
+    const synth_patch_t patch = session.patchRecord();
+    VREChooseFile({"Export patch", "*.velorin-patch", initial, true}, [patch](const juce::File& file) {
+        if (file == juce::File()) return;
+        if (!VREWritePatchFile(file.getFullPathName().toRawUTF8(), patch))
+            VREShowWarningBox("Export failed", VREMessageUnwritable);
+    });
 }
 
 juce::String VREEditorFiles::bankExportCurrentPatchToTemporaryFile() {
@@ -99,13 +128,15 @@ juce::String VREEditorFiles::bankExportCurrentPatchToTemporaryFile() {
 }
 
 void VREEditorFiles::importBank() {
-    const juce::File file = VREChooseFile({"Import bank", bankPatterns, {}, false});
-    if (file != juce::File()) importBankFromFilename(file.getFullPathName());
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREChooseFile({"Import bank", bankPatterns, {}, false}, [self](const juce::File& file) {
+        if (self != nullptr && file != juce::File()) self->importBankFromFilename(file.getFullPathName());
+    });
 }
 
 bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
-    std::vector<synth_patch_t> bank(synth_patch_bank_size);
-    switch (VREReadBankFile(path.toRawUTF8(), bank.data())) {
+    auto bank = std::make_shared<std::vector<synth_patch_t>>(synth_patch_bank_size);
+    switch (VREReadBankFile(path.toRawUTF8(), bank->data())) {
         case VREFileReadResult::unreadable:
             VREShowWarningBox("Import failed", VREMessageUnreadable);
             return false;
@@ -116,29 +147,52 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
             break;
     }
     // Every patch on the device is replaced: as for a reset, the user says so first.
-    if (!VREAskYesNo("Import bank", "Replace the whole bank on the Velorin?")) return false;
-    resetting = false;
-    if (!session.importBank(bank.data(), false)) return false;
-    showProgressWindow("Importing bank...", " ");
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREAskYesNo("Import bank", "Replace the whole bank on the Velorin?", [self, bank](bool yes) {
+        if (self == nullptr || !yes) return;
+        // The whole bank is replaced, so only a link that can take it now matters.
+        if (!self->session.isReady()) {
+            VREShowWarningBox("Import failed", VREMessageBankBusy);
+            return;
+        }
+        self->resetting = false;
+        if (self->session.importBank(bank->data(), false)) self->showProgressWindow("Importing bank...", " ");
+    });
     return true;
 }
 
 void VREEditorFiles::exportBank() {
-    if (hasUnsavedExport() &&
-        VREAskYesNo("Export bank", "The last exported bank has not been saved. Save it instead of exporting again?")) {
-        saveExport();
+    juce::WeakReference<VREEditorFiles> self(this);
+    auto start = [self] {
+        if (self == nullptr || !self->session.exportBank()) return;
+        self->resetting = false;
+        self->showProgressWindow("Exporting bank...", "  ");
+    };
+    if (!hasUnsavedExport()) {
+        start();
         return;
     }
-    if (!session.exportBank()) return;
-    resetting = false;
-    showProgressWindow("Exporting bank...", "  ");
+    VREAskYesNo("Export bank", "The last exported bank has not been saved. Save it instead of exporting again?",
+                [self, start](bool yes) {
+                    if (self == nullptr) return;
+                    if (yes)
+                        self->saveExport();
+                    else
+                        start();
+                });
 }
 
 void VREEditorFiles::resetBank() {
-    if (!VREAskYesNo("Reset bank", "Are you sure?")) return;
-    resetting = true;
-    if (!session.resetBank()) return;
-    showProgressWindow("Resetting bank...", " ");
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREAskYesNo("Reset bank", "Are you sure?", [self](bool yes) {
+        if (self == nullptr || !yes) return;
+        if (!self->session.isReady()) {
+            VREShowWarningBox("Reset failed", VREMessageBankBusy);
+            return;
+        }
+        self->resetting = true;
+        if (self->session.resetBank()) self->showProgressWindow("Resetting bank...", " ");
+    });
 }
 
 void VREEditorFiles::showProgressWindow(const juce::String& title, const juce::String& message) {
@@ -186,17 +240,24 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
 }
 
 void VREEditorFiles::saveExport() {
-    while (hasUnsavedExport()) {
-        const juce::File file = VREChooseFile({"Export bank", bankPatterns, {}, true});
+    // One chooser at a time: a second Export Bank answered while one is open adds nothing.
+    if (!hasUnsavedExport() || savingExport) return;
+    savingExport = true;
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREChooseFile({"Export bank", bankPatterns, {}, true}, [self](const juce::File& file) {
+        if (self == nullptr) return;
+        self->savingExport = false;
         // Kept: the next Export Bank offers it again.
-        if (file == juce::File()) return;
-        if (VREWriteBankFile(file.getFullPathName().toRawUTF8(), unsavedExport.data())) {
-            unsavedExport.clear();
+        if (file == juce::File() || !self->hasUnsavedExport()) return;
+        if (VREWriteBankFile(file.getFullPathName().toRawUTF8(), self->unsavedExport.data())) {
+            self->unsavedExport.clear();
             return;
         }
         VREShowWarningBox("Export failed", VREMessageUnwritable);
-        if (!VREAskYesNo("Export bank", "Save the exported bank in another file?")) return;
-    }
+        VREAskYesNo("Export bank", "Save the exported bank in another file?", [self](bool again) {
+            if (self != nullptr && again) self->saveExport();
+        });
+    });
 }
 
 bool VREEditorFiles::isInterestedInFileDrag(const juce::StringArray& files) const {

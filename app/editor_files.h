@@ -13,6 +13,21 @@
 #include <memory>
 #include <vector>
 
+// The patch a question was asked about, for its answer to check: the slot and the core's count
+// of replaced patches.
+struct VREAskedPatch {
+    int number;
+    uint32_t generation;
+
+    static VREAskedPatch current(const VRESession& session) {
+        return {session.currentPatchNumber(), session.patchGeneration()};
+    }
+    // Still ready, on the same slot, and not replaced since.
+    bool stillLoaded(const VRESession& session) const {
+        return session.isReady() && session.currentPatchNumber() == number && session.patchGeneration() == generation;
+    }
+};
+
 // Every file chooser goes through here, so that tests can answer them: with a handler
 // installed nothing is shown.
 struct VREFileChooserRequest {
@@ -21,10 +36,13 @@ struct VREFileChooserRequest {
     juce::File initial;
     bool save = false;
 };
-using VREFileChooserHandler = std::function<juce::File(const VREFileChooserRequest&)>;
+// Called with the chosen file, or a default File when the chooser was cancelled.
+using VREFileChosen = std::function<void(const juce::File&)>;
+// Answers through chosen, now or later (or never: the chooser was abandoned).
+using VREFileChooserHandler = std::function<void(const VREFileChooserRequest&, VREFileChosen chosen)>;
 void VRESetFileChooserHandler(VREFileChooserHandler handler);
-// The chosen file, or a default File when the chooser was cancelled.
-juce::File VREChooseFile(const VREFileChooserRequest& request);
+// Opens the chooser and returns at once; chosen holds the answer.
+void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen);
 
 // Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
 class VREEditorProgressWindow : public juce::AlertWindow {
@@ -61,7 +79,8 @@ public:
     juce::String bankExportCurrentPatchToTemporaryFile();
 
     void importBank();
-    // Asks first: an import replaces every patch on the device.
+    // Asks first: an import replaces every patch on the device. False when the file could not
+    // be read as a bank (with a warning); true when the question was put.
     bool importBankFromFilename(const juce::String& path);
     void exportBank();
     void resetBank();
@@ -95,4 +114,8 @@ private:
     std::vector<synth_patch_t> unsavedExport;
     bool bankDrag = false;
     bool resetting = false;
+    // The chooser for an exported bank is open.
+    bool savingExport = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorFiles)
 };

@@ -19,15 +19,27 @@ void VREShowWarningBox(const juce::String& title, const juce::String& message) {
         handler().warning(title, message);
         return;
     }
-    juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
+    juce::NativeMessageBox::showAsync(juce::MessageBoxOptions()
+                                          .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle(title)
+                                          .withMessage(message)
+                                          .withButton("OK"),
+                                      nullptr);
 }
 
-bool VREAskYesNo(const juce::String& title, const juce::String& message) {
-    if (handler().question) return handler().question(title, message);
-    juce::AlertWindow window(title, message, juce::MessageBoxIconType::QuestionIcon);
-    window.addButton("Yes", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window.addButton("No", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    return window.runModalLoop() == 1;
+void VREAskYesNo(const juce::String& title, const juce::String& message, VREYesNoAnswer answered) {
+    if (handler().question) {
+        handler().question(title, message, std::move(answered));
+        return;
+    }
+    auto* window = new juce::AlertWindow(title, message, juce::MessageBoxIconType::QuestionIcon);
+    window->addButton("Yes", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("No", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    // Deleted by the framework once answered.
+    window->enterModalState(true, juce::ModalCallbackFunction::create([answered = std::move(answered)](int result) {
+                                if (answered) answered(result == 1);
+                            }),
+                            true);
 }
 
 std::unique_ptr<juce::AlertWindow> VREMakeRenameWindow(int patchNumber, const juce::String& current) {
@@ -41,18 +53,24 @@ std::unique_ptr<juce::AlertWindow> VREMakeRenameWindow(int patchNumber, const ju
     return window;
 }
 
-bool VREAskPatchName(int patchNumber, const juce::String& current, juce::String& name) {
-    if (handler().patchName) return handler().patchName(patchNumber, current, name);
-    auto window = VREMakeRenameWindow(patchNumber, current);
+void VREAskPatchName(int patchNumber, const juce::String& current, VREPatchNameAnswer renamed) {
+    if (handler().patchName) {
+        handler().patchName(patchNumber, current, std::move(renamed));
+        return;
+    }
+    juce::AlertWindow* window = VREMakeRenameWindow(patchNumber, current).release();
+    juce::Component::SafePointer<juce::AlertWindow> safe(window);
     // Shown first, so that the field can take the keys at once: typing replaces the old name.
-    window->enterModalState(true);
+    // The framework deletes the window after the callback.
+    window->enterModalState(true, juce::ModalCallbackFunction::create([safe, renamed = std::move(renamed)](int result) {
+                                if (result != 1 || safe == nullptr || !renamed) return;
+                                renamed(safe->getTextEditorContents("name"));
+                            }),
+                            true);
     if (auto* field = window->getTextEditor("name")) {
         field->grabKeyboardFocus();
         field->selectAll();
     }
-    if (window->runModalLoop() != 1) return false;
-    name = window->getTextEditorContents("name");
-    return true;
 }
 
 void VREPlayAlertSound(juce::Component& where) {

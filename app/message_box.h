@@ -1,6 +1,8 @@
 #pragma once
 // Every message box, prompt and alert sound the screens use goes through here, so that tests
 // can answer them instead of a person: with a handler installed nothing is shown or played.
+// None of them holds the caller: each returns at once and the answer comes through a callback,
+// later, while the link goes on. Whoever acts on an answer checks first that it still applies.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,14 +14,18 @@ extern const char VREPatchAllowedCharacters[];
 // characters within 16 bytes).
 inline constexpr int VREPatchNameMaxCharacters = 16;
 
+// Called with true for "Yes", false for "No".
+using VREYesNoAnswer = std::function<void(bool yes)>;
+// Called with the field's text when the user chose "Rename"; never called for "Cancel".
+using VREPatchNameAnswer = std::function<void(const juce::String& name)>;
+
 struct VREMessageBoxHandler {
     // A warning with an OK button.
     std::function<void(const juce::String& title, const juce::String& message)> warning;
-    // A Yes/No question; true for Yes.
-    std::function<bool(const juce::String& title, const juce::String& message)> question;
-    // The rename prompt of patch patchNumber (from 0) showing current; true for "Rename",
-    // with the text of the field in name.
-    std::function<bool(int patchNumber, const juce::String& current, juce::String& name)> patchName;
+    // A Yes/No question, answered through answer now or later (or never: dismissed unanswered).
+    std::function<void(const juce::String& title, const juce::String& message, VREYesNoAnswer answer)> question;
+    // The rename prompt of patch patchNumber (from 0) showing current; "Rename" calls rename.
+    std::function<void(int patchNumber, const juce::String& current, VREPatchNameAnswer rename)> patchName;
     // The alert sound.
     std::function<void()> alertSound;
 };
@@ -27,19 +33,19 @@ struct VREMessageBoxHandler {
 // Installs a handler (tests); an empty handler restores the real boxes.
 void VRESetMessageBoxHandler(VREMessageBoxHandler handler);
 
-// Blocking native warning box (title, message, OK).
+// A native warning box (title, message, OK); returns at once.
 void VREShowWarningBox(const juce::String& title, const juce::String& message);
 
-// Modal question with "Yes" (Return) and "No" (Escape).
-bool VREAskYesNo(const juce::String& title, const juce::String& message);
+// A question with "Yes" (Return) and "No" (Escape); answered holds the answer.
+void VREAskYesNo(const juce::String& title, const juce::String& message, VREYesNoAnswer answered);
 
 // The rename prompt as a window, not yet shown: "Rename patch N" (N from 1), a field "name"
 // that takes at most 16 characters from VREPatchAllowedCharacters, "Rename" (Return, result 1)
 // and "Cancel" (Escape, result 0).
 std::unique_ptr<juce::AlertWindow> VREMakeRenameWindow(int patchNumber, const juce::String& current);
 
-// Runs the rename prompt modally; true for "Rename", with the field's text in name.
-bool VREAskPatchName(int patchNumber, const juce::String& current, juce::String& name);
+// Shows the rename prompt; "Rename" calls renamed with the field's text.
+void VREAskPatchName(int patchNumber, const juce::String& current, VREPatchNameAnswer renamed);
 
 // The look and feel's alert sound, as the component draws with it.
 void VREPlayAlertSound(juce::Component& where);

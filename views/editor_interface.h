@@ -13,6 +13,9 @@ public:
     virtual void hideHelp() = 0;
     virtual synth_patch_t* currentPatch() = 0;
     virtual int currentPatchNumber() const = 0;
+    // Changes whenever the current patch is replaced as a whole (a load, a dump, an undo...):
+    // a menu's answer compares it with the number it was opened under.
+    virtual uint32_t patchGeneration() const = 0;
     virtual void focusOnModule(synth_metapatch_module_coords_t coords) = 0;
     // Applied at once, recorded for undo (unless a gesture is being coalesced) and sent to the
     // device with the next batch.

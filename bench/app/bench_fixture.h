@@ -7,6 +7,7 @@
 #include "app/ports.h"
 #include "app/settings.h"
 #include "app/shared.h"
+#include "tests/app/message_loop.h"
 
 // A VREEditor that holds a patch and ignores every request.
 class VREBenchEditor : public VREEditor {
@@ -18,6 +19,7 @@ public:
     void hideHelp() override {}
     synth_patch_t* currentPatch() override { return &patch; }
     int currentPatchNumber() const override { return 0; }
+    uint32_t patchGeneration() const override { return 0; }
     void focusOnModule(synth_metapatch_module_coords_t) override {}
     void pushTransaction(synth_patch_transaction_t) override {}
     void setTransactionCoalescence(bool) override {}
@@ -56,4 +58,4 @@ public:
 };
 
 // Runs the message loop for ms milliseconds.
-inline void VREBenchPump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+inline void VREBenchPump(int ms) { VRERunMessageLoopFor(ms); }

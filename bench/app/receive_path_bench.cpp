@@ -7,6 +7,7 @@
 #include "link/live_frame.h"
 #include "link/remote_protocol.h"
 #include "link/snapshot.h"
+#include "tests/app/message_loop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +129,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     readyInstance.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    VRERunMessageLoopFor(20);
     return 0;
 }

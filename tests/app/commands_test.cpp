@@ -12,6 +12,7 @@
 
 #include "model/patch_text.h"
 #include "model/readwrite.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ bool haveDisplay() {
 #define REQUIRE_DISPLAY() \
     if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
 
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void pump(int ms) { VRERunMessageLoopFor(ms); }
 
 bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
@@ -64,15 +65,15 @@ protected:
     void SetUp() override {
         VRESettingsOptions().getDefaultFile().deleteFile();
         VREMessageBoxHandler handler;
-        handler.question = [this](const juce::String&, const juce::String&) {
+        handler.question = [this](const juce::String&, const juce::String&, VREYesNoAnswer answer) {
             ++questions;
-            return true;
+            answer(true);
         };
-        handler.patchName = [this](int number, const juce::String& current, juce::String& name) {
+        // Answered at once; an empty answer stands for Cancel.
+        handler.patchName = [this](int number, const juce::String& current, VREPatchNameAnswer rename) {
             prompts.push_back({number, current});
             if (duringPrompt) duringPrompt();
-            name = nameAnswer;
-            return nameAnswer.isNotEmpty();
+            if (nameAnswer.isNotEmpty()) rename(nameAnswer);
         };
         handler.alertSound = [this] { ++alerts; };
         VRESetMessageBoxHandler(handler);
@@ -557,7 +558,7 @@ TEST_F(CommandsTest, ANameAskedForOnePatchIsNeverGivenToTheNext) {
     ASSERT_TRUE(openEditor());
     const std::string first = editor().bankMetadataForPatch(0).name;
     const std::string fourth = editor().bankMetadataForPatch(3).name;
-    // The prompt is modal, but the device's messages and the user's clicks go on under it.
+    // The prompt is open while the device's messages and the user's clicks go on.
     duringPrompt = [this] {
         editor().bankSelectPatch(3);
         ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));

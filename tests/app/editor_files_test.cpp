@@ -25,9 +25,10 @@ protected:
     void SetUp() override {
         VREEditorLinkTest::SetUp();
         dir.createDirectory();
-        VRESetFileChooserHandler([this](const VREFileChooserRequest& r) {
+        // Answered at once with chosen.
+        VRESetFileChooserHandler([this](const VREFileChooserRequest& r, VREFileChosen done) {
             choosers.push_back(r);
-            return chosen;
+            done(chosen);
         });
     }
     void TearDown() override {

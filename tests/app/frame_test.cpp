@@ -19,6 +19,7 @@
 #include "views/widgets/selector.h"
 #include "views/widgets/text_button.h"
 #include "views/widgets/widget_logic.h"
+#include "tests/app/message_loop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -279,7 +280,7 @@ TEST(StatusBar, HelpRepaintsAreThrottledAndHideClears) {
     bar.hideHelp();
     EXPECT_TRUE(bar.getHelpTitle().isEmpty());
     EXPECT_TRUE(bar.getHelpText().isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(VREStatusBarComponent::repaintDelayMs + 60);
+    VRERunMessageLoopFor(VREStatusBarComponent::repaintDelayMs + 60);
     EXPECT_FALSE(bar.isRepaintPending());
 }
 
@@ -554,7 +555,7 @@ TEST_F(EditorFrameTest, ContextMenuActsOnlyOnALoadedPatch) {
     // A choice that outlived its row (the patch moved on while the menu was open) does nothing.
     editor->getHost().session().undo();
     const synth_patch_t before = *editor->currentPatch();
-    editor->getDialogs().performBankMenuChoice(4, 3);
+    editor->getDialogs().performBankMenuChoice(4, VREBankMenuItem::reset);
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
     // Dismissing does nothing either.
     rightClickRow(5, 0);
@@ -783,7 +784,7 @@ TEST_F(EditorPatchViewTest, ATypeChosenOnTheTabReachesTheDeviceAndRebuildsTheMod
         {
             ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
                 for (const auto& entry : MenuEntries(menu))
-                    if (entry.id == (VREMenuIdOrdinal | chosen)) {
+                    if (entry.id != 0 && entry.title == record.name) {
                         picked = entry.title;
                         return entry.id;
                     }

@@ -6,6 +6,7 @@
 #include "app/ports.h"
 #include "app/settings.h"
 #include "app/shared.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,10 @@ protected:
     void SetUp() override {
         VREMessageBoxHandler handler;
         handler.warning = [this](const juce::String& t, const juce::String& m) { warnings.push_back({t, m}); };
-        handler.question = [this](const juce::String& t, const juce::String& m) {
+        // Answered at once with questionAnswer.
+        handler.question = [this](const juce::String& t, const juce::String& m, VREYesNoAnswer answer) {
             questions.push_back({t, m});
-            return questionAnswer;
+            answer(questionAnswer);
         };
         VRESetMessageBoxHandler(handler);
         useSimulator();
@@ -82,7 +84,7 @@ protected:
         pump(20);
     }
 
-    static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    static void pump(int ms) { VRERunMessageLoopFor(ms); }
 
     // Runs the message loop until cond holds or timeoutMs pass; returns cond.
     static bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {

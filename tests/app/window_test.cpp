@@ -5,6 +5,7 @@
 #include "app/ports.h"
 #include "link/remote_protocol.h"
 #include "app/settings.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ bool haveDisplay() {
 
 juce::File settingsFile() { return VRESettingsOptions().getDefaultFile(); }
 
-void pumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void pumpMessages(int milliseconds) { VRERunMessageLoopFor(milliseconds); }
 
 // Writes a settings file before the application starts.
 void storeSetting(const char* key, const juce::var& value) {

@@ -76,12 +76,12 @@ juce::PopupMenu VREScopeComponent::makeMenu() {
     const synth_metapatch_type_t& type = synth_metapatch_types[synth_metapatch_type_index_value_source];
     const synth_patch_t* patch = editor.currentPatch();
     const int current = state.follows_focus() ? 0 : state.value_source();
-    return VREPopupMenuFromOrdinalType(type, current, patch != nullptr ? patch->param : nullptr, VREMenuIdOrdinal,
-                                       "Last focused modulator");
+    return VREPopupMenuFromOrdinalType(
+        type, current, patch != nullptr ? patch->param : nullptr, [this](uint8_t v) { chooseSource(v); },
+        "Last focused modulator");
 }
 
-void VREScopeComponent::menuItemChosen(int itemId) {
-    const int v = itemId - VREMenuIdOrdinal;
+void VREScopeComponent::chooseSource(int v) {
     if (v == 0)
         followFocus();
     else if (v > 0 && v < int(synth_metapatch_type_value_source_size))
@@ -91,6 +91,7 @@ void VREScopeComponent::menuItemChosen(int itemId) {
 
 void VREScopeComponent::mouseDown(const juce::MouseEvent& e) {
     if (!isEnabled() || !(e.mods.isLeftButtonDown() || e.mods.isPopupMenu())) return;
-    const int result = VREPopupMenuShow(makeMenu(), VREPopupMenuOptionsAt(*this, false));
-    if (result > 0) menuItemChosen(result);
+    // What the scope shows is its own: a choice holds whatever the patch did meanwhile.
+    juce::Component::SafePointer<VREScopeComponent> alive(this);
+    VREPopupMenuShow(makeMenu(), VREPopupMenuOptionsAt(*this, false), [alive] { return alive != nullptr; });
 }

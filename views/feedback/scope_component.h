@@ -28,10 +28,9 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override { repaint(); }
 
-    // The value-source menu (item IDs are VREMenuIdOrdinal | value; value 0 follows the
-    // focus), and what choosing an item does.
+    // The value-source menu (value 0 follows the focus), and what choosing a value does.
     juce::PopupMenu makeMenu();
-    void menuItemChosen(int itemId);
+    void chooseSource(int value);
 
 private:
     void updateTitles();

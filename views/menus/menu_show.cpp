@@ -1,16 +1,73 @@
 #include "views/menus/menu_show.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 VREPopupMenuPresenter& presenter() {
     static VREPopupMenuPresenter p;
     return p;
 }
+
+using Actions = std::vector<std::function<void()>>;
+
+// Numbers the selectable items 1, 2, ... and takes their actions out: the answer runs them,
+// after its checks, rather than the framework.
+Actions takeActions(juce::PopupMenu& menu) {
+    Actions actions;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+        auto& item = it.getItem();
+        if (item.isSeparator || item.isSectionHeader || item.subMenu != nullptr) continue;
+        actions.push_back(std::move(item.action));
+        item.action = nullptr;
+        item.itemID = int(actions.size());
+    }
+    return actions;
+}
 } // namespace
 
-int VREPopupMenuShow(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
-    if (presenter()) return presenter()(menu, options);
-    juce::PopupMenu shown(menu);
-    return shown.showMenu(options);
+void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<bool()> stillHolds,
+                      std::function<void()> closed) {
+    auto actions = std::make_shared<Actions>(takeActions(menu));
+    VREPopupMenuAnswer answer = [actions, stillHolds = std::move(stillHolds), closed = std::move(closed)](int id) {
+        if (closed) closed();
+        if (id <= 0 || size_t(id) > actions->size()) return;
+        const auto& action = (*actions)[size_t(id) - 1];
+        if (action && (!stillHolds || stillHolds())) action();
+    };
+    if (presenter()) {
+        presenter()(menu, options, std::move(answer));
+        return;
+    }
+    menu.showMenuAsync(options, std::move(answer));
+}
+
+namespace {
+const synth_metapatch_module_t* moduleTypeAt(VREEditor& editor, synth_metapatch_module_coords_t module) {
+    const synth_patch_t* patch = editor.currentPatch();
+    return patch != nullptr ? synth_metapatch_module(patch->param, module) : nullptr;
+}
+
+std::function<bool()> worldOf(VREEditor& editor, juce::Component& view, bool hasModule,
+                              synth_metapatch_module_coords_t module) {
+    juce::Component::SafePointer<juce::Component> alive(&view);
+    const uint32_t generation = editor.patchGeneration();
+    const synth_metapatch_module_t* type = hasModule ? moduleTypeAt(editor, module) : nullptr;
+    // The editor outlives its views: it is reached only while the view is.
+    return [alive, &editor, generation, hasModule, module, type] {
+        if (alive == nullptr || editor.patchGeneration() != generation) return false;
+        return !hasModule || moduleTypeAt(editor, module) == type;
+    };
+}
+} // namespace
+
+std::function<bool()> VREPopupMenuWorldOf(VREEditor& editor, juce::Component& view) {
+    return worldOf(editor, view, false, {});
+}
+
+std::function<bool()> VREPopupMenuWorldOf(VREEditor& editor, juce::Component& view,
+                                          synth_metapatch_module_coords_t module) {
+    return worldOf(editor, view, true, module);
 }
 
 VREPopupMenuPresenter VREPopupMenuSetPresenter(VREPopupMenuPresenter p) {

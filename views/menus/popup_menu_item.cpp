@@ -82,13 +82,15 @@ void VREPopupMenuItem::paint(juce::Graphics& g) {
     }
 }
 
-void VREPopupMenuAddItem(juce::PopupMenu& menu, int itemId, const juce::String& title, const juce::String& shortTitle,
-                         const juce::String& description, bool ticked, int colour,
+void VREPopupMenuAddItem(juce::PopupMenu& menu, std::function<void()> action, const juce::String& title,
+                         const juce::String& shortTitle, const juce::String& description, bool ticked, int colour,
                          std::unique_ptr<juce::PopupMenu> subMenu) {
     juce::PopupMenu::Item item;
     item.text = title;
     item.isTicked = ticked;
-    item.itemID = subMenu != nullptr ? 0 : itemId;
+    // Numbered when the menu is shown; a submenu's own item is never chosen.
+    item.itemID = subMenu != nullptr ? 0 : -1;
+    item.action = subMenu != nullptr ? nullptr : std::move(action);
     item.customComponent = new VREPopupMenuItem(title, shortTitle, description, ticked, subMenu != nullptr, colour);
     item.subMenu = std::move(subMenu);
     menu.addItem(std::move(item));

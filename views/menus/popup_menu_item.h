@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // No swatch.
 constexpr int VREPopupMenuItemNoColour = 9;
 
@@ -29,8 +31,8 @@ private:
     int colour;
 };
 
-// Adds an item drawn by VREPopupMenuItem; a submenu makes it an item that only opens it
-// (id 0: not selectable).
-void VREPopupMenuAddItem(juce::PopupMenu& menu, int itemId, const juce::String& title, const juce::String& shortTitle,
-                         const juce::String& description, bool ticked, int colour = VREPopupMenuItemNoColour,
-                         std::unique_ptr<juce::PopupMenu> subMenu = nullptr);
+// Adds an item drawn by VREPopupMenuItem that runs action when chosen; a submenu makes it an
+// item that only opens it.
+void VREPopupMenuAddItem(juce::PopupMenu& menu, std::function<void()> action, const juce::String& title,
+                         const juce::String& shortTitle, const juce::String& description, bool ticked,
+                         int colour = VREPopupMenuItemNoColour, std::unique_ptr<juce::PopupMenu> subMenu = nullptr);

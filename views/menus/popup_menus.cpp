@@ -29,7 +29,8 @@ juce::String valueSourceName(uint8_t v) {
 bool VREPopupMenuAddItemFromOrdinalValueIfAvailable(juce::PopupMenu& menu,
                                                     const synth_metapatch_type_ordinal_value_t& value,
                                                     const synth_metapatch_type_t& type, int current,
-                                                    const uint8_t* data, int idBase, const char* titleOverride) {
+                                                    const uint8_t* data, const VREMenuChooseValue& choose,
+                                                    const char* titleOverride) {
     synth_metapatch_type_ordinal_value_format_data_t f{};
     f.use_default = 1;
     f.available = 1;
@@ -45,15 +46,17 @@ bool VREPopupMenuAddItemFromOrdinalValueIfAvailable(juce::PopupMenu& menu,
                            ? int(VREColourSchemeColorForPatchColor[value.order])
                            : VREPopupMenuItemNoColour;
     const bool ticked = current == int(value.order);
+    const uint8_t order = value.order;
+    auto action = [choose, order] { choose(order); };
     if (titleOverride != nullptr)
-        VREPopupMenuAddItem(menu, idBase | value.order, text(titleOverride), {}, {}, ticked, colour);
+        VREPopupMenuAddItem(menu, action, text(titleOverride), {}, {}, ticked, colour);
     else
-        VREPopupMenuAddItem(menu, idBase | value.order, name, text(value.short_name), description, ticked, colour);
+        VREPopupMenuAddItem(menu, action, name, text(value.short_name), description, ticked, colour);
     return true;
 }
 
 juce::PopupMenu VREPopupMenuFromOrdinalType(const synth_metapatch_type_t& type, int current, const uint8_t* data,
-                                            int idBase, const char* firstTitle) {
+                                            const VREMenuChooseValue& choose, const char* firstTitle) {
     juce::PopupMenu menu;
     if (type.values == nullptr || type.value_count == 0) return menu;
     const uint32_t count = std::min<uint32_t>(type.value_count, 128);
@@ -62,7 +65,7 @@ juce::PopupMenu VREPopupMenuFromOrdinalType(const synth_metapatch_type_t& type, 
         const auto& v = type.values[i];
         if (v.group < type.group_count) continue;
         if (v.separator_before) menu.addSeparator();
-        VREPopupMenuAddItemFromOrdinalValueIfAvailable(menu, v, type, current, data, idBase,
+        VREPopupMenuAddItemFromOrdinalValueIfAvailable(menu, v, type, current, data, choose,
                                                        i == 0 ? firstTitle : nullptr);
     }
 
@@ -76,16 +79,17 @@ juce::PopupMenu VREPopupMenuFromOrdinalType(const synth_metapatch_type_t& type, 
             if (order >= count) continue;
             const auto& v = type.values[order];
             if (v.separator_before) sub->addSeparator();
-            VREPopupMenuAddItemFromOrdinalValueIfAvailable(*sub, v, type, current, data, idBase);
+            VREPopupMenuAddItemFromOrdinalValueIfAvailable(*sub, v, type, current, data, choose);
         }
         const bool ticked = currentValid && type.values[current].group == g;
-        VREPopupMenuAddItem(menu, 0, text(group.name), {}, text(group.description), ticked, VREPopupMenuItemNoColour,
-                            std::move(sub));
+        VREPopupMenuAddItem(menu, nullptr, text(group.name), {}, text(group.description), ticked,
+                            VREPopupMenuItemNoColour, std::move(sub));
     }
     return menu;
 }
 
-juce::PopupMenu VREPopupMenuForDestinationParam(int currentModule, int currentIndex, const uint8_t* data, int idBase) {
+juce::PopupMenu VREPopupMenuForDestinationParam(int currentModule, int currentIndex, const uint8_t* data,
+                                                const VREMenuChooseDestination& choose) {
     juce::PopupMenu menu;
     if (data == nullptr) return menu;
     for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
@@ -99,27 +103,30 @@ juce::PopupMenu VREPopupMenuForDestinationParam(int currentModule, int currentIn
             for (uint32_t k = 0; k < m->mapping_destination_count && k < 256; ++k) {
                 const VREDestinationEntry e = VREDestinationEntryOf(m, k, true);
                 if (!e.valid) continue;
-                VREPopupMenuAddItem(*moduleMenu, idBase | (int(L) << 8) | int(k), text(e.name), text(e.shortName),
-                                    text(e.description), currentModule == L && currentIndex == int(k));
+                const uint8_t index = uint8_t(k);
+                VREPopupMenuAddItem(
+                    *moduleMenu, [choose, L, index] { choose(L, index); }, text(e.name), text(e.shortName),
+                    text(e.description), currentModule == L && currentIndex == int(k));
             }
             if (!hasItems(*moduleMenu)) continue;
             juce::String title = juce::String::fromUTF8(VREModuleListName(L, false).c_str());
             if (s == synth_metapatch_section_id_osc || s == synth_metapatch_section_id_fx ||
                 s == synth_metapatch_section_id_mod)
                 title << " (" << text(m->name) << ")";
-            VREPopupMenuAddItem(*sectionMenu, 0, title, {}, {}, currentModule == L, VREPopupMenuItemNoColour,
+            VREPopupMenuAddItem(*sectionMenu, nullptr, title, {}, {}, currentModule == L, VREPopupMenuItemNoColour,
                                 std::move(moduleMenu));
         }
         if (!hasItems(*sectionMenu)) continue;
         const bool ticked = currentModule >= 0 && currentModule < synth_metapatch_module_size &&
                             synth_metapatch_module_list_coords(uint8_t(currentModule)).section == s;
-        VREPopupMenuAddItem(menu, 0, text(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
+        VREPopupMenuAddItem(menu, nullptr, text(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
                             std::move(sectionMenu));
     }
     return menu;
 }
 
-juce::PopupMenu VREPopupMenuForMappingsToParam(synth_metapatch_param_coords_t pc, const uint8_t* data, int idBase) {
+juce::PopupMenu VREPopupMenuForMappingsToParam(synth_metapatch_param_coords_t pc, const uint8_t* data,
+                                               const VREMenuChooseMapping& choose) {
     juce::PopupMenu menu;
     if (data == nullptr) return menu;
     const synth_metapatch_module_t* m = synth_metapatch_module(data, {pc.section, pc.module});
@@ -132,56 +139,37 @@ juce::PopupMenu VREPopupMenuForMappingsToParam(synth_metapatch_param_coords_t pc
         if (mapping.source() == 0 || mapping.destination_module() != L) continue;
         const uint8_t k = mapping.destination_param();
         if (k >= m->mapping_destination_count || m->mapping_destinations[k] != pc.param) continue;
-        VREPopupMenuAddItem(menu, idBase | i, "Mapping " + juce::String(i + 1), {}, valueSourceName(mapping.source()),
-                            false);
+        VREPopupMenuAddItem(
+            menu, [choose, i] { choose(i); }, "Mapping " + juce::String(i + 1), {}, valueSourceName(mapping.source()),
+            false);
     }
     return menu;
 }
 
-juce::PopupMenu VREPopupMenuForMappingsImplyingValueSource(int source, const uint8_t* data, int idBase) {
+juce::PopupMenu VREPopupMenuForMappingsImplyingValueSource(int source, const uint8_t* data,
+                                                           const VREMenuChooseMapping& choose) {
     juce::PopupMenu menu;
     if (data == nullptr || source < 0 || source > synth_metapatch_type_value_source_random) return menu;
     for (uint8_t i = 0; i < synth_metapatch_section_mappings_instance_size; ++i) {
         const auto mapping = mappingAt(data, i);
         if (mapping.source() != source && mapping.sidechain() != source) continue;
-        VREPopupMenuAddItem(menu, idBase | i, "Mapping " + juce::String(i + 1), {},
-                            juce::String::fromUTF8(VREModuleListName(mapping.destination_module(), false).c_str()),
-                            false);
+        VREPopupMenuAddItem(
+            menu, [choose, i] { choose(i); }, "Mapping " + juce::String(i + 1), {},
+            juce::String::fromUTF8(VREModuleListName(mapping.destination_module(), false).c_str()), false);
     }
     return menu;
 }
 
-juce::PopupMenu VREPopupMenuForValueSource(int source, const uint8_t* data) {
-    juce::PopupMenu menu;
-    if (data == nullptr) return menu;
+void VREPopupMenuAddValueSourceItems(juce::PopupMenu& menu, VREEditor& editor, int source, const uint8_t* data) {
+    if (data == nullptr || source <= 0 || source > synth_metapatch_type_value_source_random) return;
+    const uint8_t from = uint8_t(source);
     if (synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size)
-        menu.addSubMenu("Add mapping to...", VREPopupMenuForDestinationParam(255, 255, data, VREMenuIdDestination));
-    const juce::PopupMenu goTo = VREPopupMenuForMappingsImplyingValueSource(source, data, VREMenuIdMappingsOfSource);
+        menu.addSubMenu("Add mapping to...",
+                        VREPopupMenuForDestinationParam(255, 255, data, [&editor, from](uint8_t module, uint8_t index) {
+                            VRECreateMapping(editor, from, module, index);
+                        }));
+    const juce::PopupMenu goTo = VREPopupMenuForMappingsImplyingValueSource(source, data, [&editor](uint8_t mapping) {
+        editor.focusOnModule({synth_metapatch_section_id_mappings, mapping});
+    });
     if (hasItems(goTo)) menu.addSubMenu("Go to...", goTo);
-    return menu;
-}
-
-bool VREValueSourceMenuAct(VREEditor& editor, int source, int result) {
-    if (result <= 0 || source <= 0 || source > synth_metapatch_type_value_source_random) return false;
-    if ((result & VREMenuIdDestination) != 0) {
-        const int r = result & ~VREMenuIdDestination;
-        if ((r & 0xFF) > 128 || (r >> 16) != 0) return false;
-        return VRECreateMapping(editor, uint8_t(source), uint8_t((r >> 8) & 0xFF), uint8_t(r & 0xFF)) <
-               synth_metapatch_section_mappings_instance_size;
-    }
-    if ((result & VREMenuIdMappingsOfSource) != 0) {
-        const int r = result & 0xFF;
-        if (r >= synth_metapatch_section_mappings_instance_size) return false;
-        editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
-        return true;
-    }
-    return false;
-}
-
-bool VREShowValueSourceMenu(VREEditor& editor, int source) {
-    synth_patch_t* patch = editor.currentPatch();
-    if (patch == nullptr) return false;
-    const juce::PopupMenu menu = VREPopupMenuForValueSource(source, patch->param);
-    if (menu.getNumItems() == 0) return false;
-    return VREValueSourceMenuAct(editor, source, VREPopupMenuShow(menu));
 }

@@ -10,10 +10,6 @@
 namespace {
 juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 
-constexpr int menuCopy = 1;
-constexpr int menuPaste = 2;
-constexpr int menuReset = 3;
-
 bool isMappings(synth_metapatch_module_coords_t c) { return c.section == synth_metapatch_section_id_mappings; }
 
 // The module list entry of an instance (its name such as "OSC1" or "Mapping 5").
@@ -331,65 +327,42 @@ void VREModuleComponent::itemDropped(const SourceDetails& d) {
 juce::PopupMenu VREModuleComponent::makeModuleMenu(bool enabled) {
     juce::PopupMenu menu;
     if (editor.canCopyModule(coords)) {
-        menu.addItem(menuCopy, "Copy", enabled);
-        menu.addItem(menuPaste, "Paste", editor.canPasteToModule(coords));
+        menu.addItem("Copy", enabled, false, [this] { editor.copyModule(coords); });
+        menu.addItem("Paste", editor.canPasteToModule(coords), false, [this] { editor.pasteToModule(coords); });
     }
     if (!enabled) return menu;
-    menu.addItem(menuReset, "Reset");
+    menu.addItem("Reset", [this] { resetModule(); });
     const auto* patch = editor.currentPatch();
     const uint8_t* data = patch != nullptr ? patch->param : nullptr;
     const int v = VREModuleValueSource(coords, data);
-    if (v < 0 || data == nullptr) return menu;
-    if (synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size)
-        menu.addSubMenu("Add mapping to...", VREPopupMenuForDestinationParam(255, 255, data, VREMenuIdDestination));
-    auto goTo = VREPopupMenuForMappingsImplyingValueSource(v, data, VREMenuIdMappingsOfSource);
-    if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
+    if (v >= 0) VREPopupMenuAddValueSourceItems(menu, editor, v, data);
     return menu;
 }
 
-void VREModuleComponent::moduleMenuItemChosen(int id) {
-    if (id <= 0) return;
-    if (id == menuCopy) {
-        editor.copyModule(coords);
-    } else if (id == menuPaste) {
-        editor.pasteToModule(coords);
-    } else if (id == menuReset) {
-        const auto* m = moduleRecord();
-        if (m == nullptr) return;
-        if (typed) {
-            // Emptying the slot: its type byte back to the empty module type.
-            editor.pushTransaction(
-                synth_patch_transaction_t::set_param({coords.section, coords.module, 0}, m->params[0].default_value));
-            return;
-        }
-        for (uint8_t i = 0; i < m->param_count; ++i) {
-            editor.pushTransaction(
-                synth_patch_transaction_t::set_param({coords.section, coords.module, i}, m->params[i].default_value));
-            if (i == 0 && m->param_count > 1) editor.setTransactionCoalescence(true);
-        }
-        if (m->param_count > 1) editor.setTransactionCoalescence(false);
-    } else {
-        const auto* patch = editor.currentPatch();
-        const int v = VREModuleValueSource(coords, patch != nullptr ? patch->param : nullptr);
-        if (v < 0) return;
-        if ((id & VREMenuIdMappingsOfSource) != 0) {
-            const int r = id & 0xFF;
-            if (r < int(synth_metapatch_section_mappings_instance_size))
-                editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
-        } else if ((id & VREMenuIdDestination) != 0) {
-            const int n = id & 0xFFFF;
-            VRECreateMapping(editor, uint8_t(v), uint8_t(n >> 8), uint8_t(n & 0xFF));
-        }
+void VREModuleComponent::resetModule() {
+    const auto* m = moduleRecord();
+    if (m == nullptr) return;
+    if (typed) {
+        // Emptying the slot: its type byte back to the empty module type.
+        editor.pushTransaction(
+            synth_patch_transaction_t::set_param({coords.section, coords.module, 0}, m->params[0].default_value));
+        return;
     }
+    for (uint8_t i = 0; i < m->param_count; ++i) {
+        editor.pushTransaction(
+            synth_patch_transaction_t::set_param({coords.section, coords.module, i}, m->params[i].default_value));
+        if (i == 0 && m->param_count > 1) editor.setTransactionCoalescence(true);
+    }
+    if (m->param_count > 1) editor.setTransactionCoalescence(false);
 }
 
 void VREModuleComponent::showModulePopupMenu(bool enabled) {
-    const auto menu = makeModuleMenu(enabled);
+    auto menu = makeModuleMenu(enabled);
     if (menu.getNumItems() == 0) return;
-    juce::Component::SafePointer<VREModuleComponent> safe(this);
-    const int id = VREPopupMenuShow(menu, juce::PopupMenu::Options().withTargetComponent(titlebar.get()));
-    // The modal loop may have destroyed the view.
-    if (safe != nullptr) moduleMenuItemChosen(id);
+    // The view may be rebuilt, the patch replaced or the slot given another type while the
+    // menu is open: its choice then does nothing.
+    VREPopupMenuShow(std::move(menu), juce::PopupMenu::Options().withTargetComponent(titlebar.get()),
+                     VREPopupMenuWorldOf(editor, *this, coords));
 }
 
 // ---------------------------------------------------------------------------

@@ -59,8 +59,9 @@ public:
 
     // The module menu: copy, paste, reset and the mappings of the module's value source.
     juce::PopupMenu makeModuleMenu(bool enabled);
-    void moduleMenuItemChosen(int id);
     void showModulePopupMenu(bool enabled);
+    // Every parameter back to its default (a typed slot: emptied), as one undo step.
+    void resetModule();
 
     void resized() override;
     void paint(juce::Graphics&) override;

@@ -45,15 +45,10 @@ void VREParamDestinationSelector::showControlHelp() {
 }
 
 juce::PopupMenu VREParamDestinationSelector::valueMenu() {
-    return VREPopupMenuForDestinationParam(destinationModule, destinationIndex, patchData(), VREMenuIdDestination);
-}
-
-bool VREParamDestinationSelector::valueChosen(int r) {
-    if (r <= 0 || (r & VREMenuIdDestination) == 0) return false;
-    const int v = r & ~VREMenuIdDestination;
-    if ((v & 0xFF) >= 129 || (v >> 16) != 0) return false;
-    choose(uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF));
-    return true;
+    return VREPopupMenuForDestinationParam(destinationModule, destinationIndex, patchData(),
+                                           [this](uint8_t m, uint8_t k) {
+                                               if (k < 129) choose(m, k);
+                                           });
 }
 
 void VREParamDestinationSelector::choose(uint8_t m, uint8_t k) {
@@ -82,10 +77,9 @@ void VREParamDestinationSelector::showContextMenu() {
     const synth_metapatch_module_coords_t target = synth_metapatch_module_list_coords(destinationModule);
     if (!synth_metapatch_module_coords_valid(target)) return;
     juce::PopupMenu menu;
-    menu.addItem(1, "Go to " + juce::String::fromUTF8(VREModuleListName(destinationModule, true).c_str()));
-    juce::Component::SafePointer<VREParamDestinationSelector> alive(this);
-    const int r = VREPopupMenuShow(menu);
-    if (alive != nullptr && r == 1) editor.focusOnModule(target);
+    menu.addItem("Go to " + juce::String::fromUTF8(VREModuleListName(destinationModule, true).c_str()),
+                 [this, target] { editor.focusOnModule(target); });
+    presentMenu(std::move(menu));
 }
 
 bool VREParamDestinationSelector::keyStep(VREKeyStep step) {

@@ -28,7 +28,6 @@ protected:
     bool keyStep(VREKeyStep) override;
     void showControlHelp() override;
     juce::PopupMenu valueMenu() override;
-    bool valueChosen(int id) override;
     void showContextMenu() override;
 
 private:

@@ -229,73 +229,39 @@ void VREParamKnob::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snap
 }
 
 void VREParamKnob::showMenu() {
-    synth_patch_t* patch = editor.currentPatch();
-    const uint8_t* data = patch != nullptr ? patch->param : nullptr;
+    const uint8_t* data = patchData();
     const synth_metapatch_module_t* module = synth_metapatch_module(data, {coords.section, coords.module});
     if (data == nullptr || module == nullptr || coords.param >= module->param_count || param.type == nullptr) return;
 
     juce::PopupMenu menu;
-    menu.addItem(1, "Reset");
+    menu.addItem("Reset", [this] { pushResetParamTransaction(); });
     const bool slotFree =
         synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size;
-    if (macro && slotFree) {
-        menu.addSubMenu("Add mapping to...", VREPopupMenuForDestinationParam(255, 255, data, VREMenuIdDestination));
-        const juce::PopupMenu goTo =
-            VREPopupMenuForMappingsImplyingValueSource(macroSource, data, VREMenuIdMappingsOfSource);
-        if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
-    }
+    if (macro && slotFree) VREPopupMenuAddValueSourceItems(menu, editor, macroSource, data);
     if (param.type->mappable && slotFree) {
         const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
-        menu.addSubMenu("Add mapping from...", VREPopupMenuFromOrdinalType(sources, 255, data, VREMenuIdOrdinal));
-        const juce::PopupMenu goTo = VREPopupMenuForMappingsToParam(coords, data, VREMenuIdMappingsToParam);
+        menu.addSubMenu("Add mapping from...",
+                        VREPopupMenuFromOrdinalType(sources, 255, data, [this](uint8_t s) { addMappingFrom(s); }));
+        const juce::PopupMenu goTo = VREPopupMenuForMappingsToParam(coords, data, [this](uint8_t mapping) {
+            editor.focusOnModule({synth_metapatch_section_id_mappings, mapping});
+        });
         if (goTo.getNumItems() > 0) menu.addSubMenu("Go to...", goTo);
     }
-    juce::Component::SafePointer<VREParamKnob> alive(this);
-    const int result = VREPopupMenuShow(menu);
-    if (alive == nullptr) return; // the module was rebuilt while the menu was open
-    actOnMenuResult(result);
+    presentMenu(std::move(menu));
 }
 
-void VREParamKnob::actOnMenuResult(int id) {
-    if (id <= 0) return;
-    if (id == 1) {
-        pushResetParamTransaction();
+void VREParamKnob::addMappingFrom(uint8_t source) {
+    // "None" would make a mapping that is no mapping: nothing to create.
+    if (source < 1 || source > synth_metapatch_type_value_source_random) return;
+    const synth_metapatch_module_t* module = synth_metapatch_module(patchData(), {coords.section, coords.module});
+    if (module == nullptr) return;
+    for (uint32_t k = 0; k < module->mapping_destination_count && k < 256; ++k) {
+        if (module->mapping_destinations[k] != coords.param) continue;
+        const uint8_t slot = VRECreateMapping(
+            editor, source, synth_metapatch_module_list_value({coords.section, coords.module}), uint8_t(k));
+        if (slot < synth_metapatch_section_mappings_instance_size)
+            editor.focusOnModule({synth_metapatch_section_id_mappings, slot});
         return;
-    }
-    if ((id & VREMenuIdMappingsToParam) != 0) {
-        const int r = id & 0xFF;
-        if (r < synth_metapatch_section_mappings_instance_size)
-            editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
-        return;
-    }
-    if ((id & VREMenuIdDestination) != 0 && macro) {
-        const int index = id & 0xFF;
-        if (index <= 128) VRECreateMapping(editor, macroSource, uint8_t((id >> 8) & 0xFF), uint8_t(index));
-        return;
-    }
-    if ((id & VREMenuIdOrdinal) != 0 && param.type != nullptr && param.type->mappable) {
-        const int source = id & 0xFF;
-        // "None" would make a mapping that is no mapping: nothing to create.
-        if (source < 1 || source > synth_metapatch_type_value_source_random) return;
-        synth_patch_t* patch = editor.currentPatch();
-        const synth_metapatch_module_t* module =
-            patch != nullptr ? synth_metapatch_module(patch->param, {coords.section, coords.module}) : nullptr;
-        if (module == nullptr) return;
-        for (uint32_t k = 0; k < module->mapping_destination_count && k < 256; ++k) {
-            if (module->mapping_destinations[k] != coords.param) continue;
-            const uint8_t slot =
-                VRECreateMapping(editor, uint8_t(source),
-                                 synth_metapatch_module_list_value({coords.section, coords.module}), uint8_t(k));
-            if (slot < synth_metapatch_section_mappings_instance_size)
-                editor.focusOnModule({synth_metapatch_section_id_mappings, slot});
-            return;
-        }
-        return;
-    }
-    if ((id & VREMenuIdMappingsOfSource) != 0 && macro) {
-        const int r = id & 0xFF;
-        if (r < synth_metapatch_section_mappings_instance_size)
-            editor.focusOnModule({synth_metapatch_section_id_mappings, uint8_t(r)});
     }
 }
 

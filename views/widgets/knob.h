@@ -70,7 +70,8 @@ private:
     void scheduleRepaint();
     void setValueAndPush(int v);
     void showMenu();
-    void actOnMenuResult(int result);
+    // A mapping from source to this parameter, in the first free slot, then focused.
+    void addMappingFrom(uint8_t source);
 
     std::unique_ptr<PopupDisplay> bubble;
     VRETimer hoverTimer;

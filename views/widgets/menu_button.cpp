@@ -16,13 +16,13 @@ void VREParamMenuButton::openMenu() {
     pressed = true;
     refreshLook();
     if (param.type == nullptr) return;
-    const juce::PopupMenu menu = valueMenu();
     juce::Component::SafePointer<VREParamMenuButton> alive(this);
-    const int r = VREPopupMenuShow(menu, VREPopupMenuOptionsAt(*this, menuBelowTab()));
-    if (alive == nullptr) return; // the module was rebuilt while the menu was open
-    pressed = false;
-    endHover();
-    if (!valueChosen(r)) refreshLook();
+    presentMenu(valueMenu(), VREPopupMenuOptionsAt(*this, menuBelowTab()), [alive] {
+        if (alive == nullptr) return; // the module was rebuilt while the menu was open
+        alive->pressed = false;
+        alive->endHover();
+        alive->refreshLook();
+    });
 }
 
 bool VREParamMenuButton::activate() {

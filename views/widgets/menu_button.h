@@ -16,12 +16,10 @@ public:
     bool activate() override;
 
 protected:
-    // The menu of values (built once the type is known to be there).
+    // The menu of values, each item taking its value (built once the type is known to be there).
     virtual juce::PopupMenu valueMenu() = 0;
     // The menu opens below a module's tab rather than below a box.
     virtual bool menuBelowTab() const { return false; }
-    // Acts on the chosen id (0 when dismissed); true when it took a value and repainted.
-    virtual bool valueChosen(int id) = 0;
     virtual void showContextMenu() = 0;
 
     // The box and its arrow as press and hover show them; glow (0..1) draws the outline

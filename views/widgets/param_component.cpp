@@ -173,10 +173,14 @@ void VREParamComponent::paintFocusRing(juce::Graphics& g, juce::Rectangle<float>
 
 void VREParamComponent::showResetMenu() {
     juce::PopupMenu menu;
-    menu.addItem(1, "Reset");
-    juce::Component::SafePointer<VREParamComponent> alive(this);
-    const int r = VREPopupMenuShow(menu);
-    if (alive != nullptr && r == 1) pushResetParamTransaction();
+    menu.addItem("Reset", [this] { pushResetParamTransaction(); });
+    presentMenu(std::move(menu));
+}
+
+void VREParamComponent::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                    std::function<void()> closed) {
+    VREPopupMenuShow(std::move(menu), options, VREPopupMenuWorldOf(editor, *this, {coords.section, coords.module}),
+                     std::move(closed));
 }
 
 void VREParamComponent::notifyValueChanged() {

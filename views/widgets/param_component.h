@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class VREParamComponent : public juce::Component {
@@ -72,6 +73,10 @@ protected:
     void exitBehaviour();
     // The one-entry "Reset" menu; pushes the reset when chosen.
     void showResetMenu();
+    // Shows a menu of this widget: its items act only while the widget, the patch and the
+    // module's type are still those it was opened on. closed runs when it closes.
+    void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options = {},
+                     std::function<void()> closed = {});
     // Tells screen readers that the shown value changed.
     void notifyValueChanged();
     // Shows the parameter's own help.

@@ -80,15 +80,12 @@ void VREParamSelector::showControlHelp() {
 }
 
 juce::PopupMenu VREParamSelector::valueMenu() {
-    return VREPopupMenuFromOrdinalType(*param.type, value, patchData(), VREMenuIdOrdinal);
+    return VREPopupMenuFromOrdinalType(*param.type, value, patchData(), [this](uint8_t v) { chooseValue(v); });
 }
 
-bool VREParamSelector::valueChosen(int r) {
-    if (r <= 0) return false;
-    const int v = r & ~VREMenuIdOrdinal;
-    if (v >= 129 || v == value || uint32_t(v) >= param.type->value_count) return false;
+void VREParamSelector::chooseValue(int v) {
+    if (param.type == nullptr || v >= 129 || v == value || uint32_t(v) >= param.type->value_count) return;
     setValueAndPush(v);
-    return true;
 }
 
 void VREParamSelector::setValueAndPush(int v) {
@@ -100,22 +97,15 @@ void VREParamSelector::setValueAndPush(int v) {
 void VREParamSelector::showContextMenu() {
     endHover();
     juce::PopupMenu menu;
-    menu.addItem(1, "Reset");
-    synth_metapatch_module_coords_t producer{255, 255};
+    menu.addItem("Reset", [this] { pushResetParamTransaction(); });
     if (valueSource && valueValid) {
-        producer = VREValueSourceProducer(value);
+        const synth_metapatch_module_coords_t producer = VREValueSourceProducer(value);
         if (producer.section != 255)
-            menu.addItem(2,
-                         "Go to " + juce::String::fromUTF8(
-                                        VREModuleListName(synth_metapatch_module_list_value(producer), true).c_str()));
+            menu.addItem("Go to " + juce::String::fromUTF8(
+                                        VREModuleListName(synth_metapatch_module_list_value(producer), true).c_str()),
+                         [this, producer] { editor.focusOnModule(producer); });
     }
-    juce::Component::SafePointer<VREParamSelector> alive(this);
-    const int r = VREPopupMenuShow(menu);
-    if (alive == nullptr) return;
-    if (r == 1)
-        pushResetParamTransaction();
-    else if (r == 2 && producer.section != 255)
-        editor.focusOnModule(producer);
+    presentMenu(std::move(menu));
 }
 
 bool VREParamSelector::keyStep(VREKeyStep step) {

@@ -42,8 +42,9 @@ protected:
     void refreshLook() override;
     void showControlHelp() override;
     juce::PopupMenu valueMenu() override;
+    // A value chosen in the menu; the one it has, or one outside the type, changes nothing.
+    void chooseValue(int value);
     bool menuBelowTab() const override { return moduleType; }
-    bool valueChosen(int id) override;
     void showContextMenu() override;
 
 private:

@@ -141,28 +141,22 @@ TEST_F(FeedbackComponents, ScopeTitlesMenuTraceAndResize) {
     EXPECT_EQ(scope.getState().size(), 0u) << "another width clears the trace";
 
     // The menu: value 0 follows the focus, the others fix the source.
-    juce::PopupMenu menu = scope.makeMenu();
-    bool sawFollow = false;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
-        const auto& item = it.getItem();
-        if (item.itemID == 256) {
-            sawFollow = true;
-            EXPECT_EQ(item.text, "Last focused modulator");
-            EXPECT_TRUE(item.isTicked);
-        }
-    }
-    EXPECT_TRUE(sawFollow);
+    const auto entries = MenuEntries(scope.makeMenu());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].title, "Last focused modulator");
+    EXPECT_TRUE(entries[0].ticked);
     // A click opens it; the choice is acted on.
-    int answer = 256 + 7;
+    std::string answer = "Pitch-bend";
     int shown = 0;
-    const auto previous = VREPopupMenuSetPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
-        ++shown;
-        return answer;
-    });
+    const auto previous = VREPopupMenuSetPresenter(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&, VREPopupMenuAnswer done) {
+            ++shown;
+            done(MenuIdOfTitle(menu, answer));
+        });
     scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(scope.getTitle(), "Pitch-bend");
     EXPECT_TRUE(scope.getState().bipolar());
-    answer = 256;
+    answer = "Last focused modulator";
     scope.mouseDown(VREFakeMouseEvent(scope, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(scope.getState().value_source(), 14);
     EXPECT_TRUE(scope.getState().follows_focus());

@@ -11,6 +11,7 @@
 #include "views/style/lookandfeel.h"
 #include "views/presenter/presenter_view_component.h"
 #include "link/snapshot_receiver.h"
+#include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ bool haveDisplay() {
     return display != nullptr && *display != '\0';
 }
 
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void pump(int ms) { VRERunMessageLoopFor(ms); }
 
 // Counts the paints a component receives from the window.
 template <class C>

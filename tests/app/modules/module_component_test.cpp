@@ -192,12 +192,12 @@ TEST(ModuleComponent, ModuleMenus) {
     const auto menu = mods.module(4).makeModuleMenu(true);
     int destination = 0;
     for (const auto& e : MenuEntries(menu))
-        if (!e.hasSubMenu && !e.separator && (e.id & VREMenuIdDestination) != 0) {
+        if (e.id != 0 && !e.path.empty() && e.path[0] == "Add mapping to...") {
             destination = e.id;
             break;
         }
     ASSERT_NE(destination, 0);
-    mods.module(4).moduleMenuItemChosen(destination);
+    ASSERT_TRUE(MenuRun(menu, destination));
     EXPECT_EQ(instance(editor, {synth_metapatch_section_id_mappings, slot})[0],
               synth_metapatch_type_value_source_mod1 + 4);
     EXPECT_EQ(editor.undoSteps(), 1u);
@@ -207,7 +207,7 @@ TEST(ModuleComponent, ModuleMenus) {
     const int id = MenuIdOf(goTo, {"Go to..."}, MenuEntries(goTo).back().title);
     ASSERT_NE(id, 0);
     editor.clear();
-    mods.module(4).moduleMenuItemChosen(id);
+    ASSERT_TRUE(MenuRun(goTo, id));
     ASSERT_EQ(editor.focused.size(), 1u);
     EXPECT_EQ(editor.focused[0], (Coords{synth_metapatch_section_id_mappings, slot}));
 }
@@ -217,7 +217,7 @@ TEST(ModuleComponent, ResetIsOneTransactionForASlotAndOneUndoStepForAGeneralModu
     Column osc(editor, synth_metapatch_section_id_osc);
     ASSERT_NE(instance(editor, {synth_metapatch_section_id_osc, 0})[0], 0);
     editor.clear();
-    osc.module(0).moduleMenuItemChosen(3);
+    osc.module(0).resetModule();
     ASSERT_EQ(editor.events.size(), 1u);
     EXPECT_EQ(editor.events[0].t.kind, synth_patch_transaction_kind_set_param);
     EXPECT_EQ(instance(editor, {synth_metapatch_section_id_osc, 0})[0], 0);
@@ -229,7 +229,7 @@ TEST(ModuleComponent, ResetIsOneTransactionForASlotAndOneUndoStepForAGeneralModu
     for (uint8_t i = 0; i < record->param_count; ++i)
         instance(editor, arp)[i] = uint8_t(record->params[i].default_value ^ 1);
     editor.clear();
-    general.module(5).moduleMenuItemChosen(3);
+    general.module(5).resetModule();
     EXPECT_EQ(editor.transactions().size(), size_t(record->param_count));
     EXPECT_EQ(editor.undoSteps(), 1u);
     EXPECT_FALSE(editor.coalescing);

@@ -1,8 +1,15 @@
 #include "tests/app/widgets/fake_editor.h"
 
 #include "views/menus/popup_menu_item.h"
+#include "views/widgets/ordinal_logic.h"
+#include "views/widgets/widget_logic.h"
 
-std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std::string> path) {
+namespace {
+bool selectable(const juce::PopupMenu::Item& item) {
+    return !item.isSeparator && !item.isSectionHeader && item.subMenu == nullptr;
+}
+
+std::vector<MenuEntry> entries(const juce::PopupMenu& menu, std::vector<std::string> path, int& counter) {
     std::vector<MenuEntry> out;
     juce::PopupMenu::MenuItemIterator it(menu);
     while (it.next()) {
@@ -10,7 +17,7 @@ std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std:
         MenuEntry e;
         e.path = path;
         e.title = item.text.toStdString();
-        e.id = item.itemID;
+        e.id = selectable(item) ? ++counter : 0;
         e.ticked = item.isTicked;
         e.separator = item.isSeparator;
         e.hasSubMenu = item.subMenu != nullptr;
@@ -23,15 +30,54 @@ std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std:
         if (item.subMenu != nullptr) {
             auto subPath = path;
             subPath.push_back(e.title);
-            const auto sub = MenuEntries(*item.subMenu, subPath);
+            const auto sub = entries(*item.subMenu, subPath, counter);
             out.insert(out.end(), sub.begin(), sub.end());
         }
     }
     return out;
 }
 
+} // namespace
+
+std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std::string> path) {
+    int counter = 0;
+    return entries(menu, std::move(path), counter);
+}
+
+bool MenuRun(const juce::PopupMenu& menu, int id) {
+    int counter = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+        const auto& item = it.getItem();
+        if (!selectable(item) || ++counter != id) continue;
+        if (!item.action) return false;
+        item.action();
+        return true;
+    }
+    return false;
+}
+
 int MenuIdOf(const juce::PopupMenu& menu, const std::vector<std::string>& path, const std::string& title) {
     for (const auto& e : MenuEntries(menu))
         if (e.path == path && e.title == title && !e.hasSubMenu) return e.id;
+    return 0;
+}
+
+int MenuIdOfTitle(const juce::PopupMenu& menu, const std::string& title) {
+    for (const auto& e : MenuEntries(menu))
+        if (e.title == title && e.id != 0) return e.id;
+    return 0;
+}
+
+int DestinationMenuIdOf(const juce::PopupMenu& menu, const uint8_t* data, uint8_t module, uint8_t index) {
+    const synth_metapatch_module_t* m = synth_metapatch_module(data, synth_metapatch_module_list_coords(module));
+    if (m == nullptr) return 0;
+    const VREDestinationEntry entry = VREDestinationEntryOf(m, index, true);
+    if (!entry.valid || entry.name == nullptr) return 0;
+    // The module's submenu is titled by its list name, with its type in brackets for a typed slot.
+    const std::string moduleTitle = VREModuleListName(module, false);
+    for (const auto& e : MenuEntries(menu))
+        if (e.path.size() == 2 && (e.path[1] == moduleTitle || e.path[1].rfind(moduleTitle + " (", 0) == 0) &&
+            e.title == entry.name && e.id != 0)
+            return e.id;
     return 0;
 }

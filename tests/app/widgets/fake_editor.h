@@ -32,6 +32,7 @@ public:
     void hideHelp() override { helpShown = false; }
     synth_patch_t* currentPatch() override { return &patch; }
     int currentPatchNumber() const override { return 0; }
+    uint32_t patchGeneration() const override { return generation; }
     void focusOnModule(synth_metapatch_module_coords_t coords) override { focused.push_back(coords); }
     void pushTransaction(synth_patch_transaction_t t) override {
         events.push_back({Event::transaction, t});
@@ -75,6 +76,8 @@ public:
     // propagate it to the view.
     synth_patch_update_t pending;
     bool coalescing = false;
+    // Bumped by a test to stand for a patch replaced as a whole.
+    uint32_t generation = 0;
     bool helpShown = false;
     juce::String helpTitle, helpText;
 };
@@ -104,10 +107,16 @@ inline juce::MouseEvent VREFakeMouseEvent(juce::Component& c, juce::ModifierKeys
     return MouseMaker{c, at}.make(at, mods, clicks);
 }
 
-// Puts a presenter in place of the modal menu for the lifetime of the object; the
-// presenter sees the menu and returns the id it "chooses".
+// Puts a presenter in place of the shown menu for the lifetime of the object. Either it sees
+// the menu and returns the id it "chooses" (answered at once, 0: dismissed), or it takes the
+// answer to give later.
 class ScopedMenuPresenter {
 public:
+    using Immediate = std::function<int(const juce::PopupMenu&, const juce::PopupMenu::Options&)>;
+    explicit ScopedMenuPresenter(Immediate choose)
+        : previous(
+              VREPopupMenuSetPresenter([choose](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                                VREPopupMenuAnswer answer) { answer(choose(menu, options)); })) {}
     explicit ScopedMenuPresenter(VREPopupMenuPresenter p) : previous(VREPopupMenuSetPresenter(std::move(p))) {}
     ~ScopedMenuPresenter() { VREPopupMenuSetPresenter(std::move(previous)); }
 
@@ -127,7 +136,16 @@ struct MenuEntry {
     int colour = 9;
 };
 
-// Every item of a menu, depth first, without showing it.
+// Every item of a menu, depth first, without showing it. Selectable items are numbered 1, 2, ...
+// in that order, as the shown menu numbers them; separators and submenus have id 0.
 std::vector<MenuEntry> MenuEntries(const juce::PopupMenu& menu, std::vector<std::string> path = {});
 // The id of the first item whose title matches, under a submenu path; 0 when none.
 int MenuIdOf(const juce::PopupMenu& menu, const std::vector<std::string>& path, const std::string& title);
+// The id of the first item anywhere in the menu with that title; 0 when none.
+int MenuIdOfTitle(const juce::PopupMenu& menu, const std::string& title);
+// The id of a destination menu's item for destination index of the module with list value
+// module (data: the patch the menu was built from); 0 when none.
+int DestinationMenuIdOf(const juce::PopupMenu& menu, const uint8_t* data, uint8_t module, uint8_t index);
+// Runs the action of item id (as MenuEntries numbers them), as choosing it in the shown menu
+// would; false when there is no such item or it has no action.
+bool MenuRun(const juce::PopupMenu& menu, int id);

@@ -494,19 +494,23 @@ TEST(ParamSelector, ChoosingPushesOnlyANewValue) {
     selector.update(1, 0);
     EXPECT_EQ(selector.getText(), "Expression/VelEnv"); // a mapping source uses long names
     MouseMaker mouse{selector};
-    int choice = 0;
-    ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return choice; });
+    std::string choice;
+    int unknownId = 0;
+    ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        return unknownId != 0 ? unknownId : MenuIdOfTitle(menu, choice);
+    });
 
-    choice = VREMenuIdOrdinal | 1; // the value it already has
+    choice = "Expression/VelEnv"; // the value it already has
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     EXPECT_TRUE(editor.transactions().empty());
-    choice = 0; // dismissed
+    choice = ""; // dismissed
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     EXPECT_TRUE(editor.transactions().empty());
-    choice = VREMenuIdOrdinal | 200; // outside the values
+    unknownId = 9999; // an answer naming no item
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     EXPECT_TRUE(editor.transactions().empty());
-    choice = VREMenuIdOrdinal | 3;
+    unknownId = 0;
+    choice = "Control B";
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     ASSERT_EQ(editor.transactions().size(), 1u);
     EXPECT_EQ(editor.transactions()[0].op.value, 3);
@@ -514,7 +518,7 @@ TEST(ParamSelector, ChoosingPushesOnlyANewValue) {
     EXPECT_FALSE(selector.isHovered()); // neither pressed nor hovered after the menu
 
     // Return opens the same menu from the keyboard.
-    choice = VREMenuIdOrdinal | 4;
+    choice = "Control C";
     EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     EXPECT_EQ(editor.transactions().size(), 2u);
     EXPECT_EQ(selector.getValue(), 4);
@@ -584,13 +588,15 @@ TEST(ParamDestinationSelector, BothBytesChangeInOneUndoStep) {
     selector.update(mapping.destination_param(), 2);
     ASSERT_TRUE(selector.isValid());
     MouseMaker mouse{selector};
-    int choice = 0;
-    ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return choice; });
+    std::pair<uint8_t, uint8_t> choice;
+    ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        return DestinationMenuIdOf(menu, editor.patch.param, choice.first, choice.second);
+    });
 
     // Another destination of the same module: one transaction, on the index byte.
     const uint8_t module = mapping.destination_module();
     const uint8_t other = mapping.destination_param() == 0 ? 1 : 0;
-    choice = VREMenuIdDestination | (module << 8) | other;
+    choice = {module, other};
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     auto ts = editor.transactions();
     ASSERT_EQ(ts.size(), 1u);
@@ -602,7 +608,7 @@ TEST(ParamDestinationSelector, BothBytesChangeInOneUndoStep) {
     const uint8_t patchModule = synth_metapatch_module_list_value({0, 0});
     const uint8_t otherModule = module == patchModule ? synth_metapatch_module_list_value({1, 0}) : patchModule;
     const uint8_t otherIndex = other == 0 ? 2 : 0;
-    choice = VREMenuIdDestination | (otherModule << 8) | otherIndex;
+    choice = {otherModule, otherIndex};
     selector.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     ts = editor.transactions();
     ASSERT_EQ(ts.size(), 2u);
@@ -835,20 +841,21 @@ TEST(ParamComponent, ResetFromTheContextMenuOfEveryKind) {
     }
 }
 
-// The modal menu runs a nested loop: the module can rebuild its widgets before it returns.
+// The menu stays open while the link goes on: the module can rebuild its widgets before the
+// answer comes.
 TEST(ParamComponent, AWidgetDestroyedWhileItsMenuIsOpenActsOnNothing) {
     FakeEditor editor;
     const synth_metapatch_param_coords_t source{4, 0, 0}, dest{4, 0, 1};
     struct Case {
         synth_metapatch_param_coords_t coords;
         bool rightClick;
-        int choice;
+        std::string choice;
     };
     const Case cases[] = {
-        {patchVolume, true, 1},                             // knob: Reset
-        {source, false, VREMenuIdOrdinal | 5},              // selector: another value
-        {source, true, 1},                                  // selector: Reset
-        {dest, false, VREMenuIdDestination | (1 << 8) | 1}, // destination: another one
+        {patchVolume, true, "Reset"},  // knob: Reset
+        {source, false, "Control D"},  // selector: another value
+        {source, true, "Reset"},       // selector: Reset
+        {dest, false, "Pitch (fine)"}, // destination: another one
     };
     for (const auto& c : cases) {
         editor.clear();
@@ -859,9 +866,11 @@ TEST(ParamComponent, AWidgetDestroyedWhileItsMenuIsOpenActsOnNothing) {
         widget->setBounds(0, 0, 120, 30);
         MouseMaker mouse{*widget};
         const juce::MouseEvent press = mouse.make(mouse.down, c.rightClick ? MouseMaker::right() : MouseMaker::left());
-        ScopedMenuPresenter p([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+        ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            const int id = MenuIdOfTitle(menu, c.choice);
+            EXPECT_NE(id, 0) << c.choice;
             widget.reset();
-            return c.choice;
+            return id;
         });
         VREParamComponent* raw = widget.get();
         raw->mouseDown(press);
