@@ -69,7 +69,7 @@ public:
     void save() { session.save(); }
     void saveNow() { session.saveNow(); }
 
-    synth_patch_t* currentPatch() override { return session.currentPatch(); }
+    const synth_patch_t* currentPatch() const override { return &session.patchRecord(); }
     int currentPatchNumber() const override { return session.currentPatchNumber(); }
 
     // The bank list's view of the editor.
@@ -121,7 +121,11 @@ public:
     const juce::String& getHelpTitle() const { return statusBar.getHelpTitle(); }
     const juce::String& getHelpText() const { return statusBar.getHelpText(); }
     void pushTransaction(synth_patch_transaction_t transaction) override { session.pushTransaction(transaction); }
-    void setTransactionCoalescence(bool on) override { session.setTransactionCoalescence(on); }
+    bool pushTransactions(const synth_patch_transaction_t* list, unsigned count) override {
+        return session.pushTransactions(list, count);
+    }
+    void beginEditGesture() override { session.beginEditGesture(); }
+    void endEditGesture() override { session.endEditGesture(); }
     void copyModule(synth_metapatch_module_coords_t coords) override { session.copyModule(coords); }
     bool pasteToModule(synth_metapatch_module_coords_t coords) override { return session.pasteToModule(coords); }
     bool canCopyModule(synth_metapatch_module_coords_t coords) override { return session.canCopyModule(coords); }

@@ -2,41 +2,6 @@
 
 #include "views/style/lookandfeel.h"
 
-namespace {
-// The framework delivers pointer events to disabled components as well.
-class ViewScrollBar : public juce::ScrollBar {
-public:
-    using juce::ScrollBar::ScrollBar;
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDown(e);
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
-    }
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (isEnabled()) juce::ScrollBar::mouseWheelMove(e, w);
-    }
-};
-} // namespace
-
-class VREAdvancedViewComponent::AdvancedViewViewport : public juce::Viewport {
-public:
-    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
-    juce::ScrollBar* createScrollBarComponent(bool vertical) override { return new ViewScrollBar(vertical); }
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (isEnabled()) juce::Viewport::mouseWheelMove(e, w);
-    }
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDrag(e.getEventRelativeTo(p));
-    }
-    void mouseUp(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseUp(e.getEventRelativeTo(p));
-    }
-};
-
 class VREAdvancedViewComponent::AdvancedViewViewportContents : public juce::Component {
 public:
     explicit AdvancedViewViewportContents(VREAdvancedViewComponent& v) : view(v) {
@@ -67,7 +32,7 @@ constexpr ColumnSpec columnSpecs[VREAdvancedColumnCount] = {
 
 VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
     : editor(e),
-      viewport(std::make_unique<AdvancedViewViewport>()),
+      viewport(std::make_unique<VREViewport>()),
       contents(std::make_unique<AdvancedViewViewportContents>(*this)),
       mappings(std::make_unique<VREModuleColumnComponent>(e, juce::String(), true, false)),
       focusScope(std::make_unique<VREScopeComponent>(e)),

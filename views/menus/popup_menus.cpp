@@ -7,14 +7,14 @@
 #include "model/ops.h"
 #include "views/widgets/ordinal_logic.h"
 #include "views/widgets/widget_logic.h"
+#include "views/common/text.h"
 
 #include <memory>
 
 namespace {
-juce::String text(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 
-synth_metapatch_access_mappings_mapping_t mappingAt(const uint8_t* data, uint8_t i) {
-    return synth_metapatch_access_t(const_cast<uint8_t*>(data)).mappings().mapping(i);
+synth_metapatch_read_mappings_mapping_t mappingAt(const uint8_t* data, uint8_t i) {
+    return synth_metapatch_read_t(data).mappings().mapping(i);
 }
 
 bool hasItems(const juce::PopupMenu& menu) { return menu.getNumItems() > 0; }
@@ -22,7 +22,7 @@ bool hasItems(const juce::PopupMenu& menu) { return menu.getNumItems() > 0; }
 // Name of a value of the value-source type, empty past its values.
 juce::String valueSourceName(uint8_t v) {
     const synth_metapatch_type_t& t = synth_metapatch_types[synth_metapatch_type_index_value_source];
-    return v < t.value_count ? text(t.values[v].name) : juce::String();
+    return v < t.value_count ? VREText(t.values[v].name) : juce::String();
 }
 } // namespace
 
@@ -38,17 +38,17 @@ bool VREPopupMenuAddItemFromOrdinalValueIfAvailable(juce::PopupMenu& menu,
 
     f.name[sizeof f.name - 1] = 0;
     f.description[sizeof f.description - 1] = 0;
-    const juce::String name = f.use_default != 0 || f.name[0] == 0 ? text(value.name) : text(f.name);
+    const juce::String name = f.use_default != 0 || f.name[0] == 0 ? VREText(value.name) : VREText(f.name);
     const juce::String description =
-        f.use_default != 0 || f.description[0] == 0 ? text(value.description) : text(f.description);
+        f.use_default != 0 || f.description[0] == 0 ? VREText(value.description) : VREText(f.description);
     const int colour = type.style == synth_metapatch_type_style_color && value.order <= 8
                            ? int(VREColourSchemeColorForPatchColor[value.order])
                            : VREPopupMenuItemNoColour;
     const bool ticked = current == int(value.order);
     if (titleOverride != nullptr)
-        VREPopupMenuAddItem(menu, idBase | value.order, text(titleOverride), {}, {}, ticked, colour);
+        VREPopupMenuAddItem(menu, idBase | value.order, VREText(titleOverride), {}, {}, ticked, colour);
     else
-        VREPopupMenuAddItem(menu, idBase | value.order, name, text(value.short_name), description, ticked, colour);
+        VREPopupMenuAddItem(menu, idBase | value.order, name, VREText(value.short_name), description, ticked, colour);
     return true;
 }
 
@@ -79,8 +79,8 @@ juce::PopupMenu VREPopupMenuFromOrdinalType(const synth_metapatch_type_t& type, 
             VREPopupMenuAddItemFromOrdinalValueIfAvailable(*sub, v, type, current, data, idBase);
         }
         const bool ticked = currentValid && type.values[current].group == g;
-        VREPopupMenuAddItem(menu, 0, text(group.name), {}, text(group.description), ticked, VREPopupMenuItemNoColour,
-                            std::move(sub));
+        VREPopupMenuAddItem(menu, 0, VREText(group.name), {}, VREText(group.description), ticked,
+                            VREPopupMenuItemNoColour, std::move(sub));
     }
     return menu;
 }
@@ -99,21 +99,21 @@ juce::PopupMenu VREPopupMenuForDestinationParam(int currentModule, int currentIn
             for (uint32_t k = 0; k < m->mapping_destination_count && k < 256; ++k) {
                 const VREDestinationEntry e = VREDestinationEntryOf(m, k, true);
                 if (!e.valid) continue;
-                VREPopupMenuAddItem(*moduleMenu, idBase | (int(L) << 8) | int(k), text(e.name), text(e.shortName),
-                                    text(e.description), currentModule == L && currentIndex == int(k));
+                VREPopupMenuAddItem(*moduleMenu, idBase | (int(L) << 8) | int(k), VREText(e.name), VREText(e.shortName),
+                                    VREText(e.description), currentModule == L && currentIndex == int(k));
             }
             if (!hasItems(*moduleMenu)) continue;
             juce::String title = juce::String::fromUTF8(VREModuleListName(L, false).c_str());
             if (s == synth_metapatch_section_id_osc || s == synth_metapatch_section_id_fx ||
                 s == synth_metapatch_section_id_mod)
-                title << " (" << text(m->name) << ")";
+                title << " (" << VREText(m->name) << ")";
             VREPopupMenuAddItem(*sectionMenu, 0, title, {}, {}, currentModule == L, VREPopupMenuItemNoColour,
                                 std::move(moduleMenu));
         }
         if (!hasItems(*sectionMenu)) continue;
         const bool ticked = currentModule >= 0 && currentModule < synth_metapatch_module_size &&
                             synth_metapatch_module_list_coords(uint8_t(currentModule)).section == s;
-        VREPopupMenuAddItem(menu, 0, text(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
+        VREPopupMenuAddItem(menu, 0, VREText(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
                             std::move(sectionMenu));
     }
     return menu;
@@ -179,7 +179,7 @@ bool VREValueSourceMenuAct(VREEditor& editor, int source, int result) {
 }
 
 bool VREShowValueSourceMenu(VREEditor& editor, int source) {
-    synth_patch_t* patch = editor.currentPatch();
+    const synth_patch_t* patch = editor.currentPatch();
     if (patch == nullptr) return false;
     const juce::PopupMenu menu = VREPopupMenuForValueSource(source, patch->param);
     if (menu.getNumItems() == 0) return false;

@@ -2,76 +2,7 @@
 
 #include "views/style/lookandfeel.h"
 #include "views/modules/module_layout.h"
-
-#include <cmath>
-
-namespace {
-juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
-
-// A wheel turned mostly sideways over a vertical list belongs to the horizontal view
-// around it.
-bool passesWheelUp(bool horizontal, const juce::MouseWheelDetails& w) {
-    return !horizontal && std::abs(w.deltaX) > std::abs(w.deltaY);
-}
-} // namespace
-
-class VREModuleColumnComponent::ColumnScrollBar : public juce::ScrollBar {
-public:
-    ColumnScrollBar(bool vertical, bool columnHorizontal) : juce::ScrollBar(vertical), horizontal(columnHorizontal) {}
-
-    // The framework delivers pointer events to disabled components as well.
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDown(e);
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
-    }
-
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (!isEnabled()) return;
-        if (passesWheelUp(horizontal, w)) {
-            if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
-            return;
-        }
-        juce::ScrollBar::mouseWheelMove(e, w);
-    }
-
-private:
-    const bool horizontal;
-};
-
-class VREModuleColumnComponent::ColumnViewport : public juce::Viewport {
-public:
-    explicit ColumnViewport(bool h) : horizontal(h) {}
-
-    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
-
-    juce::ScrollBar* createScrollBarComponent(bool vertical) override {
-        return new ColumnScrollBar(vertical, horizontal);
-    }
-
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (!isEnabled()) return;
-        if (passesWheelUp(horizontal, w)) {
-            if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
-            return;
-        }
-        juce::Viewport::mouseWheelMove(e, w);
-    }
-
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDrag(e.getEventRelativeTo(p));
-    }
-    void mouseUp(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseUp(e.getEventRelativeTo(p));
-    }
-
-private:
-    const bool horizontal;
-};
+#include "views/common/text.h"
 
 // Grab scrolling: the contents follow the pointer along the column's axis.
 class VREModuleColumnComponent::ColumnViewportContents : public juce::Component {
@@ -106,7 +37,7 @@ private:
 
 VREModuleColumnComponent::VREModuleColumnComponent(VREEditor& e, const juce::String& t, bool h, bool forward)
     : editor(e),
-      viewport(std::make_unique<ColumnViewport>(h)),
+      viewport(std::make_unique<VREViewport>(h ? VREViewport::Wheel::own : VREViewport::Wheel::verticalList)),
       contents(std::make_unique<ColumnViewportContents>(*this)),
       title(t),
       horizontal(h),
@@ -140,8 +71,8 @@ void VREModuleColumnComponent::addModule(std::unique_ptr<VREModuleComponent> mod
     if (c.section == synth_metapatch_section_id_mod || c.section == synth_metapatch_section_id_mappings)
         button->setText(juce::String(int(c.module) + 1));
     else
-        button->setText(entry != nullptr ? str(entry->short_name) : juce::String());
-    if (entry != nullptr) button->setHelp(str(entry->name), str(entry->description));
+        button->setText(entry != nullptr ? VREText(entry->short_name) : juce::String());
+    if (entry != nullptr) button->setHelp(VREText(entry->name), VREText(entry->description));
     button->onClick = [this, c] { editor.focusOnModule(c); };
     addAndMakeVisible(*button);
     buttons.push_back(std::move(button));
