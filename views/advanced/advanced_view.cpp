@@ -1,5 +1,6 @@
 #include "views/advanced/advanced_view.h"
 
+#include "views/common/geometry_juce.h"
 #include "views/style/lookandfeel.h"
 
 class VREAdvancedViewComponent::AdvancedViewViewportContents : public juce::Component {
@@ -73,20 +74,20 @@ void VREAdvancedViewComponent::initColumns() {
 }
 
 void VREAdvancedViewComponent::resized() {
-    layout = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
-    mappings->setBounds(layout.mappings);
-    focusScope->setBounds(layout.focusScope);
-    expressionScope->setBounds(layout.expressionScope);
-    signal->setBounds(layout.signal);
-    viewport->setBounds(layout.viewport);
+    layout = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    mappings->setBounds(VREToJuce(layout.mappings));
+    focusScope->setBounds(VREToJuce(layout.focusScope));
+    expressionScope->setBounds(VREToJuce(layout.expressionScope));
+    signal->setBounds(VREToJuce(layout.signal));
+    viewport->setBounds(VREToJuce(layout.viewport));
     resizeViewportContents();
 }
 
 void VREAdvancedViewComponent::resizeViewportContents() {
     if (inLayout) return;
     inLayout = true;
-    const auto l = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
-    for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(l.columns[i]);
+    const auto l = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(VREToJuce(l.columns[i]));
     contents->setSize(l.contentsSize.x, l.contentsSize.y);
     inLayout = false;
 }

@@ -1,6 +1,7 @@
 #include "views/modules/module_column.h"
 
 #include "views/style/lookandfeel.h"
+#include "views/common/geometry_juce.h"
 #include "views/modules/module_layout.h"
 #include "views/common/text.h"
 
@@ -80,9 +81,10 @@ void VREModuleColumnComponent::addModule(std::unique_ptr<VREModuleComponent> mod
 }
 
 void VREModuleColumnComponent::resized() {
-    const auto frame = VREModuleColumnFrame(getLocalBounds(), title.isNotEmpty(), horizontal, int(buttons.size()));
-    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setBounds(frame.buttons[i]);
-    viewport->setBounds(frame.viewport);
+    const auto frame =
+        VREModuleColumnFrame(VREFromJuce(getLocalBounds()), title.isNotEmpty(), horizontal, int(buttons.size()));
+    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setBounds(VREToJuce(frame.buttons[i]));
+    viewport->setBounds(VREToJuce(frame.viewport));
     resizeViewportContents();
 }
 
@@ -95,7 +97,7 @@ void VREModuleColumnComponent::resizeViewportContents() {
     const auto stack = VREModuleColumnStack({viewport->getWidth(), viewport->getHeight()}, sizes, horizontal,
                                             viewport->getScrollBarThickness());
     for (size_t i = 0; i < modules.size(); ++i)
-        if (sizes[i] >= 0) modules[i]->setBounds(stack.modules[i]);
+        if (sizes[i] >= 0) modules[i]->setBounds(VREToJuce(stack.modules[i]));
     contents->setSize(stack.contentsSize.x, stack.contentsSize.y);
     inLayout = false;
 }
@@ -118,7 +120,7 @@ void VREModuleColumnComponent::paint(juce::Graphics& g) {
 }
 
 void VREModuleColumnComponent::scrollModuleIntoView(const VREModuleComponent& m) {
-    const auto target = VREScrollIntoView(viewport->getViewArea(), m.getBounds());
+    const auto target = VREToJuce(VREScrollIntoView(VREFromJuce(viewport->getViewArea()), VREFromJuce(m.getBounds())));
     viewport->setViewPosition(target);
 }
 

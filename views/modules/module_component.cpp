@@ -1,5 +1,6 @@
 #include "views/modules/module_component.h"
 
+#include "views/common/geometry_juce.h"
 #include "views/style/lookandfeel.h"
 #include "views/menus/mapping_creation.h"
 #include "views/menus/menu_show.h"
@@ -183,8 +184,8 @@ void VREModuleComponent::applyLayout() {
         if (cell.param >= m->param_count) continue;
         if (k >= cellComponents.size()) break;
         auto [w, l] = cellComponents[k++];
-        if (w != nullptr) w->setBounds(cell.widget);
-        if (l != nullptr && cell.label) l->setBounds(*cell.label);
+        if (w != nullptr) w->setBounds(VREToJuce(cell.widget));
+        if (l != nullptr && cell.label) l->setBounds(VREToJuce(*cell.label));
     }
 }
 

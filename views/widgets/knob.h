@@ -7,6 +7,7 @@
 #include "views/common/timer.h"
 #include "views/widgets/param_component.h"
 #include "views/common/edit_gesture.h"
+#include "views/widgets/knob_logic.h"
 
 #include <optional>
 

@@ -67,6 +67,14 @@ constexpr synth_metapatch_param_coords_t patchVolume{0, 0, 0}; // continuous, de
 constexpr synth_metapatch_param_coords_t patchFine{0, 0, 3};   // bipolar pitch_fine
 constexpr synth_metapatch_param_coords_t macroTimbre{0, 6, 0}; // macro knob, source 28
 
+// A parameter record made a spinner of 1..16 steps.
+synth_metapatch_param_t stepsRecord(const synth_patch_t& patch) {
+    synth_metapatch_param_t record = paramAt(patch, patchVolume);
+    record.type = synth_metapatch_type_find("sequencer_steps");
+    EXPECT_NE(record.type, nullptr);
+    return record;
+}
+
 size_t countKind(const FakeEditor& e, FakeEditor::Event::Kind k) {
     size_t n = 0;
     for (const auto& ev : e.events) n += ev.kind == k;
@@ -442,10 +450,7 @@ TEST(ParamSpinner, HeldArrowAtTheMaximumPushesNothing) {
 
 TEST(ParamSpinner, DragIsOneGestureAndAHiddenSpinnerStopsRepeating) {
     FakeEditor editor;
-    const synth_metapatch_type_t* steps = synth_metapatch_type_find("sequencer_steps");
-    ASSERT_NE(steps, nullptr);
-    synth_metapatch_param_t record = paramAt(editor.patch, patchVolume);
-    record.type = steps; // 1..16
+    const synth_metapatch_param_t record = stepsRecord(editor.patch);
     const synth_metapatch_param_coords_t c{0, 0, 0};
     Mounted<VREParamSpinner> m(editor, c, record, 60, 24);
     auto& spinner = *m.widget;
@@ -982,10 +987,7 @@ TEST(ParamKnob, DoubleClickAtTheDefaultPushesNothing) {
 // A wobble of a pixel right after an arrow press keeps the step the press made.
 TEST(ParamSpinner, AOnePixelWobbleAfterAnArrowKeepsItsStep) {
     FakeEditor editor;
-    const synth_metapatch_type_t* steps = synth_metapatch_type_find("sequencer_steps");
-    ASSERT_NE(steps, nullptr);
-    synth_metapatch_param_t record = paramAt(editor.patch, patchVolume);
-    record.type = steps; // 1..16
+    const synth_metapatch_param_t record = stepsRecord(editor.patch);
     Mounted<VREParamSpinner> m(editor, {0, 0, 0}, record, 60, 24);
     auto& spinner = *m.widget;
     spinner.update(5, 0);
