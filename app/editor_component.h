@@ -42,7 +42,7 @@ public:
     VREEditorFiles& getFiles() { return files; }
 
     // VREEditor: what the views read and edit, through the core.
-    synth_patch_t* currentPatch() override { return host.session().currentPatch(); }
+    const synth_patch_t* currentPatch() const override { return &host.session().patchRecord(); }
     int currentPatchNumber() const override { return host.session().currentPatchNumber(); }
     uint32_t patchGeneration() const override { return host.session().patchGeneration(); }
     void focusOnModule(synth_metapatch_module_coords_t coords) override { host.session().focusOnModule(coords); }
@@ -51,7 +51,11 @@ public:
     void pushTransaction(synth_patch_transaction_t transaction) override {
         host.session().pushTransaction(transaction);
     }
-    void setTransactionCoalescence(bool on) override { host.session().setTransactionCoalescence(on); }
+    bool pushTransactions(const synth_patch_transaction_t* list, unsigned count) override {
+        return host.session().pushTransactions(list, count);
+    }
+    void beginEditGesture() override { host.session().beginEditGesture(); }
+    void endEditGesture() override { host.session().endEditGesture(); }
     void copyModule(synth_metapatch_module_coords_t coords) override { host.session().copyModule(coords); }
     bool pasteToModule(synth_metapatch_module_coords_t coords) override { return host.session().pasteToModule(coords); }
     bool canCopyModule(synth_metapatch_module_coords_t coords) override { return host.session().canCopyModule(coords); }

@@ -17,12 +17,14 @@ public:
     synth_patch_t patch;
     void showHelp(const juce::String&, const juce::String&) override {}
     void hideHelp() override {}
-    synth_patch_t* currentPatch() override { return &patch; }
+    const synth_patch_t* currentPatch() const override { return &patch; }
     int currentPatchNumber() const override { return 0; }
     uint32_t patchGeneration() const override { return 0; }
     void focusOnModule(synth_metapatch_module_coords_t) override {}
     void pushTransaction(synth_patch_transaction_t) override {}
-    void setTransactionCoalescence(bool) override {}
+    bool pushTransactions(const synth_patch_transaction_t*, unsigned) override { return false; }
+    void beginEditGesture() override {}
+    void endEditGesture() override {}
     void copyModule(synth_metapatch_module_coords_t) override {}
     bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
     bool canCopyModule(synth_metapatch_module_coords_t) override { return false; }

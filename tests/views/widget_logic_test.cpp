@@ -25,9 +25,9 @@ struct DragCase {
 TEST(KnobLogic, DragEventsMoveByTheSigmoidGain) {
     const DragCase cases[] = {
         {0, -1.0f, false, 1},      // slow: one unit per pixel
-        {10, -10.0f, false, 41},   // 10 px: 10 * 3.133, truncated
+        {10, -10.0f, false, 41},   // 10 px: 10 * 3.133, rounded
         {0, -20.0f, false, 100},   // fast: five units per pixel
-        {100, 10.0f, false, 68},   // downwards: 100 - 31.33 truncates toward zero
+        {100, 10.0f, false, 69},   // downwards the same 31 steps
         {50, -20.0f, true, 51},    // Shift: exactly one per event
         {50, 7.0f, true, 49},      //
         {50, 0.0f, true, 50},      // no movement, no change
@@ -38,8 +38,39 @@ TEST(KnobLogic, DragEventsMoveByTheSigmoidGain) {
         {200, 20.0f, false, 100},  // ... from its own value
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VREKnobDragTarget(c.value, c.movement, c.fine), c.expected)
+        EXPECT_EQ(VREKnobDrag(c.value).move(c.movement, c.fine), c.expected)
             << "value " << c.value << " movement " << c.movement << " fine " << c.fine;
+}
+
+// Movement adds up exactly over a drag and is rounded half away from zero from its start:
+// slow fractional events move alike up and down, and a drag back returns to the start.
+TEST(KnobLogic, ADragAddsUpFractionalMovementAndRoundsSymmetrically) {
+    struct Case {
+        int start;
+        float movement; // every event
+        int events;
+        int expected;
+    } cases[] = {
+        {64, -0.5f, 10, 69},  // ten half pixels up
+        {64, 0.5f, 10, 59},   // and down: the same five steps
+        {64, -0.5f, 1, 65},   // half a step rounds away from the start
+        {64, 0.5f, 1, 63},    //
+        {64, -0.4f, 1, 64},   // less stays
+        {10, -10.0f, 3, 104}, // 3 * 31.33 = 94, not 3 * 31
+        {127, -1.0f, 5, 127}, // held at the top
+        {0, 1.0f, 5, 0},      // and at the bottom
+    };
+    for (const Case& c : cases) {
+        VREKnobDrag drag(c.start);
+        int v = c.start;
+        for (int i = 0; i < c.events; ++i) v = drag.move(c.movement, false);
+        EXPECT_EQ(v, c.expected) << c.start << " by " << c.movement << " x" << c.events;
+    }
+    // Past the top and back: the knob leaves the top at once.
+    VREKnobDrag drag(120);
+    drag.move(-20.0f, false);
+    EXPECT_EQ(drag.value(), 127);
+    EXPECT_EQ(drag.move(1.0f, false), 126);
 }
 
 TEST(KnobLogic, SigmoidGainGrowsLinearlyBetweenThresholds) {

@@ -1,41 +1,7 @@
 #include "views/advanced/advanced_view.h"
 
+#include "views/common/geometry_juce.h"
 #include "views/style/lookandfeel.h"
-
-namespace {
-// The framework delivers pointer events to disabled components as well.
-class ViewScrollBar : public juce::ScrollBar {
-public:
-    using juce::ScrollBar::ScrollBar;
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDown(e);
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
-    }
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (isEnabled()) juce::ScrollBar::mouseWheelMove(e, w);
-    }
-};
-} // namespace
-
-class VREAdvancedViewComponent::AdvancedViewViewport : public juce::Viewport {
-public:
-    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
-    juce::ScrollBar* createScrollBarComponent(bool vertical) override { return new ViewScrollBar(vertical); }
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (isEnabled()) juce::Viewport::mouseWheelMove(e, w);
-    }
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDrag(e.getEventRelativeTo(p));
-    }
-    void mouseUp(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseUp(e.getEventRelativeTo(p));
-    }
-};
 
 class VREAdvancedViewComponent::AdvancedViewViewportContents : public juce::Component {
 public:
@@ -67,7 +33,7 @@ constexpr ColumnSpec columnSpecs[VREAdvancedColumnCount] = {
 
 VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
     : editor(e),
-      viewport(std::make_unique<AdvancedViewViewport>()),
+      viewport(std::make_unique<VREViewport>()),
       contents(std::make_unique<AdvancedViewViewportContents>(*this)),
       mappings(std::make_unique<VREModuleColumnComponent>(e, juce::String(), true, false)),
       focusScope(std::make_unique<VREScopeComponent>(e)),
@@ -108,20 +74,20 @@ void VREAdvancedViewComponent::initColumns() {
 }
 
 void VREAdvancedViewComponent::resized() {
-    layout = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
-    mappings->setBounds(layout.mappings);
-    focusScope->setBounds(layout.focusScope);
-    expressionScope->setBounds(layout.expressionScope);
-    signal->setBounds(layout.signal);
-    viewport->setBounds(layout.viewport);
+    layout = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    mappings->setBounds(VREToJuce(layout.mappings));
+    focusScope->setBounds(VREToJuce(layout.focusScope));
+    expressionScope->setBounds(VREToJuce(layout.expressionScope));
+    signal->setBounds(VREToJuce(layout.signal));
+    viewport->setBounds(VREToJuce(layout.viewport));
     resizeViewportContents();
 }
 
 void VREAdvancedViewComponent::resizeViewportContents() {
     if (inLayout) return;
     inLayout = true;
-    const auto l = VREAdvancedViewLayoutFor(getLocalBounds(), viewport->getScrollBarThickness());
-    for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(l.columns[i]);
+    const auto l = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(VREToJuce(l.columns[i]));
     contents->setSize(l.contentsSize.x, l.contentsSize.y);
     inLayout = false;
 }

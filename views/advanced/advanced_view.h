@@ -11,6 +11,7 @@
 #include "views/feedback/signal_component.h"
 #include "views/modules/module_column.h"
 #include "views/modules/module_layout.h"
+#include "views/common/viewport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,6 @@
 
 class VREAdvancedViewComponent : public juce::Component, public VREEditorView, public juce::ComponentListener {
 public:
-    class AdvancedViewViewport;
     class AdvancedViewViewportContents;
 
     enum Column { general, oscillators, effects, modulators };
@@ -58,7 +58,7 @@ private:
     void resizeViewportContents();
 
     VREEditor& editor;
-    std::unique_ptr<AdvancedViewViewport> viewport;
+    std::unique_ptr<VREViewport> viewport;
     std::unique_ptr<AdvancedViewViewportContents> contents;
     std::array<std::unique_ptr<VREModuleColumnComponent>, VREAdvancedColumnCount> columns;
     std::unique_ptr<VREModuleColumnComponent> mappings;

@@ -2,7 +2,9 @@
 
 #include "views/feedback/feedback_paint.h"
 
-VRECPULoadComponent::VRECPULoadComponent(VREEditor& e) : editor(e) {}
+VRECPULoadComponent::VRECPULoadComponent(VREEditor& e) : help(e, *this) {
+    help.setHelp("Patch load", "The amount of resources used by the patch (must stay under 100%)");
+}
 
 void VRECPULoadComponent::setCPULoad(uint8_t percent) {
     if (state.set_load(percent)) repaint();
@@ -23,13 +25,9 @@ void VRECPULoadComponent::paint(juce::Graphics& g) {
     g.drawFittedText(state.text, r.toNearestInt(), juce::Justification::centred, 1);
 }
 
-void VRECPULoadComponent::mouseEnter(const juce::MouseEvent&) {
-    if (isEnabled()) editor.showHelp("Patch load", "The amount of resources used by the patch (must stay under 100%)");
-}
+void VRECPULoadComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VRECPULoadComponent::mouseExit(const juce::MouseEvent&) {
-    if (isEnabled()) editor.hideHelp();
-}
+void VRECPULoadComponent::mouseExit(const juce::MouseEvent&) { help.exit(); }
 
 void VRECPULoadComponent::mouseDoubleClick(const juce::MouseEvent&) {
     if (!isEnabled()) return;

@@ -4,6 +4,7 @@
 // rotated colours so the two are told apart).
 #include "views/editor_interface.h"
 #include "feedback/feedback_meter.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,6 @@ public:
     void lookAndFeelChanged() override { repaint(); }
 
 private:
-    VREEditor& editor;
+    VREHoverHelp help;
     feedback_load_meter state;
 };

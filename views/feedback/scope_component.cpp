@@ -1,10 +1,11 @@
 #include "views/feedback/scope_component.h"
+#include "views/common/text.h"
 
 #include "views/feedback/feedback_paint.h"
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 
-VREScopeComponent::VREScopeComponent(VREEditor& e) : editor(e) {}
+VREScopeComponent::VREScopeComponent(VREEditor& e) : editor(e), help(e, *this) {}
 
 void VREScopeComponent::followFocus() {
     state.follow_focus();
@@ -21,9 +22,8 @@ void VREScopeComponent::setValueSource(synth_metapatch_type_value_source_t sourc
 void VREScopeComponent::updateTitles() {
     const auto* value = state.source_value();
     if (value == nullptr) return;
-    helpTitle = juce::String::fromUTF8(value->name);
-    helpText = juce::String::fromUTF8(value->description != nullptr ? value->description : "");
-    title = helpTitle + (state.follows_focus() ? "*" : "");
+    help.setHelp(VREText(value->name), VREText(value->description));
+    title = help.getTitle() + (state.follows_focus() ? "*" : "");
 }
 
 void VREScopeComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
@@ -64,13 +64,9 @@ void VREScopeComponent::paint(juce::Graphics& g) {
     g.strokePath(path, juce::PathStrokeType(1.0f));
 }
 
-void VREScopeComponent::mouseEnter(const juce::MouseEvent&) {
-    if (isEnabled()) editor.showHelp(helpTitle, helpText);
-}
+void VREScopeComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VREScopeComponent::mouseExit(const juce::MouseEvent&) {
-    if (isEnabled()) editor.hideHelp();
-}
+void VREScopeComponent::mouseExit(const juce::MouseEvent&) { help.exit(); }
 
 juce::PopupMenu VREScopeComponent::makeMenu() {
     const synth_metapatch_type_t& type = synth_metapatch_types[synth_metapatch_type_index_value_source];

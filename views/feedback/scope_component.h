@@ -3,6 +3,7 @@
 // right. It follows the focused modulator or stays on a source chosen from its menu.
 #include "views/editor_interface.h"
 #include "feedback/feedback_scope.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +38,8 @@ private:
 
     VREEditor& editor;
     feedback_scope state;
-    juce::String title, helpTitle, helpText;
+    VREHoverHelp help;
+    juce::String title;
     static constexpr unsigned traceCapacity = feedback_scope_capacity + 2;
     feedback_point points[traceCapacity];
 };

@@ -6,7 +6,7 @@
 // Boxes
 
 VRESignalComponent::ModuleComponent::ModuleComponent(VREEditor& e, const feedback_signal_box& box)
-    : editor(e), coords(box.coords) {
+    : editor(e), help(e, *this), coords(box.coords) {
     setOpaque(true);
     update(box);
 }
@@ -15,8 +15,7 @@ void VRESignalComponent::ModuleComponent::update(const feedback_signal_box& box)
     const juce::String t = juce::String::fromUTF8(box.title);
     const bool changed = t != title || box.present != present;
     title = t;
-    helpTitle = juce::String::fromUTF8(box.help_title);
-    helpText = juce::String::fromUTF8(box.help_text);
+    help.setHelp(juce::String::fromUTF8(box.help_title), juce::String::fromUTF8(box.help_text));
     coords = box.coords;
     present = box.present;
     if (changed) repaint();
@@ -44,17 +43,13 @@ void VRESignalComponent::ModuleComponent::paint(juce::Graphics& g) {
     g.drawFittedText(title, r.reduced(3).toNearestInt(), juce::Justification::centred, 1);
 }
 
-void VRESignalComponent::ModuleComponent::mouseEnter(const juce::MouseEvent&) {
-    if (isEnabled()) editor.showHelp(helpTitle, helpText);
-}
+void VRESignalComponent::ModuleComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VRESignalComponent::ModuleComponent::mouseExit(const juce::MouseEvent&) {
-    if (isEnabled()) editor.hideHelp();
-}
+void VRESignalComponent::ModuleComponent::mouseExit(const juce::MouseEvent&) { help.exit(); }
 
 void VRESignalComponent::ModuleComponent::mouseUp(const juce::MouseEvent& e) {
     if (!isEnabled() || e.mods.isPopupMenu() || e.getNumberOfClicks() != 1 || e.mouseWasDraggedSinceMouseDown()) return;
-    editor.hideHelp();
+    help.hide();
     editor.focusOnModule(coords);
 }
 

@@ -5,6 +5,7 @@
 // focuses its module.
 #include "views/editor_interface.h"
 #include "feedback/feedback_signal.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +33,8 @@ public:
 
     private:
         VREEditor& editor;
-        juce::String title, helpTitle, helpText;
+        VREHoverHelp help;
+        juce::String title;
         synth_metapatch_module_coords_t coords;
         bool present = true;
     };

@@ -2,7 +2,7 @@
 
 #include "views/feedback/feedback_paint.h"
 
-VREValueMeterComponent::VREValueMeterComponent(VREEditor& e) : editor(e) {}
+VREValueMeterComponent::VREValueMeterComponent(VREEditor& e) : help(e, *this) {}
 
 void VREValueMeterComponent::setValue(float value) {
     if (state.set_value(value)) repaint();
@@ -14,8 +14,7 @@ void VREValueMeterComponent::setTitle(const juce::String& t) {
 }
 
 void VREValueMeterComponent::setHelp(const juce::String& t, const juce::String& text) {
-    helpTitle = t;
-    helpText = text;
+    help.setHelp(t, text);
     repaint();
 }
 
@@ -37,13 +36,9 @@ void VREValueMeterComponent::paint(juce::Graphics& g) {
     g.drawFittedText(title, inner.toNearestInt(), juce::Justification::centred, 1);
 }
 
-void VREValueMeterComponent::mouseEnter(const juce::MouseEvent&) {
-    if (isEnabled()) editor.showHelp(helpTitle, helpText);
-}
+void VREValueMeterComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VREValueMeterComponent::mouseExit(const juce::MouseEvent&) {
-    if (isEnabled()) editor.hideHelp();
-}
+void VREValueMeterComponent::mouseExit(const juce::MouseEvent&) { help.exit(); }
 
 void VREValueMeterComponent::mouseDown(const juce::MouseEvent& e) {
     if (isEnabled() && e.mods.isPopupMenu() && onRightClick) onRightClick();

@@ -3,6 +3,7 @@
 // or, bidirectional, left and right from the centre, with a short title over it.
 #include "views/editor_interface.h"
 #include "feedback/feedback_meter.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,7 @@ public:
     void lookAndFeelChanged() override { repaint(); }
 
 private:
-    VREEditor& editor;
+    VREHoverHelp help;
     feedback_value_meter state;
-    juce::String title, helpTitle, helpText;
+    juce::String title;
 };

@@ -7,14 +7,14 @@
 #include "model/ops.h"
 #include "views/widgets/ordinal_logic.h"
 #include "views/widgets/widget_logic.h"
+#include "views/common/text.h"
 
 #include <memory>
 
 namespace {
-juce::String text(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 
-synth_metapatch_access_mappings_mapping_t mappingAt(const uint8_t* data, uint8_t i) {
-    return synth_metapatch_access_t(const_cast<uint8_t*>(data)).mappings().mapping(i);
+synth_metapatch_read_mappings_mapping_t mappingAt(const uint8_t* data, uint8_t i) {
+    return synth_metapatch_read_t(data).mappings().mapping(i);
 }
 
 bool hasItems(const juce::PopupMenu& menu) { return menu.getNumItems() > 0; }
@@ -22,7 +22,7 @@ bool hasItems(const juce::PopupMenu& menu) { return menu.getNumItems() > 0; }
 // Name of a value of the value-source type, empty past its values.
 juce::String valueSourceName(uint8_t v) {
     const synth_metapatch_type_t& t = synth_metapatch_types[synth_metapatch_type_index_value_source];
-    return v < t.value_count ? text(t.values[v].name) : juce::String();
+    return v < t.value_count ? VREText(t.values[v].name) : juce::String();
 }
 } // namespace
 
@@ -39,9 +39,9 @@ bool VREPopupMenuAddItemFromOrdinalValueIfAvailable(juce::PopupMenu& menu,
 
     f.name[sizeof f.name - 1] = 0;
     f.description[sizeof f.description - 1] = 0;
-    const juce::String name = f.use_default != 0 || f.name[0] == 0 ? text(value.name) : text(f.name);
+    const juce::String name = f.use_default != 0 || f.name[0] == 0 ? VREText(value.name) : VREText(f.name);
     const juce::String description =
-        f.use_default != 0 || f.description[0] == 0 ? text(value.description) : text(f.description);
+        f.use_default != 0 || f.description[0] == 0 ? VREText(value.description) : VREText(f.description);
     const int colour = type.style == synth_metapatch_type_style_color && value.order <= 8
                            ? int(VREColourSchemeColorForPatchColor[value.order])
                            : VREPopupMenuItemNoColour;
@@ -49,9 +49,9 @@ bool VREPopupMenuAddItemFromOrdinalValueIfAvailable(juce::PopupMenu& menu,
     const uint8_t order = value.order;
     auto action = [choose, order] { choose(order); };
     if (titleOverride != nullptr)
-        VREPopupMenuAddItem(menu, action, text(titleOverride), {}, {}, ticked, colour);
+        VREPopupMenuAddItem(menu, action, VREText(titleOverride), {}, {}, ticked, colour);
     else
-        VREPopupMenuAddItem(menu, action, name, text(value.short_name), description, ticked, colour);
+        VREPopupMenuAddItem(menu, action, name, VREText(value.short_name), description, ticked, colour);
     return true;
 }
 
@@ -82,7 +82,7 @@ juce::PopupMenu VREPopupMenuFromOrdinalType(const synth_metapatch_type_t& type, 
             VREPopupMenuAddItemFromOrdinalValueIfAvailable(*sub, v, type, current, data, choose);
         }
         const bool ticked = currentValid && type.values[current].group == g;
-        VREPopupMenuAddItem(menu, nullptr, text(group.name), {}, text(group.description), ticked,
+        VREPopupMenuAddItem(menu, nullptr, VREText(group.name), {}, VREText(group.description), ticked,
                             VREPopupMenuItemNoColour, std::move(sub));
     }
     return menu;
@@ -105,21 +105,21 @@ juce::PopupMenu VREPopupMenuForDestinationParam(int currentModule, int currentIn
                 if (!e.valid) continue;
                 const uint8_t index = uint8_t(k);
                 VREPopupMenuAddItem(
-                    *moduleMenu, [choose, L, index] { choose(L, index); }, text(e.name), text(e.shortName),
-                    text(e.description), currentModule == L && currentIndex == int(k));
+                    *moduleMenu, [choose, L, index] { choose(L, index); }, VREText(e.name), VREText(e.shortName),
+                    VREText(e.description), currentModule == L && currentIndex == int(k));
             }
             if (!hasItems(*moduleMenu)) continue;
             juce::String title = juce::String::fromUTF8(VREModuleListName(L, false).c_str());
             if (s == synth_metapatch_section_id_osc || s == synth_metapatch_section_id_fx ||
                 s == synth_metapatch_section_id_mod)
-                title << " (" << text(m->name) << ")";
+                title << " (" << VREText(m->name) << ")";
             VREPopupMenuAddItem(*sectionMenu, nullptr, title, {}, {}, currentModule == L, VREPopupMenuItemNoColour,
                                 std::move(moduleMenu));
         }
         if (!hasItems(*sectionMenu)) continue;
         const bool ticked = currentModule >= 0 && currentModule < synth_metapatch_module_size &&
                             synth_metapatch_module_list_coords(uint8_t(currentModule)).section == s;
-        VREPopupMenuAddItem(menu, nullptr, text(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
+        VREPopupMenuAddItem(menu, nullptr, VREText(section.name), {}, {}, ticked, VREPopupMenuItemNoColour,
                             std::move(sectionMenu));
     }
     return menu;

@@ -1,77 +1,9 @@
 #include "views/modules/module_column.h"
 
 #include "views/style/lookandfeel.h"
+#include "views/common/geometry_juce.h"
 #include "views/modules/module_layout.h"
-
-#include <cmath>
-
-namespace {
-juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
-
-// A wheel turned mostly sideways over a vertical list belongs to the horizontal view
-// around it.
-bool passesWheelUp(bool horizontal, const juce::MouseWheelDetails& w) {
-    return !horizontal && std::abs(w.deltaX) > std::abs(w.deltaY);
-}
-} // namespace
-
-class VREModuleColumnComponent::ColumnScrollBar : public juce::ScrollBar {
-public:
-    ColumnScrollBar(bool vertical, bool columnHorizontal) : juce::ScrollBar(vertical), horizontal(columnHorizontal) {}
-
-    // The framework delivers pointer events to disabled components as well.
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDown(e);
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (isEnabled()) juce::ScrollBar::mouseDrag(e);
-    }
-
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (!isEnabled()) return;
-        if (passesWheelUp(horizontal, w)) {
-            if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
-            return;
-        }
-        juce::ScrollBar::mouseWheelMove(e, w);
-    }
-
-private:
-    const bool horizontal;
-};
-
-class VREModuleColumnComponent::ColumnViewport : public juce::Viewport {
-public:
-    explicit ColumnViewport(bool h) : horizontal(h) {}
-
-    void paint(juce::Graphics& g) override { g.fillAll(findColour(VREColourId::backgroundColourId)); }
-
-    juce::ScrollBar* createScrollBarComponent(bool vertical) override {
-        return new ColumnScrollBar(vertical, horizontal);
-    }
-
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override {
-        if (!isEnabled()) return;
-        if (passesWheelUp(horizontal, w)) {
-            if (auto* p = getParentComponent()) p->mouseWheelMove(e.getEventRelativeTo(p), w);
-            return;
-        }
-        juce::Viewport::mouseWheelMove(e, w);
-    }
-
-    void mouseDown(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseDrag(e.getEventRelativeTo(p));
-    }
-    void mouseUp(const juce::MouseEvent& e) override {
-        if (auto* p = getParentComponent()) p->mouseUp(e.getEventRelativeTo(p));
-    }
-
-private:
-    const bool horizontal;
-};
+#include "views/common/text.h"
 
 // Grab scrolling: the contents follow the pointer along the column's axis.
 class VREModuleColumnComponent::ColumnViewportContents : public juce::Component {
@@ -106,7 +38,7 @@ private:
 
 VREModuleColumnComponent::VREModuleColumnComponent(VREEditor& e, const juce::String& t, bool h, bool forward)
     : editor(e),
-      viewport(std::make_unique<ColumnViewport>(h)),
+      viewport(std::make_unique<VREViewport>(h ? VREViewport::Wheel::own : VREViewport::Wheel::verticalList)),
       contents(std::make_unique<ColumnViewportContents>(*this)),
       title(t),
       horizontal(h),
@@ -140,8 +72,8 @@ void VREModuleColumnComponent::addModule(std::unique_ptr<VREModuleComponent> mod
     if (c.section == synth_metapatch_section_id_mod || c.section == synth_metapatch_section_id_mappings)
         button->setText(juce::String(int(c.module) + 1));
     else
-        button->setText(entry != nullptr ? str(entry->short_name) : juce::String());
-    if (entry != nullptr) button->setHelp(str(entry->name), str(entry->description));
+        button->setText(entry != nullptr ? VREText(entry->short_name) : juce::String());
+    if (entry != nullptr) button->setHelp(VREText(entry->name), VREText(entry->description));
     button->onClick = [this, c] { editor.focusOnModule(c); };
     addAndMakeVisible(*button);
     buttons.push_back(std::move(button));
@@ -149,9 +81,10 @@ void VREModuleColumnComponent::addModule(std::unique_ptr<VREModuleComponent> mod
 }
 
 void VREModuleColumnComponent::resized() {
-    const auto frame = VREModuleColumnFrame(getLocalBounds(), title.isNotEmpty(), horizontal, int(buttons.size()));
-    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setBounds(frame.buttons[i]);
-    viewport->setBounds(frame.viewport);
+    const auto frame =
+        VREModuleColumnFrame(VREFromJuce(getLocalBounds()), title.isNotEmpty(), horizontal, int(buttons.size()));
+    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setBounds(VREToJuce(frame.buttons[i]));
+    viewport->setBounds(VREToJuce(frame.viewport));
     resizeViewportContents();
 }
 
@@ -164,7 +97,7 @@ void VREModuleColumnComponent::resizeViewportContents() {
     const auto stack = VREModuleColumnStack({viewport->getWidth(), viewport->getHeight()}, sizes, horizontal,
                                             viewport->getScrollBarThickness());
     for (size_t i = 0; i < modules.size(); ++i)
-        if (sizes[i] >= 0) modules[i]->setBounds(stack.modules[i]);
+        if (sizes[i] >= 0) modules[i]->setBounds(VREToJuce(stack.modules[i]));
     contents->setSize(stack.contentsSize.x, stack.contentsSize.y);
     inLayout = false;
 }
@@ -187,7 +120,7 @@ void VREModuleColumnComponent::paint(juce::Graphics& g) {
 }
 
 void VREModuleColumnComponent::scrollModuleIntoView(const VREModuleComponent& m) {
-    const auto target = VREScrollIntoView(viewport->getViewArea(), m.getBounds());
+    const auto target = VREToJuce(VREScrollIntoView(VREFromJuce(viewport->getViewArea()), VREFromJuce(m.getBounds())));
     viewport->setViewPosition(target);
 }
 

@@ -8,6 +8,7 @@
 #include "views/editor_interface.h"
 #include "views/modules/module_component.h"
 #include "views/widgets/text_button.h"
+#include "views/common/viewport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,8 +20,6 @@ class VREModuleColumnComponent : public juce::Component,
                                  public VREModuleComponentContainer,
                                  public juce::DragAndDropContainer {
 public:
-    class ColumnViewport;
-    class ColumnScrollBar;
     class ColumnViewportContents;
 
     VREModuleColumnComponent(VREEditor& editor, const juce::String& title, bool horizontal, bool forwardMouse);
@@ -63,7 +62,7 @@ private:
     void scrollModuleIntoView(const VREModuleComponent& module);
 
     VREEditor& editor;
-    std::unique_ptr<ColumnViewport> viewport;
+    std::unique_ptr<VREViewport> viewport;
     std::unique_ptr<ColumnViewportContents> contents;
     std::vector<std::unique_ptr<VRETextButton>> buttons;
     std::vector<std::unique_ptr<VREModuleComponent>> modules;

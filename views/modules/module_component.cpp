@@ -1,14 +1,16 @@
 #include "views/modules/module_component.h"
 
+#include "views/common/geometry_juce.h"
 #include "views/style/lookandfeel.h"
 #include "views/menus/mapping_creation.h"
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 #include "model/ops.h"
 #include "views/widgets/destination_selector.h"
+#include "views/common/text.h"
+#include "model/edit_ops.h"
 
 namespace {
-juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 
 bool isMappings(synth_metapatch_module_coords_t c) { return c.section == synth_metapatch_section_id_mappings; }
 
@@ -59,7 +61,7 @@ VREParamComponent* VREModuleComponent::widgetForParam(int index) const {
 }
 
 void VREModuleComponent::updateModuleParam(uint8_t i) {
-    auto* patch = editor.currentPatch();
+    const auto* patch = editor.currentPatch();
     if (i >= synth_patch_module_max_param_size || widgetByParam[i] == nullptr || patch == nullptr) return;
     if (const uint8_t* byte = synth_patch_param(patch->param, {coords.section, coords.module, i}))
         widgetByParam[i]->update(*byte, i);
@@ -111,7 +113,18 @@ void VREModuleComponent::clearContents() {
     setSize(getWidth(), VREModuleTitlebarHeight);
 }
 
+int VREModuleComponent::focusedParam() const {
+    for (int i = 0; i < int(synth_patch_module_max_param_size); ++i)
+        if (widgetByParam[i] != nullptr && widgetByParam[i]->hasKeyboardFocus(true)) return i;
+    return -1;
+}
+
 void VREModuleComponent::rebuildContents() {
+    // The focus stays with this module: the title bar holds it while the widgets go (else the
+    // framework hands it to the column's first widget, and the next key edits that one), then
+    // the new widget at the same index takes it.
+    const int keepFocus = focusedParam();
+    if (keepFocus >= 0) titlebar->holdFocus();
     clearContents();
     const auto* m = moduleRecord();
     if (m == nullptr) return;
@@ -133,8 +146,8 @@ void VREModuleComponent::rebuildContents() {
         VRELabelComponent* label = nullptr;
         if (cell.label) {
             auto l = std::make_unique<VRELabelComponent>(editor);
-            l->setText(str(p.short_name));
-            l->setHelp(str(p.name), str(p.description));
+            l->setText(VREText(p.short_name));
+            l->setHelp(VREText(p.name), VREText(p.description));
             if (cell.smallLabel) {
                 l->setFontSize(10.0f);
                 l->setJustificationType(cell.labelRight ? juce::Justification::centredRight
@@ -153,6 +166,7 @@ void VREModuleComponent::rebuildContents() {
     applyLayout();
     updateAllWidgets();
     if (typed && widgetByParam[0] != nullptr) widgetByParam[0]->moduleFocusDidChange(focused);
+    if (auto* w = widgetForParam(keepFocus); w != nullptr && w->getWantsKeyboardFocus()) w->grabKeyboardFocus();
 }
 
 void VREModuleComponent::applyLayout() {
@@ -166,8 +180,8 @@ void VREModuleComponent::applyLayout() {
         if (cell.param >= m->param_count) continue;
         if (k >= cellComponents.size()) break;
         auto [w, l] = cellComponents[k++];
-        if (w != nullptr) w->setBounds(cell.widget);
-        if (l != nullptr && cell.label) l->setBounds(*cell.label);
+        if (w != nullptr) w->setBounds(VREToJuce(cell.widget));
+        if (l != nullptr && cell.label) l->setBounds(VREToJuce(*cell.label));
     }
 }
 
@@ -190,7 +204,7 @@ void VREModuleComponent::updateFeedbackWithSnapshot(const synth_patch_snapshot_t
 void VREModuleComponent::updateTitlebar() {
     const auto* l = listEntry(coords);
     const auto* m = moduleRecord();
-    const juce::String listName = l != nullptr ? str(l->name) : juce::String();
+    const juce::String listName = l != nullptr ? VREText(l->name) : juce::String();
     if (isMappings(coords)) {
         titlebar->setTitles(listName, {});
         titlebar->setHelp(listName, {});
@@ -198,20 +212,20 @@ void VREModuleComponent::updateTitlebar() {
         emptyOverlay = empty;
         titlebar->setTitleEnabled(!empty);
     } else if (typed) {
-        titlebar->setTitles(empty || m == nullptr ? juce::String() : str(m->name),
-                            l != nullptr ? str(l->short_name) : juce::String());
+        titlebar->setTitles(empty || m == nullptr ? juce::String() : VREText(m->name),
+                            l != nullptr ? VREText(l->short_name) : juce::String());
         if (empty || m == nullptr)
             titlebar->setHelp({}, {});
         else
-            titlebar->setHelp(str(m->name), str(m->description));
+            titlebar->setHelp(VREText(m->name), VREText(m->description));
         draggable = true;
         emptyOverlay = empty;
         titlebar->setTitleEnabled(!empty);
     } else {
-        titlebar->setTitles(m != nullptr ? str(m->name) : juce::String(),
-                            m != nullptr ? str(m->short_name) : juce::String());
-        titlebar->setHelp(m != nullptr ? str(m->name) : juce::String(),
-                          m != nullptr ? str(m->description) : juce::String());
+        titlebar->setTitles(m != nullptr ? VREText(m->name) : juce::String(),
+                            m != nullptr ? VREText(m->short_name) : juce::String());
+        titlebar->setHelp(m != nullptr ? VREText(m->name) : juce::String(),
+                          m != nullptr ? VREText(m->description) : juce::String());
         draggable = false;
         emptyOverlay = false;
         titlebar->setTitleEnabled(true);
@@ -228,11 +242,11 @@ void VREModuleComponent::updateShortcutButton(VRETextButton* button) {
     const auto* m = moduleRecord();
     const auto* l = listEntry(coords);
     if (typed && !empty && m != nullptr) {
-        button->setHelp(str(m->name), str(m->description));
+        button->setHelp(VREText(m->name), VREText(m->description));
     } else {
-        juce::String text = l != nullptr ? str(l->description) : juce::String();
-        if (text.isEmpty() && m != nullptr) text = str(m->description);
-        button->setHelp(l != nullptr ? str(l->name) : juce::String(), text);
+        juce::String text = l != nullptr ? VREText(l->description) : juce::String();
+        if (text.isEmpty() && m != nullptr) text = VREText(m->description);
+        button->setHelp(l != nullptr ? VREText(l->name) : juce::String(), text);
     }
 }
 
@@ -340,20 +354,11 @@ juce::PopupMenu VREModuleComponent::makeModuleMenu(bool enabled) {
 }
 
 void VREModuleComponent::resetModule() {
-    const auto* m = moduleRecord();
-    if (m == nullptr) return;
-    if (typed) {
-        // Emptying the slot: its type byte back to the empty module type.
-        editor.pushTransaction(
-            synth_patch_transaction_t::set_param({coords.section, coords.module, 0}, m->params[0].default_value));
-        return;
-    }
-    for (uint8_t i = 0; i < m->param_count; ++i) {
-        editor.pushTransaction(
-            synth_patch_transaction_t::set_param({coords.section, coords.module, i}, m->params[i].default_value));
-        if (i == 0 && m->param_count > 1) editor.setTransactionCoalescence(true);
-    }
-    if (m->param_count > 1) editor.setTransactionCoalescence(false);
+    // A slot is emptied, a fixed module's parameters go back to their defaults: one undo step.
+    const auto* patch = editor.currentPatch();
+    synth_patch_transaction_list_t list;
+    if (patch != nullptr) synth_patch_operation_reset_module(patch->param, coords, list);
+    if (!list.empty()) editor.pushTransactions(list.items, list.count);
 }
 
 void VREModuleComponent::showModulePopupMenu(bool enabled) {
@@ -368,7 +373,7 @@ void VREModuleComponent::showModulePopupMenu(bool enabled) {
 // ---------------------------------------------------------------------------
 // Title bar
 
-VREModuleComponent::Titlebar::Titlebar(VREModuleComponent& o) : owner(o) { setOpaque(true); }
+VREModuleComponent::Titlebar::Titlebar(VREModuleComponent& o) : owner(o), help(o.editor, *this) { setOpaque(true); }
 
 void VREModuleComponent::Titlebar::setTitles(const juce::String& t, const juce::String& s) {
     title = t;
@@ -376,13 +381,20 @@ void VREModuleComponent::Titlebar::setTitles(const juce::String& t, const juce::
     repaint();
 }
 
-void VREModuleComponent::Titlebar::setHelp(const juce::String& t, const juce::String& text) {
-    helpTitle = t;
-    helpText = text;
+void VREModuleComponent::Titlebar::setHelp(const juce::String& t, const juce::String& text) { help.setHelp(t, text); }
+
+void VREModuleComponent::Titlebar::holdFocus() {
+    setWantsKeyboardFocus(true);
+    grabKeyboardFocus();
+    // Not a stop of the focus order: it wants the focus only while it holds it.
+    if (!hasKeyboardFocus(false)) setWantsKeyboardFocus(false);
 }
+
+void VREModuleComponent::Titlebar::focusLost(FocusChangeType) { setWantsKeyboardFocus(false); }
 
 void VREModuleComponent::Titlebar::setTitleEnabled(bool e) {
     titleEnabled = e;
+    help.setActive(e);
     repaint();
 }
 
@@ -408,15 +420,11 @@ void VREModuleComponent::Titlebar::paint(juce::Graphics& g) {
     }
 }
 
-void VREModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&) {
-    if (titleEnabled && isEnabled()) owner.editor.showHelp(helpTitle, helpText);
-}
+void VREModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VREModuleComponent::Titlebar::exitBehaviour() {
-    if (titleEnabled) owner.editor.hideHelp();
-}
+void VREModuleComponent::Titlebar::exitBehaviour() { help.hide(); }
 
-void VREModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&) { exitBehaviour(); }
+void VREModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&) { help.hide(); }
 
 // Pointer events reach a disabled title bar too (a disabled editor): they must neither
 // focus, nor open the menu, nor start a drag.

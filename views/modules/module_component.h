@@ -12,6 +12,7 @@
 #include "views/widgets/label.h"
 #include "views/widgets/param_component.h"
 #include "views/widgets/text_button.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,6 +94,8 @@ private:
     void updateAllWidgets();
     void rebuildContents();
     void clearContents();
+    // The index of the widget holding the keyboard focus, or -1.
+    int focusedParam() const;
     // Positions the widgets and labels for the current width.
     void applyLayout();
     void updateDrag(const SourceDetails&, bool entering);
@@ -128,10 +131,13 @@ public:
     // Disabled (an empty movable instance): no help, and a menu without Copy and Reset.
     void setTitleEnabled(bool enabled);
     bool isTitleEnabled() const { return titleEnabled; }
+    // Takes the keyboard focus while the module's widgets are rebuilt.
+    void holdFocus();
+    void focusLost(FocusChangeType) override;
     const juce::String& getTitle() const { return title; }
     const juce::String& getSecondaryTitle() const { return secondaryTitle; }
-    const juce::String& getHelpTitle() const { return helpTitle; }
-    const juce::String& getHelpText() const { return helpText; }
+    const juce::String& getHelpTitle() const { return help.getTitle(); }
+    const juce::String& getHelpText() const { return help.getText(); }
 
     void paint(juce::Graphics&) override;
     void mouseEnter(const juce::MouseEvent&) override;
@@ -147,6 +153,7 @@ private:
     bool drag(const juce::MouseEvent&);
 
     VREModuleComponent& owner;
-    juce::String title, secondaryTitle, helpTitle, helpText;
+    VREHoverHelp help;
+    juce::String title, secondaryTitle;
     bool titleEnabled = true;
 };

@@ -22,7 +22,7 @@ VREModuleContentsLayout VREModuleGenericLayout(const synth_metapatch_module_t& m
         VREModuleCell c;
         c.param = uint8_t(i);
         c.widget = {x, y + 20, cw, 34};
-        c.label = juce::Rectangle<int>(x, y + 54, cw, 12);
+        c.label = VRERect(x, y + 54, cw, 12);
         out.cells.push_back(c);
         maxY = std::max(maxY, y);
     }
@@ -35,12 +35,11 @@ constexpr int mappingParamCount = 11;
 
 // Takes elements of the given widths from the left of a row.
 struct Row {
-    juce::Rectangle<int> r;
-    juce::Rectangle<int> take(int w) { return r.removeFromLeft(w); }
+    VRERect r;
+    VRERect take(int w) { return r.removeFromLeft(w); }
 };
 
-VREModuleCell smallCell(uint8_t param, juce::Rectangle<int> widget, std::optional<juce::Rectangle<int>> label,
-                        bool right) {
+VREModuleCell smallCell(uint8_t param, VRERect widget, std::optional<VRERect> label, bool right) {
     VREModuleCell c;
     c.param = param;
     c.widget = widget;
@@ -56,10 +55,10 @@ VREModuleContentsLayout VREModuleMappingLayout(const synth_metapatch_module_t& m
     out.height = height;
     if (module.param_count != mappingParamCount) return out;
     out.width = 230;
-    out.cells.push_back(smallCell(0, {40, 20, 180, 24}, juce::Rectangle<int>(0, 27, 36, 10), true));
+    out.cells.push_back(smallCell(0, {40, 20, 180, 24}, VRERect(0, 27, 36, 10), true));
     if (empty) return out;
     // One widget edits both destination bytes; it is entered for parameter 1 only.
-    out.cells.push_back(smallCell(1, {40, 44, 156, 24}, juce::Rectangle<int>(0, 51, 36, 10), true));
+    out.cells.push_back(smallCell(1, {40, 44, 156, 24}, VRERect(0, 51, 36, 10), true));
     out.cells.push_back(smallCell(3, {196, 44, 24, 24}, std::nullopt, false));
 
     Row row1{{8, 68, 420, 24}};
@@ -96,7 +95,7 @@ int VREModuleValueSource(synth_metapatch_module_coords_t c, const uint8_t* data)
     return -1;
 }
 
-VREColumnFrame VREModuleColumnFrame(juce::Rectangle<int> r, bool hasTitle, bool horizontal, int buttonCount) {
+VREColumnFrame VREModuleColumnFrame(VRERect r, bool hasTitle, bool horizontal, int buttonCount) {
     VREColumnFrame out;
     if (hasTitle) out.title = r.removeFromTop(VREModuleColumnTitleHeight);
     if (horizontal)
@@ -104,18 +103,17 @@ VREColumnFrame VREModuleColumnFrame(juce::Rectangle<int> r, bool hasTitle, bool 
     else
         r.removeFromRight(1);
     const auto row = r.removeFromTop(VREModuleColumnButtonHeight);
-    const double share = buttonCount > 0 ? double(row.getWidth()) / buttonCount : 0.0;
+    const double share = buttonCount > 0 ? double(row.w) / buttonCount : 0.0;
     for (int i = 0; i < buttonCount; ++i) {
-        const int left = row.getX() + int(std::lround(share * i));
-        const int right = row.getX() + int(std::lround(share * (i + 1)));
-        out.buttons.push_back({left, row.getY(), right - left, row.getHeight()});
+        const int left = row.x + int(std::lround(share * i));
+        const int right = row.x + int(std::lround(share * (i + 1)));
+        out.buttons.push_back({left, row.y, right - left, row.h});
     }
     out.viewport = r;
     return out;
 }
 
-VREColumnStack VREModuleColumnStack(juce::Point<int> viewport, const std::vector<int>& sizes, bool horizontal,
-                                    int thickness) {
+VREColumnStack VREModuleColumnStack(VREPoint viewport, const std::vector<int>& sizes, bool horizontal, int thickness) {
     VREColumnStack out;
     int total = 0;
     for (int s : sizes)
@@ -130,20 +128,19 @@ VREColumnStack VREModuleColumnStack(juce::Point<int> viewport, const std::vector
             out.modules.push_back({});
             continue;
         }
-        out.modules.push_back(horizontal ? juce::Rectangle<int>(position, 0, s, cross)
-                                         : juce::Rectangle<int>(0, position, cross, s));
+        out.modules.push_back(horizontal ? VRERect(position, 0, s, cross) : VRERect(0, position, cross, s));
         position += s;
     }
-    out.contentsSize = horizontal ? juce::Point<int>(position, cross) : juce::Point<int>(cross, position);
+    out.contentsSize = horizontal ? VREPoint(position, cross) : VREPoint(cross, position);
     return out;
 }
 
-juce::Point<int> VREScrollIntoView(juce::Rectangle<int> visible, juce::Rectangle<int> module) {
-    if (visible.contains(module)) return visible.getPosition();
-    return visible.getPosition() + (module.getPosition() - module.constrainedWithin(visible).getPosition());
+VREPoint VREScrollIntoView(VRERect visible, VRERect module) {
+    if (visible.contains(module)) return visible.position();
+    return visible.position() + (module.position() - module.constrainedWithin(visible).position());
 }
 
-std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, juce::Point<int> visible) {
+std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, VREPoint visible) {
     if (horizontal) {
         if (std::abs(dy) < std::abs(dx) && visible.x > 0) return -double(dx) / visible.x;
     } else if (std::abs(dx) < std::abs(dy) && visible.y > 0) {
@@ -152,7 +149,7 @@ std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, juce:
     return std::nullopt;
 }
 
-VREAdvancedViewLayout VREAdvancedViewLayoutFor(juce::Rectangle<int> r, int thickness) {
+VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect r, int thickness) {
     VREAdvancedViewLayout out;
     out.mappings = r.removeFromBottom(VREAdvancedMappingStripHeight);
     out.topStrip = r.removeFromTop(VREAdvancedTopStripHeight);
@@ -162,8 +159,8 @@ VREAdvancedViewLayout VREAdvancedViewLayoutFor(juce::Rectangle<int> r, int thick
     out.expressionScope = scopes;
     out.signal = top;
     out.viewport = r;
-    out.scrollBarShown = r.getWidth() < VREAdvancedContentsWidth;
-    const int h = std::max(0, r.getHeight() - (out.scrollBarShown ? thickness : 0));
+    out.scrollBarShown = r.w < VREAdvancedContentsWidth;
+    const int h = std::max(0, r.h - (out.scrollBarShown ? thickness : 0));
     for (int i = 0; i < VREAdvancedColumnCount; ++i)
         out.columns[i] = {VREAdvancedColumnWidth * i, 0, VREAdvancedColumnWidth, h};
     out.contentsSize = {VREAdvancedContentsWidth, h};

@@ -2,10 +2,11 @@
 // Drawing-free rules of the module component and the module columns: where widgets and
 // labels go, where a dropped module lands, how a column stacks its modules, and how far a
 // view moves to show one. Components apply these results; the tests check them as tables.
+// Plain C++: the geometry is the views' own, converted where a component takes it.
 
 #include "model/metapatch.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include "views/common/geometry.h"
 
 #include <optional>
 #include <vector>
@@ -19,8 +20,8 @@ int VREModuleDropTarget(int source, int target, bool before);
 // One laid out element: a parameter's widget and, when it has one, its label.
 struct VREModuleCell {
     uint8_t param = 0;
-    juce::Rectangle<int> widget;
-    std::optional<juce::Rectangle<int>> label;
+    VRERect widget;
+    std::optional<VRERect> label;
     // Mapping labels: small, and justified left or right.
     bool smallLabel = false;
     bool labelRight = false;
@@ -52,34 +53,34 @@ constexpr int VREModuleColumnTitleHeight = 24;
 constexpr int VREModuleColumnButtonHeight = 20;
 
 struct VREColumnFrame {
-    juce::Rectangle<int> title; // empty when the column has no title
-    std::vector<juce::Rectangle<int>> buttons;
-    juce::Rectangle<int> viewport;
+    VRERect title; // empty when the column has no title
+    std::vector<VRERect> buttons;
+    VRERect viewport;
 };
 
 // Title, shortcut buttons and viewport of a column: a 1-pixel separator stays free at the
 // bottom (horizontal) or right (vertical); button edges are rounded from even shares.
-VREColumnFrame VREModuleColumnFrame(juce::Rectangle<int> bounds, bool hasTitle, bool horizontal, int buttonCount);
+VREColumnFrame VREModuleColumnFrame(VRERect bounds, bool hasTitle, bool horizontal, int buttonCount);
 
 struct VREColumnStack {
-    std::vector<juce::Rectangle<int>> modules; // empty rectangles for hidden modules
-    juce::Point<int> contentsSize;
+    std::vector<VRERect> modules; // empty rectangles for hidden modules
+    VREPoint contentsSize;
     bool scrollBarShown = false;
 };
 
 // Modules stacked without gaps along the column's axis. sizes are the modules' own sizes
 // along the axis (negative: hidden). The scroll bar across the axis is shown when the
 // modules do not fit, and then takes its thickness from the cross size.
-VREColumnStack VREModuleColumnStack(juce::Point<int> viewportSize, const std::vector<int>& sizes, bool horizontal,
+VREColumnStack VREModuleColumnStack(VREPoint viewportSize, const std::vector<int>& sizes, bool horizontal,
                                     int scrollBarThickness);
 
 // The view position that brings module (in contents coordinates) into the visible area by
 // the least movement; the current position when it already shows.
-juce::Point<int> VREScrollIntoView(juce::Rectangle<int> visible, juce::Rectangle<int> module);
+VREPoint VREScrollIntoView(VRERect visible, VRERect module);
 
 // A grab drag on a column moved by (dx, dy) since the last event: the fraction of the
 // visible size to scroll the column by, when the drag is mostly along its axis.
-std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, juce::Point<int> visibleSize);
+std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, VREPoint visibleSize);
 
 // ---------------------------------------------------------------------------
 // Advanced view
@@ -92,13 +93,13 @@ constexpr int VREAdvancedTopStripHeight = 80;
 constexpr int VREAdvancedScopeWidth = 200;
 
 struct VREAdvancedViewLayout {
-    juce::Rectangle<int> mappings, topStrip, signal, focusScope, expressionScope, viewport;
+    VRERect mappings, topStrip, signal, focusScope, expressionScope, viewport;
     bool scrollBarShown = false;
-    juce::Rectangle<int> columns[VREAdvancedColumnCount]; // in the contents
-    juce::Point<int> contentsSize;
+    VRERect columns[VREAdvancedColumnCount]; // in the contents
+    VREPoint contentsSize;
 };
 
-VREAdvancedViewLayout VREAdvancedViewLayoutFor(juce::Rectangle<int> bounds, int scrollBarThickness);
+VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect bounds, int scrollBarThickness);
 
 // Fraction of the visible width the view is scrolled by after a move of delta visible
 // widths, clamped to 0..1.

@@ -4,6 +4,8 @@
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 #include "views/widgets/ordinal_logic.h"
+#include "views/common/text.h"
+#include "model/edit_ops.h"
 
 #include <algorithm>
 
@@ -19,12 +21,6 @@ void VREParamDestinationSelector::update(uint8_t v, uint8_t paramIndex) {
     else if (paramIndex == coords.param + 1)
         destinationIndex = v;
     refreshTexts();
-}
-
-void VREParamDestinationSelector::pushSetParamTransaction2(uint8_t v) {
-    synth_metapatch_param_coords_t c = coords;
-    c.param = uint8_t(c.param + 1);
-    editor.pushTransaction(synth_patch_transaction_t::set_param(c, v));
 }
 
 void VREParamDestinationSelector::refreshTexts() {
@@ -52,24 +48,17 @@ juce::PopupMenu VREParamDestinationSelector::valueMenu() {
 }
 
 void VREParamDestinationSelector::choose(uint8_t m, uint8_t k) {
-    bool modulePushed = false;
-    if (m != destinationModule) {
-        destinationModule = m;
-        pushSetParamTransaction(m);
-        modulePushed = true;
-    }
-    bool indexPushed = false;
-    if (k != destinationIndex) {
-        destinationIndex = k;
-        if (modulePushed) editor.setTransactionCoalescence(true);
-        pushSetParamTransaction2(k);
-        if (modulePushed) editor.setTransactionCoalescence(false);
-        indexPushed = true;
-    }
-    if (modulePushed || indexPushed)
-        refreshTexts();
-    else
+    const uint8_t* data = patchData();
+    synth_patch_transaction_list_t list;
+    if (data != nullptr) synth_patch_operation_set_mapping_destination(data, coords.module, m, k, list);
+    if (list.empty()) {
         repaint();
+        return;
+    }
+    destinationModule = m;
+    destinationIndex = k;
+    editor.pushTransactions(list.items, list.count);
+    refreshTexts();
 }
 
 void VREParamDestinationSelector::showContextMenu() {
@@ -116,7 +105,7 @@ bool VREParamDestinationSelector::keyStep(VREKeyStep step) {
     return true;
 }
 
-juce::String VREParamDestinationSelector::accessibleValueText() const { return valid ? combined : "(no value)"; }
+juce::String VREParamDestinationSelector::accessibleValueText() const { return valid ? combined : VRENoValueText(); }
 
 void VREParamDestinationSelector::paint(juce::Graphics& g) {
     const TextPlace place = paintMenuBox(g, 0.0f);
@@ -124,7 +113,7 @@ void VREParamDestinationSelector::paint(juce::Graphics& g) {
     const float alpha = valid ? 1.0f : 0.25f;
     const juce::Font bold = juce::Font(place.fontSize, juce::Font::bold).withExtraKerningFactor(-0.03f);
     const juce::Font plainFont = bold.withStyle(juce::Font::plain);
-    const juce::String shownModule = moduleName.isEmpty() && !valid ? juce::String("(no value)") : moduleName;
+    const juce::String shownModule = moduleName.isEmpty() && !valid ? VRENoValueText() : moduleName;
     g.setFont(bold);
     g.setColour(findColour(down ? VREColourId::accentDarkTextColourId : VREColourId::controlColourId)
                     .withMultipliedAlpha(alpha));

@@ -12,7 +12,6 @@ public:
 
     // paramIndex 1 is the module byte, 2 the index byte.
     void update(uint8_t value, uint8_t paramIndex) override;
-    void pushSetParamTransaction2(uint8_t value);
 
     void paint(juce::Graphics&) override;
 
@@ -32,7 +31,7 @@ protected:
 
 private:
     void refreshTexts();
-    // Pushes the bytes that differ; both together are one undo step.
+    // Pushes the bytes that change; both together are one undo step.
     void choose(uint8_t module, uint8_t index);
 
     juce::String moduleName, destinationName, combined, description;

@@ -125,8 +125,11 @@ void VREParamKnob::mouseDown(const juce::MouseEvent& e) {
     }
     lastDragDistance = 0.0f;
     if (!e.mods.isLeftButtonDown()) return;
+    // A press is over the knob even when no mouse-enter came (re-enabled under the pointer).
+    pressedOver(e);
     dragging = true;
-    moved = false;
+    gesture.emplace(editor);
+    drag.emplace(value);
     gestureBegan();
     if (!bubbleShown) {
         hoverTimer.stopTimer();
@@ -135,20 +138,17 @@ void VREParamKnob::mouseDown(const juce::MouseEvent& e) {
 }
 
 void VREParamKnob::mouseDrag(const juce::MouseEvent& e) {
-    if (!isEnabled() || !dragging) return;
+    if (!isEnabled() || !dragging || !drag) return;
     const float d = e.position.y - e.mouseDownPosition.y;
-    const bool firstMovement = !moved && d != 0.0f;
-    if (firstMovement) moved = true;
     const float movement = d - lastDragDistance;
     lastDragDistance = d;
-    const int t = VREKnobDragTarget(value, movement, e.mods.isShiftDown());
+    const int t = drag->move(movement, e.mods.isShiftDown());
     if (t == value) return;
     value = uint8_t(t);
     notifyValueChanged();
     if (bubbleShown) refreshBubbleText();
     scheduleRepaint();
     pushSetParamTransaction(value);
-    if (firstMovement) editor.setTransactionCoalescence(true);
 }
 
 void VREParamKnob::mouseUp(const juce::MouseEvent& e) {
@@ -156,22 +156,24 @@ void VREParamKnob::mouseUp(const juce::MouseEvent& e) {
     const bool ending = dragging;
     dragging = false;
     gestureEnded();
-    if (ending) editor.setTransactionCoalescence(false);
-    if (ending && e.getNumberOfClicks() == 2) {
+    // The double click's reset belongs to the press's undo step; at the default it is none.
+    if (ending && e.getNumberOfClicks() == 2 && !isAtDefault()) {
         pushResetParamTransaction();
         value = param.default_value;
         notifyValueChanged();
         refreshBubbleText();
         scheduleRepaint();
     }
+    drag.reset();
+    gesture.reset();
 }
 
 void VREParamKnob::cancelGesture() {
     if (!dragging) return;
     dragging = false;
-    moved = false;
+    drag.reset();
+    gesture.reset();
     gestureEnded();
-    editor.setTransactionCoalescence(false);
     scheduleRepaint();
 }
 
@@ -212,7 +214,7 @@ void VREParamKnob::clearFeedback() {
 }
 
 void VREParamKnob::updateFeedbackWithSnapshot(const synth_patch_snapshot_t& snapshot) {
-    synth_patch_t* patch = editor.currentPatch();
+    const synth_patch_t* patch = editor.currentPatch();
     if (patch == nullptr) return;
     const uint8_t* byte = synth_patch_param(patch->param, coords);
     if (byte == nullptr) return;
@@ -237,11 +239,13 @@ void VREParamKnob::showMenu() {
     menu.addItem("Reset", [this] { pushResetParamTransaction(); });
     const bool slotFree =
         synth_metapatch_first_unassigned_mapping_slot(data) < synth_metapatch_section_mappings_instance_size;
-    if (macro && slotFree) VREPopupMenuAddValueSourceItems(menu, editor, macroSource, data);
-    if (param.type->mappable && slotFree) {
+    // "Go to..." only looks: it stays when every mapping slot is used.
+    if (macro) VREPopupMenuAddValueSourceItems(menu, editor, macroSource, data);
+    if (param.type->mappable) {
         const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
-        menu.addSubMenu("Add mapping from...",
-                        VREPopupMenuFromOrdinalType(sources, 255, data, [this](uint8_t s) { addMappingFrom(s); }));
+        if (slotFree)
+            menu.addSubMenu("Add mapping from...",
+                            VREPopupMenuFromOrdinalType(sources, 255, data, [this](uint8_t s) { addMappingFrom(s); }));
         const juce::PopupMenu goTo = VREPopupMenuForMappingsToParam(coords, data, [this](uint8_t mapping) {
             editor.focusOnModule({synth_metapatch_section_id_mappings, mapping});
         });

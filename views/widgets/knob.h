@@ -6,6 +6,10 @@
 
 #include "views/common/timer.h"
 #include "views/widgets/param_component.h"
+#include "views/common/edit_gesture.h"
+#include "views/widgets/knob_logic.h"
+
+#include <optional>
 
 class VREParamKnob : public VREParamComponent, public juce::Timer {
 public:
@@ -75,13 +79,15 @@ private:
 
     std::unique_ptr<PopupDisplay> bubble;
     VRETimer hoverTimer;
+    // The press's gesture (one undo step) and its drag, from mouse-down to mouse-up.
+    std::optional<VREEditGesture> gesture;
+    std::optional<VREKnobDrag> drag;
     uint8_t value = 0;
     uint8_t feedbackValue = 0;
     float lastDragDistance = 0.0f;
     bool feedbackActive = false;
     bool sourceInUse = false;
     bool dragging = false;
-    bool moved = false;
     bool bubbleShown = false;
     bool bipolar = false;
     bool macro = false;

@@ -15,11 +15,18 @@ float sigmoid_t::operator()(float x) const {
     return x * gain;
 }
 
-int VREKnobDragTarget(int value, float movement, bool fine) {
+VREKnobDrag::VREKnobDrag(int startValue) : start(startValue), exact(float(startValue)) {}
+
+int VREKnobDrag::move(float movement, bool fine) {
     if (fine) movement = movement > 0.0f ? 1.0f : (movement < 0.0f ? -1.0f : 0.0f);
-    const float t = std::clamp(float(value) - sigmoid_t{}(movement), 0.0f, 127.0f);
-    if (t == float(value)) return value;
-    return int(t); // truncated toward zero (t is not negative)
+    if (movement != 0.0f) exact = std::clamp(exact - sigmoid_t{}(movement), 0.0f, 127.0f);
+    return value();
+}
+
+int VREKnobDrag::value() const {
+    const float change = exact - float(start);
+    if (change == 0.0f) return start;
+    return std::clamp(start + int(std::lround(change)), 0, 127);
 }
 
 float VREKnobFraction(int value, bool bipolar) {
@@ -82,7 +89,7 @@ bool VREKnobFeedbackFromSnapshot(const synth_patch_snapshot_t& snapshot, uint32_
 
 bool VREKnobSourceInUse(const uint8_t* data, uint8_t source) {
     if (data == nullptr || source == 0) return false;
-    synth_metapatch_access_mappings_t mappings(const_cast<uint8_t*>(data) + synth_metapatch_section_mappings_offset);
+    const synth_metapatch_read_mappings_t mappings(data + synth_metapatch_section_mappings_offset);
     for (uint8_t i = 0; i < synth_metapatch_section_mappings_instance_size; ++i)
         if (mappings.mapping(i).source() == source) return true;
     return false;

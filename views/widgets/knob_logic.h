@@ -24,11 +24,24 @@ constexpr float VREKnobStartAngle = 1.2f * VREKnobPi;
 constexpr float VREKnobEndAngle = 2.8f * VREKnobPi;
 constexpr float VREKnobTopAngle = 2.0f * VREKnobPi;
 
-// The value a drag event moves a knob to. movement is the vertical distance since the
-// previous event (pixels, positive downwards); fine mode moves one unit per event. value
-// may be any byte (bytes above 127 come from files or the device and count as 127 plus
-// their excess, so a drag brings them into range). Returns value when nothing changes.
-int VREKnobDragTarget(int value, float movement, bool fine);
+// One drag of a knob. The movement of every event goes through the gain and adds up exactly;
+// the value is the start plus that sum rounded half away from zero, so fractional pointer
+// positions (scaled displays) move the knob alike up and down, and a drag ends where the
+// same movement in one event would have taken it. The start may be any byte (bytes above 127
+// come from files or the device and count as 127 plus their excess, so a drag brings them
+// into range).
+class VREKnobDrag {
+public:
+    explicit VREKnobDrag(int startValue);
+    // movement: the vertical distance since the previous event (pixels, positive downwards);
+    // fine mode moves one unit per event. Returns the value after it.
+    int move(float movement, bool fine);
+    int value() const;
+
+private:
+    int start;
+    float exact;
+};
 
 // Position 0..1 of a value on the travel; bytes above 127 are drawn at the end. A
 // bipolar knob at 64 sits exactly in the middle.

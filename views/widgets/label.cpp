@@ -2,7 +2,7 @@
 
 #include "views/style/lookandfeel.h"
 
-VRELabelComponent::VRELabelComponent(VREEditor& e) : editor(e) {
+VRELabelComponent::VRELabelComponent(VREEditor& e) : help(e, *this) {
     setOpaque(true);
     // Hundreds of labels are on screen and change only with the module type.
     setBufferedToImage(true);
@@ -14,10 +14,7 @@ void VRELabelComponent::setText(const juce::String& t) {
     repaint();
 }
 
-void VRELabelComponent::setHelp(const juce::String& title, const juce::String& t) {
-    helpTitle = title;
-    helpText = t;
-}
+void VRELabelComponent::setHelp(const juce::String& title, const juce::String& t) { help.setHelp(title, t); }
 
 void VRELabelComponent::setFontSize(float size) {
     if (size == fontSize) return;
@@ -39,13 +36,9 @@ void VRELabelComponent::paint(juce::Graphics& g) {
     g.drawFittedText(text, getLocalBounds(), justification, 1);
 }
 
-void VRELabelComponent::mouseEnter(const juce::MouseEvent&) {
-    if (isEnabled()) editor.showHelp(helpTitle, helpText);
-}
+void VRELabelComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }
 
-void VRELabelComponent::mouseExit(const juce::MouseEvent&) {
-    if (isEnabled()) editor.hideHelp();
-}
+void VRELabelComponent::mouseExit(const juce::MouseEvent&) { help.exit(); }
 
 void VRELabelComponent::mouseDown(const juce::MouseEvent& e) {
     if (auto* p = getParentComponent()) p->mouseDown(e.getEventRelativeTo(p));

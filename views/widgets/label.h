@@ -3,6 +3,7 @@
 // presses and drags to its parent, so a drag on a label scrolls like one on the module.
 
 #include "views/editor_interface.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,8 +29,8 @@ public:
     void mouseUp(const juce::MouseEvent&) override;
 
 private:
-    VREEditor& editor;
-    juce::String text, helpTitle, helpText;
+    VREHoverHelp help;
+    juce::String text;
     float fontSize = 12.0f;
     juce::Justification justification = juce::Justification::centredTop;
 

@@ -128,14 +128,27 @@ bool VREParamComponent::keyPressed(const juce::KeyPress& key) {
     const auto mods = key.getModifiers();
     if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown()) return false;
     const int code = key.getKeyCode();
-    if (code == juce::KeyPress::upKey) return keyStep(VREKeyStep::up);
-    if (code == juce::KeyPress::downKey) return keyStep(VREKeyStep::down);
-    if (code == juce::KeyPress::pageUpKey) return keyStep(VREKeyStep::pageUp);
-    if (code == juce::KeyPress::pageDownKey) return keyStep(VREKeyStep::pageDown);
-    if (code == juce::KeyPress::homeKey) return keyStep(VREKeyStep::home);
-    if (code == juce::KeyPress::endKey) return keyStep(VREKeyStep::end);
+    struct Step {
+        int code;
+        VREKeyStep step;
+    };
+    const Step steps[] = {
+        {juce::KeyPress::upKey, VREKeyStep::up},         {juce::KeyPress::downKey, VREKeyStep::down},
+        {juce::KeyPress::pageUpKey, VREKeyStep::pageUp}, {juce::KeyPress::pageDownKey, VREKeyStep::pageDown},
+        {juce::KeyPress::homeKey, VREKeyStep::home},     {juce::KeyPress::endKey, VREKeyStep::end},
+    };
+    for (const Step& s : steps) {
+        if (code != s.code) continue;
+        // A key still held after its press repeats: the repeats join one gesture.
+        if (keyGestureCode != code) endKeyGesture();
+        if (!keyGesture && juce::KeyPress::isKeyCurrentlyDown(code)) {
+            keyGesture.emplace(editor);
+            keyGestureCode = code;
+        }
+        return keyStep(s.step);
+    }
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) {
-        pushResetParamTransaction();
+        if (!isAtDefault()) pushResetParamTransaction();
         didResetFromKeyboard();
         return true;
     }
@@ -143,20 +156,50 @@ bool VREParamComponent::keyPressed(const juce::KeyPress& key) {
     return false;
 }
 
+bool VREParamComponent::keyStateChanged(bool) {
+    if (keyGesture && !juce::KeyPress::isKeyCurrentlyDown(keyGestureCode)) endKeyGesture();
+    return false;
+}
+
+void VREParamComponent::focusLost(FocusChangeType) {
+    endKeyGesture();
+    repaint();
+}
+
+void VREParamComponent::endKeyGesture() {
+    keyGesture.reset();
+    keyGestureCode = 0;
+}
+
 void VREParamComponent::enablementChanged() {
     if (!isEnabled()) {
         cancelGesture();
+        endKeyGesture();
         hovered = false;
     }
     repaint();
 }
 
 void VREParamComponent::visibilityChanged() {
-    if (!isShowing()) cancelGesture();
+    if (isShowing()) return;
+    cancelGesture();
+    endKeyGesture();
 }
 
 void VREParamComponent::parentHierarchyChanged() {
-    if (!isShowing()) cancelGesture();
+    if (isShowing()) return;
+    cancelGesture();
+    endKeyGesture();
+}
+
+void VREParamComponent::pressedOver(const juce::MouseEvent& e) {
+    if (!hovered) mouseEnter(e);
+}
+
+bool VREParamComponent::isAtDefault() const {
+    const uint8_t* data = patchData();
+    const uint8_t* byte = data != nullptr ? synth_patch_param(data, coords) : nullptr;
+    return byte != nullptr && *byte == param.default_value;
 }
 
 void VREParamComponent::gestureBegan() {
@@ -189,7 +232,7 @@ void VREParamComponent::notifyValueChanged() {
 }
 
 const uint8_t* VREParamComponent::patchData() const {
-    synth_patch_t* p = editor.currentPatch();
+    const synth_patch_t* p = editor.currentPatch();
     return p != nullptr ? p->param : nullptr;
 }
 

@@ -8,11 +8,13 @@
 #include "model/metapatch.h"
 #include "link/snapshot.h"
 #include "views/widgets/widget_logic.h"
+#include "views/common/edit_gesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VREParamComponent : public juce::Component {
 public:
@@ -38,11 +40,12 @@ public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     bool keyPressed(const juce::KeyPress&) override;
+    bool keyStateChanged(bool isKeyDown) override;
     void enablementChanged() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void focusGained(FocusChangeType) override { repaint(); }
-    void focusLost(FocusChangeType) override { repaint(); }
+    void focusLost(FocusChangeType) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // What screen readers are told: the role, the value as the device shows it, and the
@@ -71,6 +74,11 @@ protected:
     void gestureEnded();
     // The mouse-exit behaviour of the base without an event (after a menu returns).
     void exitBehaviour();
+    // A press lands on the widget: it is hovered even when no mouse-enter came (the editor
+    // was disabled and enabled again under a resting pointer, which clears the hover).
+    void pressedOver(const juce::MouseEvent&);
+    // The patch byte of this parameter is its default (a reset would change nothing).
+    bool isAtDefault() const;
     // The one-entry "Reset" menu; pushes the reset when chosen.
     void showResetMenu();
     // Shows a menu of this widget: its items act only while the widget, the patch and the
@@ -92,7 +100,12 @@ protected:
 private:
     class GestureWatcher;
     class Accessibility;
+    void endKeyGesture();
+
     std::unique_ptr<GestureWatcher> gestureWatcher;
+    // A held step key: its repeats are one undo step until the key goes up.
+    std::optional<VREEditGesture> keyGesture;
+    int keyGestureCode = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VREParamComponent)
 };

@@ -4,9 +4,9 @@
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 #include "views/widgets/ordinal_logic.h"
+#include "views/common/text.h"
 
 namespace {
-juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
 constexpr int repaintIntervalMs = 30;
 } // namespace
 
@@ -38,10 +38,10 @@ void VREParamSelector::refreshText() {
     valueValid = value >= 0 && value < 128 && uint32_t(value) < t->value_count;
     if (valueValid) {
         const auto& v = t->values[value];
-        text = str(usesLongName ? v.name : v.short_name);
+        text = VREText(usesLongName ? v.name : v.short_name);
     } else {
         // Bytes from files or the device may name no value; they are never used as an index.
-        text = "(no value)";
+        text = VRENoValueText();
     }
     notifyValueChanged();
     refreshLook();
@@ -75,7 +75,7 @@ juce::Rectangle<int> VREParamSelector::controlArea() const {
 void VREParamSelector::showControlHelp() {
     if (param.type != nullptr && valueValid) {
         const auto& v = param.type->values[value];
-        editor.showHelp(str(v.name), str(v.description));
+        editor.showHelp(VREText(v.name), VREText(v.description));
     }
 }
 

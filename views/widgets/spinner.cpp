@@ -34,7 +34,10 @@ void VREParamSpinner::update(uint8_t v, uint8_t) {
 }
 
 void VREParamSpinner::setValue(int v) {
-    value = VRESpinnerClamp(v, minimum, maximum);
+    const int target = VRESpinnerClamp(v, minimum, maximum);
+    // An arrow held at an end changes nothing and pushes nothing.
+    if (target == value) return;
+    value = target;
     pushSetParamTransaction(uint8_t(value));
     refreshText();
     repaint();
@@ -54,6 +57,7 @@ void VREParamSpinner::mouseDown(const juce::MouseEvent& e) {
         return;
     }
     if (!e.mods.isLeftButtonDown()) return;
+    pressedOver(e);
     const auto b = getBox().toNearestInt();
     const auto arrows = b.withLeft(b.getRight() - 10);
     const auto up = arrows.withHeight(arrows.getHeight() / 2);
@@ -62,12 +66,10 @@ void VREParamSpinner::mouseDown(const juce::MouseEvent& e) {
     step = 0;
     tickCount = 0;
     direction = 0;
-    coalescing = false;
+    gesture.emplace(editor);
     if (up.contains(p) || down.contains(p)) {
         step = up.contains(p) ? 1 : -1;
         setValue(shownValue() + step);
-        coalescing = true;
-        editor.setTransactionCoalescence(true);
         startTimer(VRESpinnerRepeatFirstDelay);
     }
     dragStartValue = shownValue();
@@ -95,10 +97,6 @@ void VREParamSpinner::mouseDrag(const juce::MouseEvent& e) {
     if (d.value != value) {
         stopTimer();
         setValue(d.value);
-        if (!coalescing) {
-            coalescing = true;
-            editor.setTransactionCoalescence(true);
-        }
     }
     direction = d.direction;
 }
@@ -112,9 +110,8 @@ void VREParamSpinner::cancelGesture() {
     const bool wasPressed = pressed;
     direction = 0;
     stopTimer();
-    if (coalescing) editor.setTransactionCoalescence(false);
+    gesture.reset();
     pressed = false;
-    coalescing = false;
     gestureEnded();
     if (wasPressed) repaint();
 }

@@ -27,7 +27,6 @@ public:
     int getValue() const { return value; }
     const juce::String& getText() const { return text; }
     bool isPressed() const { return pressed; }
-    bool isCoalescing() const { return coalescing; }
     int getDirection() const { return direction; }
     // The box of the last paint, or the one it would have before the first paint.
     juce::Rectangle<float> getBox() const;
@@ -45,6 +44,8 @@ private:
 
     juce::String text;
     juce::Rectangle<float> box;
+    // The press's gesture: a held arrow's repeats or a drag are one undo step.
+    std::optional<VREEditGesture> gesture;
     int minimum = 0;
     int maximum = 10;
     int value = 0;
@@ -52,6 +53,5 @@ private:
     int dragStartValue = 0;
     int step = 0;
     int tickCount = 0;
-    bool coalescing = false;
     bool painted = false;
 };

@@ -1,31 +1,28 @@
 #include "views/widgets/switchbox.h"
 
 #include "views/style/lookandfeel.h"
-
-namespace {
-juce::String str(const char* s) { return s != nullptr ? juce::String::fromUTF8(s) : juce::String(); }
-} // namespace
+#include "views/common/text.h"
 
 VREParamSwitchbox::VREParamSwitchbox(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
     : VREParamTwoValued(e, c, p) {
     setBufferedToImage(true);
-    recomputePaintThings();
+    measureLabels();
 }
 
-void VREParamSwitchbox::recomputePaintThings() {
+void VREParamSwitchbox::measureLabels() {
     fontSize = getHeight() > 36 ? float(getHeight()) * 1.1f / 3.0f : 11.0f;
     font = juce::Font(fontSize, juce::Font::bold).withExtraKerningFactor(-0.03f);
     const auto* t = param.type;
     if (t != nullptr && t->value_count > 1 && t->values != nullptr) {
-        label1 = str(t->values[1].short_name);
-        label0 = str(t->values[0].short_name);
+        label1 = VREText(t->values[1].short_name);
+        label0 = VREText(t->values[0].short_name);
         width1 = font.getStringWidthFloat(label1);
         width0 = font.getStringWidthFloat(label0);
     }
 }
 
 void VREParamSwitchbox::lookAndFeelChanged() {
-    recomputePaintThings();
+    measureLabels();
     repaint();
 }
 
@@ -33,12 +30,12 @@ void VREParamSwitchbox::showControlHelp() {
     const auto* t = param.type;
     if (t != nullptr && valid && uint32_t(on ? 1 : 0) < t->value_count) {
         const auto& v = t->values[on ? 1 : 0];
-        editor.showHelp(str(v.name), str(v.description));
+        editor.showHelp(VREText(v.name), VREText(v.description));
     }
 }
 
 juce::String VREParamSwitchbox::shownLabel() const {
-    if (!valid) return "(no value)";
+    if (!valid) return VRENoValueText();
     const bool shown = pressed && hovered ? !on : on;
     return shown ? label1 : label0;
 }

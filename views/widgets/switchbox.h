@@ -10,7 +10,7 @@ public:
 
     void paint(juce::Graphics&) override;
     void lookAndFeelChanged() override;
-    void resized() override { recomputePaintThings(); }
+    void resized() override { measureLabels(); }
 
     bool getValue() const { return on; }
     // The label drawn now (the other value's while pressed inside).
@@ -21,7 +21,8 @@ protected:
     void showControlHelp() override;
 
 private:
-    void recomputePaintThings();
+    // The font for the current height, and the two values' labels and their widths.
+    void measureLabels();
 
     juce::Font font;
     juce::String label1, label0;

@@ -2,17 +2,14 @@
 
 #include "views/style/lookandfeel.h"
 
-VRETextButton::VRETextButton(VREEditor& e) : editor(e) { setOpaque(true); }
+VRETextButton::VRETextButton(VREEditor& e) : help(e, *this) { setOpaque(true); }
 
 void VRETextButton::setText(const juce::String& t) {
     text = t;
     repaint();
 }
 
-void VRETextButton::setHelp(const juce::String& title, const juce::String& t) {
-    helpTitle = title;
-    helpText = t;
-}
+void VRETextButton::setHelp(const juce::String& title, const juce::String& t) { help.setHelp(title, t); }
 
 void VRETextButton::setActive(bool a) {
     if (a == active) return;
@@ -41,13 +38,13 @@ void VRETextButton::paint(juce::Graphics& g) {
 void VRETextButton::mouseEnter(const juce::MouseEvent&) {
     if (!isEnabled()) return;
     hovered = true;
-    editor.showHelp(helpTitle, helpText);
+    help.enter();
     repaint();
 }
 
 void VRETextButton::exitBehaviour() {
     hovered = false;
-    editor.hideHelp();
+    help.hide();
     repaint();
 }
 

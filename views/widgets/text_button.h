@@ -3,6 +3,7 @@
 // unlit an empty instance. Shows help while hovered.
 
 #include "views/editor_interface.h"
+#include "views/common/hover_help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,8 @@ public:
     void setUnlit(bool unlit);
 
     const juce::String& getText() const { return text; }
-    const juce::String& getHelpTitle() const { return helpTitle; }
-    const juce::String& getHelpText() const { return helpText; }
+    const juce::String& getHelpTitle() const { return help.getTitle(); }
+    const juce::String& getHelpText() const { return help.getText(); }
     bool isActive() const { return active; }
     bool isUnlit() const { return unlit; }
 
@@ -35,8 +36,8 @@ public:
 private:
     void exitBehaviour();
 
-    VREEditor& editor;
-    juce::String helpTitle, helpText, text;
+    VREHoverHelp help;
+    juce::String text;
     bool pressed = false, hovered = false, active = false, unlit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VRETextButton)

@@ -1,5 +1,6 @@
 #include "views/widgets/two_valued.h"
 
+#include "views/common/text.h"
 void VREParamTwoValued::update(uint8_t v, uint8_t) {
     valid = param.type != nullptr && v < param.type->value_count;
     on = valid && v != 0;
@@ -14,6 +15,7 @@ void VREParamTwoValued::mouseDown(const juce::MouseEvent& e) {
         return;
     }
     if (!e.mods.isLeftButtonDown()) return;
+    pressedOver(e);
     pressed = true;
     gestureBegan();
     repaint();
@@ -55,6 +57,6 @@ void VREParamTwoValued::didResetFromKeyboard() {
 }
 
 juce::String VREParamTwoValued::accessibleValueText() const {
-    if (!valid) return "(no value)";
+    if (!valid) return VRENoValueText();
     return juce::String::fromUTF8(VREParamValueText(&param, coords, on ? 1 : 0, patchData()).c_str());
 }

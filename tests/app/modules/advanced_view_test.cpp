@@ -153,6 +153,26 @@ TEST(AdvancedView, SidewaysWheelOverAColumnScrollsTheViewAndUprightWheelTheColum
     EXPECT_EQ(v.view.getViewport().getViewPositionX(), x);
 }
 
+// A column with nothing to scroll keeps an upright wheel: the view around stays still, over the
+// column's body as over a widget in it.
+TEST(AdvancedView, UprightWheelOverAColumnThatFitsLeavesTheViewStill) {
+    FakeEditor editor;
+    View v(editor, light(), 700, 800);
+    v.wholePatch();
+    auto& column = v.view.getColumn(VREAdvancedViewComponent::oscillators);
+    ASSERT_FALSE(column.getViewport().getVerticalScrollBar().isVisible()) << "the column fits";
+    auto& widget = *column.getModule(0).widgetForParam(0);
+    juce::MouseWheelDetails upright{};
+    upright.deltaY = -0.5f;
+    for (juce::Component* under :
+         {static_cast<juce::Component*>(&column.getViewport()), static_cast<juce::Component*>(&widget)}) {
+        MouseMaker mm{*under, {5.0f, 5.0f}};
+        under->mouseWheelMove(mm.make({5.0f, 5.0f}, MouseMaker::none()), upright);
+        EXPECT_EQ(v.view.getViewport().getViewPositionX(), 0);
+        EXPECT_EQ(column.getViewport().getViewPositionY(), 0);
+    }
+}
+
 TEST(AdvancedView, ADisabledViewDoesNotScrollSideways) {
     FakeEditor editor;
     // Each gesture scrolls an enabled view to the right and leaves a disabled one where it is.

@@ -232,9 +232,47 @@ TEST(ModuleComponent, ResetIsOneTransactionForASlotAndOneUndoStepForAGeneralModu
     general.module(5).resetModule();
     EXPECT_EQ(editor.transactions().size(), size_t(record->param_count));
     EXPECT_EQ(editor.undoSteps(), 1u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     for (uint8_t i = 0; i < record->param_count; ++i)
         EXPECT_EQ(instance(editor, arp)[i], record->params[i].default_value) << int(i);
+}
+
+// A key that changes a module's type (or a mapping's source) rebuilds the module's widgets;
+// the focus stays on the rebuilt module, so the next key edits it again and no other one.
+TEST(ModuleComponent, TheKeyboardFocusStaysOnAModuleRebuiltByAKey) {
+    struct Case {
+        uint8_t section;
+        int module; // the instance whose first byte the keys step
+    };
+    for (const Case c : {Case{synth_metapatch_section_id_osc, 1}, Case{synth_metapatch_section_id_mappings, 2}}) {
+        ModuleEditor editor;
+        Column col(editor, c.section);
+        juce::Component window;
+        window.setBounds(0, 0, 400, 700);
+        window.addAndMakeVisible(col.column);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        auto* first = col.module(c.module).widgetForParam(0);
+        ASSERT_NE(first, nullptr);
+        first->grabKeyboardFocus();
+        ASSERT_TRUE(first->hasKeyboardFocus(false));
+        const Coords target{c.section, uint8_t(c.module)};
+        const uint8_t before0 = instance(editor, {c.section, 0})[0];
+        for (int key = 0; key < 2; ++key) {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE(focused, nullptr) << int(c.section) << " key " << key;
+            const uint8_t before = instance(editor, target)[0];
+            editor.clear();
+            focused->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+            EXPECT_NE(instance(editor, target)[0], before) << int(c.section) << " key " << key;
+            col.column.patchDidUpdate(editor.pending); // the editor's propagation rebuilds it
+            auto* now = col.module(c.module).widgetForParam(0);
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(now->hasKeyboardFocus(false)) << int(c.section) << " key " << key;
+        }
+        EXPECT_EQ(instance(editor, {c.section, 0})[0], before0) << "the first module is left alone";
+        window.removeChildComponent(&col.column);
+    }
 }
 
 TEST(ModuleComponent, DropsMoveWithinTheSectionOnly) {

@@ -4,6 +4,36 @@
 #include "views/widgets/ordinal_logic.h"
 #include "views/widgets/widget_logic.h"
 
+size_t FakeEditor::undoSteps() const {
+    size_t steps = 0;
+    int depth = 0;
+    bool groupChanged = false; // the open group (a gesture or a list) changed the patch
+    int list = -1;
+    const auto closeGroup = [&] {
+        if (groupChanged) ++steps;
+        groupChanged = false;
+        list = -1;
+    };
+    for (const Event& e : events) {
+        if (e.kind == Event::gestureBegin) {
+            if (depth++ == 0) closeGroup();
+        } else if (e.kind == Event::gestureEnd) {
+            if (depth > 0 && --depth == 0) closeGroup();
+        } else if (depth > 0) {
+            groupChanged = groupChanged || e.changed;
+        } else if (e.list >= 0) {
+            if (e.list != list) closeGroup();
+            list = e.list;
+            groupChanged = groupChanged || e.changed;
+        } else {
+            closeGroup();
+            if (e.changed) ++steps;
+        }
+    }
+    closeGroup();
+    return steps;
+}
+
 namespace {
 bool selectable(const juce::PopupMenu::Item& item) {
     return !item.isSeparator && !item.isSectionHeader && item.subMenu == nullptr;

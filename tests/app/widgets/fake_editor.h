@@ -16,10 +16,13 @@
 
 class FakeEditor : public VREEditor {
 public:
-    // One call as the editor saw it: a transaction, or a switch of coalescence.
+    // One call as the editor saw it: a transaction (alone or from a list), or a gesture's
+    // start or end. changed: the transaction changed the patch.
     struct Event {
-        enum Kind { transaction, coalesceOn, coalesceOff } kind;
+        enum Kind { transaction, gestureBegin, gestureEnd } kind;
         synth_patch_transaction_t t;
+        bool changed = false;
+        int list = -1; // the pushTransactions call it came with, or -1
     };
 
     FakeEditor() : patch(synth_patch_default()) {}
@@ -30,23 +33,24 @@ public:
         helpShown = true;
     }
     void hideHelp() override { helpShown = false; }
-    synth_patch_t* currentPatch() override { return &patch; }
+    const synth_patch_t* currentPatch() const override { return &patch; }
     int currentPatchNumber() const override { return 0; }
     uint32_t patchGeneration() const override { return generation; }
     void focusOnModule(synth_metapatch_module_coords_t coords) override { focused.push_back(coords); }
-    void pushTransaction(synth_patch_transaction_t t) override {
-        events.push_back({Event::transaction, t});
-        if (coalescing && !transactionsSinceCheckpoint.empty())
-            transactionsSinceCheckpoint.back().push_back(t);
-        else
-            transactionsSinceCheckpoint.push_back({t});
-        synth_patch_update_t update;
-        synth_patch_transaction_process(patch.param, &t, 1, update);
-        pending.merge(update);
+    void pushTransaction(synth_patch_transaction_t t) override { apply(t, -1); }
+    bool pushTransactions(const synth_patch_transaction_t* list, unsigned count) override {
+        bool changed = false;
+        for (unsigned i = 0; i < count; ++i) changed = apply(list[i], lists) || changed;
+        ++lists;
+        return changed;
     }
-    void setTransactionCoalescence(bool on) override {
-        coalescing = on;
-        events.push_back({on ? Event::coalesceOn : Event::coalesceOff, {}});
+    void beginEditGesture() override {
+        ++gestureDepth;
+        events.push_back({Event::gestureBegin, {}});
+    }
+    void endEditGesture() override {
+        --gestureDepth;
+        events.push_back({Event::gestureEnd, {}});
     }
     void copyModule(synth_metapatch_module_coords_t) override {}
     bool pasteToModule(synth_metapatch_module_coords_t) override { return false; }
@@ -59,27 +63,37 @@ public:
             if (e.kind == Event::transaction) out.push_back(e.t);
         return out;
     }
-    // Undo steps: each holds the transactions that one undo would revert.
-    size_t undoSteps() const { return transactionsSinceCheckpoint.size(); }
+    // Undo steps as the interface promises them: an outermost gesture, a list, or a lone
+    // transaction, each counted when it changed the patch.
+    size_t undoSteps() const;
+    bool inGesture() const { return gestureDepth > 0; }
     void clear() {
         events.clear();
-        transactionsSinceCheckpoint.clear();
         focused.clear();
         pending = {};
     }
 
     synth_patch_t patch;
     std::vector<Event> events;
-    std::vector<std::vector<synth_patch_transaction_t>> transactionsSinceCheckpoint;
     std::vector<synth_metapatch_module_coords_t> focused;
     // What the pushed transactions changed since the last clear, as the editor would
     // propagate it to the view.
     synth_patch_update_t pending;
-    bool coalescing = false;
     // Bumped by a test to stand for a patch replaced as a whole.
     uint32_t generation = 0;
+    int gestureDepth = 0;
     bool helpShown = false;
     juce::String helpTitle, helpText;
+
+private:
+    bool apply(const synth_patch_transaction_t& t, int list) {
+        synth_patch_update_t update;
+        synth_patch_transaction_process(patch.param, &t, 1, update);
+        pending.merge(update);
+        events.push_back({Event::transaction, t, !update.empty(), list});
+        return !update.empty();
+    }
+    int lists = 0;
 };
 
 // Mouse events made by hand (the widgets' handlers are called directly).

@@ -67,6 +67,14 @@ constexpr synth_metapatch_param_coords_t patchVolume{0, 0, 0}; // continuous, de
 constexpr synth_metapatch_param_coords_t patchFine{0, 0, 3};   // bipolar pitch_fine
 constexpr synth_metapatch_param_coords_t macroTimbre{0, 6, 0}; // macro knob, source 28
 
+// A parameter record made a spinner of 1..16 steps.
+synth_metapatch_param_t stepsRecord(const synth_patch_t& patch) {
+    synth_metapatch_param_t record = paramAt(patch, patchVolume);
+    record.type = synth_metapatch_type_find("sequencer_steps");
+    EXPECT_NE(record.type, nullptr);
+    return record;
+}
+
 size_t countKind(const FakeEditor& e, FakeEditor::Event::Kind k) {
     size_t n = 0;
     for (const auto& ev : e.events) n += ev.kind == k;
@@ -74,7 +82,7 @@ size_t countKind(const FakeEditor& e, FakeEditor::Event::Kind k) {
 }
 } // namespace
 
-TEST(ParamKnob, DragIsOneCheckpointThenCoalescedTransactions) {
+TEST(ParamKnob, DragIsOneGesture) {
     FakeEditor editor;
     editor.patch.param[0] = 10;
     Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
@@ -95,12 +103,12 @@ TEST(ParamKnob, DragIsOneCheckpointThenCoalescedTransactions) {
     knob.mouseUp(mouse.make({20.0f, 9.0f}, MouseMaker::left(), 1, true));
 
     ASSERT_EQ(editor.events.size(), 4u);
-    EXPECT_EQ(editor.events[0].kind, FakeEditor::Event::transaction);
-    EXPECT_EQ(editor.events[0].t.kind, synth_patch_transaction_kind_set_param);
-    EXPECT_EQ(editor.events[0].t.op.value, 41);
-    EXPECT_EQ(editor.events[1].kind, FakeEditor::Event::coalesceOn);
+    EXPECT_EQ(editor.events[0].kind, FakeEditor::Event::gestureBegin);
+    EXPECT_EQ(editor.events[1].kind, FakeEditor::Event::transaction);
+    EXPECT_EQ(editor.events[1].t.kind, synth_patch_transaction_kind_set_param);
+    EXPECT_EQ(editor.events[1].t.op.value, 41);
     EXPECT_EQ(editor.events[2].t.op.value, 42);
-    EXPECT_EQ(editor.events[3].kind, FakeEditor::Event::coalesceOff);
+    EXPECT_EQ(editor.events[3].kind, FakeEditor::Event::gestureEnd);
     EXPECT_EQ(editor.undoSteps(), 1u);
     EXPECT_FALSE(knob.isDragging());
     knob.update(3, 0);
@@ -132,7 +140,7 @@ TEST(ParamKnob, ShiftStepsByOneAndTheTopStaysPut) {
     EXPECT_EQ(ts[1].op.value, 50);
 }
 
-TEST(ParamKnob, DoubleClickResetsOnceAndEndsCoalescenceEvenWhenItDragged) {
+TEST(ParamKnob, DoubleClickResetsOnceAndEndsTheGestureEvenWhenItDragged) {
     FakeEditor editor;
     Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
     auto& knob = *m.widget;
@@ -151,9 +159,9 @@ TEST(ParamKnob, DoubleClickResetsOnceAndEndsCoalescenceEvenWhenItDragged) {
     knob.update(30, 0);
     knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
     knob.mouseDrag(mouse.make({20.0f, 15.0f}, MouseMaker::left(), 2, true));
-    EXPECT_TRUE(editor.coalescing);
+    EXPECT_TRUE(editor.inGesture());
     knob.mouseUp(mouse.make({20.0f, 15.0f}, MouseMaker::left(), 2, true));
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     ts = editor.transactions();
     ASSERT_EQ(ts.size(), 2u);
     EXPECT_EQ(ts[1].kind, synth_patch_transaction_kind_reset_param);
@@ -176,7 +184,7 @@ TEST(ParamKnob, GestureEndsWhenDisabledHiddenOrDestroyedMidDrag) {
         m.widget->update(10, 0);
         m.widget->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
         m.widget->mouseDrag(mouse.make({20.0f, 10.0f}, MouseMaker::left(), 1, true));
-        ASSERT_TRUE(editor.coalescing);
+        ASSERT_TRUE(editor.inGesture());
 
         switch (how) {
             case Interruption::disable:
@@ -195,8 +203,8 @@ TEST(ParamKnob, GestureEndsWhenDisabledHiddenOrDestroyedMidDrag) {
                 m.widget.reset();
                 break;
         }
-        EXPECT_FALSE(editor.coalescing) << int(how);
-        EXPECT_EQ(countKind(editor, FakeEditor::Event::coalesceOff), 1u) << int(how);
+        EXPECT_FALSE(editor.inGesture()) << int(how);
+        EXPECT_EQ(countKind(editor, FakeEditor::Event::gestureEnd), 1u) << int(how);
         if (m.widget != nullptr) {
             EXPECT_FALSE(m.widget->isDragging()) << int(how);
             // A late drag event of the dead gesture pushes nothing.
@@ -256,7 +264,7 @@ TEST(ParamKnob, KeysPushTheSameTransactionsAsTheMouse) {
     // Up at 127 pushes nothing: six pushes for seven keys, each its own undo step.
     EXPECT_EQ(editor.transactions().size(), 6u);
     EXPECT_EQ(editor.undoSteps(), 6u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
 
     editor.clear();
     EXPECT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
@@ -301,7 +309,7 @@ TEST(ParamKnob, ScreenReadersHearTitleAndDeviceValue) {
     EXPECT_EQ(editor.transactions()[0].op.value, 64);
 }
 
-TEST(ParamKnob, MacroMenuOffersMappingsOnlyWhileASlotIsFree) {
+TEST(ParamKnob, MacroMenuOffersNewMappingsOnlyWhileASlotIsFreeAndGoToAlways) {
     FakeEditor editor;
     Mounted<VREParamKnob> m(editor, macroTimbre, paramAt(editor.patch, macroTimbre));
     MouseMaker mouse{*m.widget};
@@ -325,7 +333,9 @@ TEST(ParamKnob, MacroMenuOffersMappingsOnlyWhileASlotIsFree) {
     EXPECT_TRUE(has("Go to..."));
     EXPECT_FALSE(has("Add mapping from...")); // a macro is not mappable
 
-    for (uint8_t i = 0; i < 32; ++i) synth_metapatch_access_t(editor.patch.param).mappings().mapping(i).source(2);
+    // Every slot used, mapping 5 still by the macro.
+    for (uint8_t i = 0; i < 32; ++i)
+        if (i != 5) synth_metapatch_access_t(editor.patch.param).mappings().mapping(i).source(2);
     {
         ScopedMenuPresenter p([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
             seen = MenuEntries(menu);
@@ -335,7 +345,8 @@ TEST(ParamKnob, MacroMenuOffersMappingsOnlyWhileASlotIsFree) {
     }
     EXPECT_TRUE(has("Reset"));
     EXPECT_FALSE(has("Add mapping to..."));
-    EXPECT_FALSE(has("Go to..."));
+    // Looking is no adding: the mapping that uses the macro is still listed.
+    EXPECT_TRUE(has("Go to..."));
 }
 
 TEST(ParamKnob, AddMappingToCreatesElevenTransactionsInOneUndoStep) {
@@ -359,7 +370,7 @@ TEST(ParamKnob, AddMappingToCreatesElevenTransactionsInOneUndoStep) {
         EXPECT_EQ(ts[i].op.param, i);
     }
     EXPECT_EQ(editor.undoSteps(), 1u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     const auto mapping = synth_metapatch_access_t(editor.patch.param).mappings().mapping(3);
     EXPECT_EQ(mapping.source(), 28);
     EXPECT_EQ(mapping.destination_module(), osc1);
@@ -402,7 +413,8 @@ TEST(ParamKnob, FreeSlotIsLookedUpAgainAfterTheMenuReturns) {
     EXPECT_EQ(mapping.destination_module(), synth_metapatch_module_list_value({0, 0}));
 }
 
-TEST(ParamSpinner, HeldArrowAtTheMaximumKeepsPushingTheClampedValue) {
+// An arrow held at the maximum changes nothing: it pushes nothing and makes no undo step.
+TEST(ParamSpinner, HeldArrowAtTheMaximumPushesNothing) {
     FakeEditor editor;
     const auto found = findParamOfType(synth_metapatch_section_id_osc, "modal_resonator_voice_count");
     ASSERT_NE(found.module, nullptr);
@@ -417,22 +429,28 @@ TEST(ParamSpinner, HeldArrowAtTheMaximumKeepsPushingTheClampedValue) {
     spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     EXPECT_TRUE(spinner.isTimerRunning());
     for (int tick = 0; tick < 4; ++tick) spinner.timerCallback(); // 400 ms tick changes pace, then steps
-    const auto ts = editor.transactions();
-    ASSERT_EQ(ts.size(), 4u);
-    for (const auto& t : ts) EXPECT_EQ(t.op.value, 3);
-    EXPECT_TRUE(editor.coalescing);
+    EXPECT_TRUE(editor.transactions().empty());
+    EXPECT_EQ(spinner.getValue(), 3);
+    EXPECT_TRUE(editor.inGesture());
     spinner.mouseUp(mouse.make(mouse.down, MouseMaker::left()));
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     EXPECT_FALSE(spinner.isTimerRunning());
+    EXPECT_EQ(editor.undoSteps(), 0u);
+
+    // One step below the maximum: the press steps up, the repeats push no more.
+    editor.clear();
+    spinner.update(2, 0);
+    spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    for (int tick = 0; tick < 4; ++tick) spinner.timerCallback();
+    spinner.mouseUp(mouse.make(mouse.down, MouseMaker::left()));
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.transactions()[0].op.value, 3);
     EXPECT_EQ(editor.undoSteps(), 1u);
 }
 
-TEST(ParamSpinner, DragCoalescesAndAHiddenSpinnerStopsRepeating) {
+TEST(ParamSpinner, DragIsOneGestureAndAHiddenSpinnerStopsRepeating) {
     FakeEditor editor;
-    const synth_metapatch_type_t* steps = synth_metapatch_type_find("sequencer_steps");
-    ASSERT_NE(steps, nullptr);
-    synth_metapatch_param_t record = paramAt(editor.patch, patchVolume);
-    record.type = steps; // 1..16
+    const synth_metapatch_param_t record = stepsRecord(editor.patch);
     const synth_metapatch_param_coords_t c{0, 0, 0};
     Mounted<VREParamSpinner> m(editor, c, record, 60, 24);
     auto& spinner = *m.widget;
@@ -447,7 +465,7 @@ TEST(ParamSpinner, DragCoalescesAndAHiddenSpinnerStopsRepeating) {
     EXPECT_EQ(spinner.getDirection(), 1);
     spinner.mouseUp(mouse.make({10.0f, -6.0f}, MouseMaker::left(), 1, true));
     EXPECT_EQ(editor.undoSteps(), 1u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
 
     // An arrow held while the editor hides the view: the repeat stops, coalescence ends.
     juce::Component window;
@@ -459,10 +477,10 @@ TEST(ParamSpinner, DragCoalescesAndAHiddenSpinnerStopsRepeating) {
     mouse.down = {box.getRight() - 4.0f, box.getBottom() - 3.0f}; // the down arrow
     spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
     ASSERT_TRUE(spinner.isTimerRunning());
-    ASSERT_TRUE(editor.coalescing);
+    ASSERT_TRUE(editor.inGesture());
     window.setVisible(false);
     EXPECT_FALSE(spinner.isTimerRunning());
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     EXPECT_FALSE(spinner.isPressed());
     window.removeChildComponent(&m.parent);
 }
@@ -617,7 +635,7 @@ TEST(ParamDestinationSelector, BothBytesChangeInOneUndoStep) {
     EXPECT_EQ(ts[1].op.param, 2);
     EXPECT_EQ(ts[1].op.value, otherIndex);
     EXPECT_EQ(editor.undoSteps(), 1u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     EXPECT_TRUE(selector.isValid());
     EXPECT_TRUE(
         selector.getCombinedText().startsWith(juce::String(VREModuleListName(otherModule, false).c_str()) + " > "));
@@ -763,7 +781,7 @@ TEST(ParamDestinationSelector, KeysWalkTheDestinationsTheMenuOffers) {
     EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::upKey))); // already at the end
     // Every key that moved pushed its bytes as one undo step.
     EXPECT_EQ(editor.undoSteps(), 2u);
-    EXPECT_FALSE(editor.coalescing);
+    EXPECT_FALSE(editor.inGesture());
     EXPECT_EQ(synth_metapatch_access_t(editor.patch.param).mappings().mapping(0).destination_module(),
               all.back().module);
 }
@@ -905,4 +923,120 @@ TEST(ParamSelector, HelpTellsTheValueOverTheControlAndTheParameterElsewhere) {
     EXPECT_EQ(editor.helpTitle, d.widget->getCombinedText());
     d.widget->mouseMove(dm.make({60.0f, 2.0f}, MouseMaker::none()));
     EXPECT_EQ(editor.helpTitle, "Destination module");
+}
+
+// ---------------------------------------------------------------------------
+// Gestures at the ends of the range, rounding, and the hover after a disable.
+
+// A drag that starts at either end is one undo step however its first movement ends.
+TEST(ParamKnob, ADragStartingAtEitherEndIsOneUndoStep) {
+    struct Case {
+        int start;
+        float nudge; // the first movement, which changes nothing at this end
+        float step;  // each following event
+    };
+    for (const Case c : {Case{127, -1.0f, 1.0f}, Case{0, 1.0f, -1.0f}}) {
+        FakeEditor editor;
+        Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+        auto& knob = *m.widget;
+        editor.patch.param[0] = uint8_t(c.start);
+        knob.update(uint8_t(c.start), 0);
+        MouseMaker mouse{knob};
+        knob.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+        float y = mouse.down.y + c.nudge;
+        knob.mouseDrag(mouse.make({20.0f, y}, MouseMaker::left(), 1, true));
+        for (int i = 0; i < 9; ++i) {
+            y += c.step;
+            knob.mouseDrag(mouse.make({20.0f, y}, MouseMaker::left(), 1, true));
+        }
+        knob.mouseUp(mouse.make({20.0f, y}, MouseMaker::left(), 1, true));
+        EXPECT_GE(editor.transactions().size(), 8u) << c.start;
+        EXPECT_EQ(editor.undoSteps(), 1u) << c.start;
+        EXPECT_FALSE(editor.inGesture()) << c.start;
+    }
+}
+
+// Half-pixel events (a display scaled by 2) move the knob alike up and down.
+TEST(ParamKnob, FractionalMovementAddsUpAlikeInBothDirections) {
+    for (const float half : {-0.5f, 0.5f}) {
+        FakeEditor editor;
+        Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+        auto& knob = *m.widget;
+        knob.update(64, 0);
+        MouseMaker mouse{knob};
+        knob.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+        float y = mouse.down.y;
+        for (int i = 0; i < 10; ++i) {
+            y += half;
+            knob.mouseDrag(mouse.make({20.0f, y}, MouseMaker::left(), 1, true));
+        }
+        knob.mouseUp(mouse.make({20.0f, y}, MouseMaker::left(), 1, true));
+        EXPECT_EQ(knob.getValue(), half < 0.0f ? 69 : 59) << half;
+        EXPECT_EQ(editor.undoSteps(), 1u) << half;
+    }
+}
+
+// A double click on a knob at its default changes nothing: no push, no undo step.
+TEST(ParamKnob, DoubleClickAtTheDefaultPushesNothing) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    const uint8_t byDefault = paramAt(editor.patch, patchVolume).default_value;
+    editor.patch.param[0] = byDefault;
+    knob.update(byDefault, 0);
+    MouseMaker mouse{knob};
+    knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
+    knob.mouseUp(mouse.make(mouse.down, MouseMaker::left(), 2));
+    EXPECT_TRUE(editor.transactions().empty());
+    EXPECT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(editor.transactions().empty());
+    EXPECT_EQ(editor.undoSteps(), 0u);
+}
+
+// A wobble of a pixel right after an arrow press keeps the step the press made.
+TEST(ParamSpinner, AOnePixelWobbleAfterAnArrowKeepsItsStep) {
+    FakeEditor editor;
+    const synth_metapatch_param_t record = stepsRecord(editor.patch);
+    Mounted<VREParamSpinner> m(editor, {0, 0, 0}, record, 60, 24);
+    auto& spinner = *m.widget;
+    spinner.update(5, 0);
+    MouseMaker mouse{spinner};
+    const auto box = spinner.getBox();
+    mouse.down = {box.getRight() - 4.0f, box.getY() + 3.0f}; // the up arrow
+    spinner.mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+    EXPECT_EQ(spinner.getValue(), 6);
+    spinner.mouseDrag(mouse.make(mouse.down + juce::Point<float>(0.0f, 1.0f), MouseMaker::left(), 1, true));
+    spinner.mouseUp(mouse.make(mouse.down + juce::Point<float>(0.0f, 1.0f), MouseMaker::left(), 1, true));
+    EXPECT_EQ(spinner.getValue(), 6);
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.undoSteps(), 1u);
+}
+
+// Disabled and enabled again under a resting pointer (a Save, a patch change by key), a widget
+// gets no new mouse-enter: a still click must still act, and a knob show its bubble.
+TEST(ParamWidgets, AStillClickActsAfterADisableUnderARestingPointer) {
+    FakeEditor editor;
+    const auto boolean = findParamOfType(synth_metapatch_section_id_fx, "boolean");
+    ASSERT_NE(boolean.module, nullptr);
+    Mounted<VREParamCheckbox> box(editor, {2, 0, boolean.param}, boolean.module->params[boolean.param], 40, 40);
+    const synth_metapatch_param_coords_t glide{0, 0, 5};
+    Mounted<VREParamSwitchbox> sw(editor, glide, paramAt(editor.patch, glide), 60, 40);
+    Mounted<VREParamKnob> knob(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    for (VREParamComponent* w :
+         {static_cast<VREParamComponent*>(box.widget.get()), static_cast<VREParamComponent*>(sw.widget.get()),
+          static_cast<VREParamComponent*>(knob.widget.get())}) {
+        MouseMaker mouse{*w};
+        w->update(0, 0);
+        w->mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+        w->setEnabled(false);
+        w->setEnabled(true);
+        editor.clear();
+        w->mouseDown(mouse.make(mouse.down, MouseMaker::left()));
+        w->mouseUp(mouse.make(mouse.down, MouseMaker::left()));
+        EXPECT_TRUE(w->isHovered()) << w->getTitle();
+        if (w == knob.widget.get())
+            EXPECT_TRUE(knob.widget->isBubbleShown());
+        else
+            EXPECT_EQ(editor.transactions().size(), 1u) << w->getTitle();
+    }
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-using R = juce::Rectangle<int>;
+using R = VRERect;
 
 TEST(ModuleLayout, DropTargetTable) {
     struct Case {
@@ -49,7 +49,7 @@ TEST(ModuleLayout, GenericLayoutRowsAndEmptyInstances) {
     }
     EXPECT_EQ(full.height, 70 + 58 * maxRow);
     // A narrower component keeps the rows and narrows the cells.
-    EXPECT_EQ(VREModuleGenericLayout(general, false, 248).cells[0].widget.getWidth(), 60);
+    EXPECT_EQ(VREModuleGenericLayout(general, false, 248).cells[0].widget.w, 60);
 }
 
 TEST(ModuleLayout, MappingLayout) {
@@ -116,20 +116,20 @@ TEST(ModuleColumnLayout, FrameTitleButtonsAndSeparator) {
 
     const auto h = VREModuleColumnFrame({0, 0, 1000, 146}, false, true, 32);
     EXPECT_TRUE(h.title.isEmpty());
-    EXPECT_EQ(h.buttons.front().getX(), 0);
-    EXPECT_EQ(h.buttons.back().getRight(), 1000);
+    EXPECT_EQ(h.buttons.front().x, 0);
+    EXPECT_EQ(h.buttons.back().right(), 1000);
     EXPECT_EQ(h.viewport, R(0, 20, 1000, 125));
 }
 
 TEST(ModuleColumnLayout, StackingWithAndWithoutScrollBar) {
     struct Case {
         const char* name;
-        juce::Point<int> viewport;
+        VREPoint viewport;
         std::vector<int> sizes;
         bool horizontal;
         bool bar;
         std::vector<R> modules;
-        juce::Point<int> contents;
+        VREPoint contents;
     } cases[] = {
         {"short vertical: full width, no bar",
          {263, 500},
@@ -187,7 +187,7 @@ TEST(ModuleColumnLayout, ScrollIntoViewMovesTheLeast) {
     struct Case {
         const char* name;
         R module;
-        juce::Point<int> position;
+        VREPoint position;
     } cases[] = {
         {"inside: no move", {0, 150, 255, 70}, {0, 100}},
         {"below: bottom edges meet", {0, 420, 255, 70}, {0, 190}},
@@ -224,7 +224,7 @@ TEST(AdvancedViewLayout, WidthsAboveAndBelowTheColumns) {
         EXPECT_EQ(l.scrollBarShown, c.bar) << c.width;
         const int h = c.bar ? 566 : 574;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(l.columns[i], R(264 * i, 0, 264, h)) << c.width;
-        EXPECT_EQ(l.contentsSize, juce::Point<int>(1056, h));
+        EXPECT_EQ(l.contentsSize, VREPoint(1056, h));
     }
 }
 
