@@ -4,19 +4,9 @@ VREEditBatcher::VREEditBatcher(VREEditBatcherHost& h, VREScheduler& s) : host(h)
 
 bool VREEditBatcher::localEditStartsStep() {
     remoteRun = false;
-    lastEditTookStep = gestureDepth == 0 || !gestureStepTaken;
+    const bool starts = gestureDepth == 0 || !gestureStepTaken;
     if (gestureDepth > 0) gestureStepTaken = true;
-    return lastEditTookStep;
-}
-
-void VREEditBatcher::setCoalescing(bool on) {
-    if (on == coalescing) return;
-    coalescing = on;
-    if (!on) {
-        endGesture();
-        return;
-    }
-    if (gestureDepth++ == 0) gestureStepTaken = lastEditTookStep;
+    return starts;
 }
 
 bool VREEditBatcher::remoteEditStartsStep() {
@@ -38,10 +28,7 @@ void VREEditBatcher::endGesture() {
     if (gestureDepth > 0) --gestureDepth;
 }
 
-void VREEditBatcher::endStep() {
-    setCoalescing(false);
-    gestureStepTaken = false;
-}
+void VREEditBatcher::endStep() { gestureStepTaken = false; }
 
 void VREEditBatcher::flushIfWaiting() {
     if (scheduler.isTimerRunning(VRETimerId::transaction)) flush();

@@ -28,8 +28,6 @@ public:
     // A change made on the device: the first of a run makes the undo step.
     bool remoteEditStartsStep();
     void endRemoteRun() { remoteRun = false; }
-    // A local edit that changed nothing.
-    void unchangedLocalEdit() { lastEditTookStep = false; }
     // Joins the batch; the batch is due periodMs after its first change.
     void add(const synth_patch_update_t& changes);
 
@@ -38,10 +36,6 @@ public:
     // The gesture going on (if any) makes a new step with its next change: the history it
     // made its step in may be gone.
     void endStep();
-    // The old switch, turned on after a gesture's first edit: a gesture whose step that edit
-    // made, or whose first edit (changing nothing) made none.
-    void setCoalescing(bool on);
-    bool isCoalescing() const { return coalescing; }
 
     // The batch goes out now, if one waits / even if none waits.
     void flushIfWaiting();
@@ -71,8 +65,6 @@ private:
     synth_patch_update_t deferred;
     unsigned gestureDepth = 0;
     bool gestureStepTaken = false;
-    bool coalescing = false;
-    bool lastEditTookStep = false;
     bool remoteRun = false;
     bool freshLoad = false;
 };

@@ -502,10 +502,7 @@ bool VRESession::pushTransactions(const synth_patch_transaction_t* list, unsigne
     const synth_patch_t before = patch;
     synth_patch_update_t changes;
     synth_patch_transaction_process(patch.param, list, count, changes);
-    if (changes.empty()) {
-        batcher.unchangedLocalEdit();
-        return false;
-    }
+    if (changes.empty()) return false;
     if (batcher.localEditStartsStep()) history.push(before);
     batcher.add(changes);
     return true;

@@ -171,9 +171,6 @@ public:
     // a gesture that changes nothing makes none. Gestures nest; the outermost end counts.
     void beginEditGesture() { batcher.beginGesture(); }
     void endEditGesture() { batcher.endGesture(); }
-    // Deprecated: the switch the widgets used before gestures; on, edits make no undo step.
-    void setTransactionCoalescence(bool on) { batcher.setCoalescing(on); }
-    bool isTransactionCoalescence() const { return batcher.isCoalescing(); }
     void undo();
     void redo();
     bool canUndo() const { return isReady() && history.canUndo(); }

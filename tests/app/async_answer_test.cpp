@@ -85,7 +85,9 @@ protected:
         switch (traffic) {
             case Traffic::patchChange:
                 withDevice([](VRESimDevice& d, uint32_t now) { d.userSelectPatch(7, now); });
-                ASSERT_TRUE(pumpUntil([this] { return editor->isReady() && editor->currentPatchNumber() == 7; }, 3000));
+                ASSERT_TRUE(pumpUntil(
+                    [this] { return editor->getHost().session().isReady() && editor->currentPatchNumber() == 7; },
+                    3000));
                 break;
             case Traffic::typeChange: {
                 const Coords osc2{synth_metapatch_section_id_osc, 1};
@@ -97,6 +99,8 @@ protected:
                 ASSERT_TRUE(pumpUntil(
                     [&] { return synth_metapatch_module_param(editor->currentPatch()->param, osc2)[0] == type; },
                     3000));
+                // The editor's own follow-up of the new type (its batch) has gone out before the answer.
+                pump(100);
                 break;
             }
             case Traffic::save: {
@@ -174,13 +178,13 @@ TEST_F(AsyncAnswerTest, AnImportChosenAfterTheDevicesPatchChangeGoesNowhere) {
     synth_patch_t slot7{};
     withDevice([&](VRESimDevice& d, uint32_t) { slot7 = d.bankPatch(7); });
 
-    editor->importToCurrentPatch();
+    editor->getFiles().importToCurrentPatch();
     ASSERT_TRUE(chooser != nullptr);
     inject(Traffic::patchChange);
     chooser(file);
     pump(700); // past the save that follows an import
-    EXPECT_TRUE(editor->isReady());
-    EXPECT_FALSE(editor->isModified());
+    EXPECT_TRUE(editor->getHost().session().isReady());
+    EXPECT_FALSE(editor->getHost().session().isModified());
     withDevice([&](VRESimDevice& d, uint32_t) {
         EXPECT_EQ(std::memcmp(d.bankPatch(7).param, slot7.param, synth_patch_param_size), 0) << "slot 7 untouched";
         EXPECT_EQ(std::memcmp(d.currentPatch().param, slot7.param, synth_patch_param_size), 0);
@@ -190,7 +194,7 @@ TEST_F(AsyncAnswerTest, AnImportChosenAfterTheDevicesPatchChangeGoesNowhere) {
 
     // Chosen for the patch still loaded, the same file is imported.
     warnings.clear();
-    editor->importToCurrentPatch();
+    editor->getFiles().importToCurrentPatch();
     chooser(file);
     EXPECT_TRUE(warnings.empty());
     EXPECT_STREQ(editor->currentPatch()->name, "From a file");
@@ -199,7 +203,7 @@ TEST_F(AsyncAnswerTest, AnImportChosenAfterTheDevicesPatchChangeGoesNowhere) {
 TEST_F(AsyncAnswerTest, AnExportChosenAfterTheDevicesPatchChangeWritesThePatchItWasNamedFor) {
     ready();
     const synth_patch_t shown = *editor->currentPatch();
-    editor->exportCurrentPatch();
+    editor->getFiles().exportCurrentPatch();
     ASSERT_TRUE(chooser != nullptr);
     inject(Traffic::patchChange);
     ASSERT_NE(std::memcmp(editor->currentPatch()->param, shown.param, synth_patch_param_size), 0);
@@ -239,7 +243,7 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
          },
          [&](bool acts) {
              EXPECT_EQ(mappingsUsing(controlA), before + (acts ? 1 : 0));
-             EXPECT_EQ(editor->isModified(), acts);
+             EXPECT_EQ(editor->getHost().session().isModified(), acts);
          }},
         {"input meter menu, device saved", Traffic::save, true, false, [&] { rightClick(editor->getInputMeter(3)); },
          [&] {
@@ -251,22 +255,22 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
          [&] {
              name0 = deviceName(0);
              name7 = deviceName(7);
-             editor->renameCurrentPatch();
+             editor->getDialogs().renameCurrentPatch();
          },
          [&] { rename("Renamed"); },
          [&](bool) {
              EXPECT_EQ(deviceName(0), name0);
              EXPECT_EQ(deviceName(7), name7);
              EXPECT_STRNE(editor->bankMetadataForPatch(7).name, "Renamed");
-             EXPECT_FALSE(editor->isModified());
+             EXPECT_FALSE(editor->getHost().session().isModified());
          }},
-        {"rename prompt, device saved", Traffic::save, true, false, [&] { editor->renameCurrentPatch(); },
+        {"rename prompt, device saved", Traffic::save, true, false, [&] { editor->getDialogs().renameCurrentPatch(); },
          [&] { rename("Renamed"); }, [&](bool) { EXPECT_STREQ(editor->bankMetadataForPatch(0).name, "Renamed"); }},
         {"discard question, patch changed", Traffic::patchChange, false, true,
          [&] {
              editor->pushTransaction(
                  synth_patch_transaction_t::set_param({0, 0, 0}, uint8_t(editor->currentPatch()->param[0] ^ 1)));
-             ASSERT_TRUE(pumpUntil([this] { return editor->isModified(); }, 2000));
+             ASSERT_TRUE(pumpUntil([this] { return editor->getHost().session().isModified(); }, 2000));
              editor->bankSelectPatch(3);
              EXPECT_EQ(editor->currentPatchNumber(), 0) << "kept until answered";
              EXPECT_EQ(questions.size(), 1u);
@@ -275,7 +279,7 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
          [&](bool) {
              pump(200);
              EXPECT_EQ(editor->currentPatchNumber(), 7);
-             EXPECT_TRUE(editor->isReady());
+             EXPECT_TRUE(editor->getHost().session().isReady());
          }},
         {"bank row menu Reset, patch changed", Traffic::patchChange, false, false,
          [&] {
@@ -290,7 +294,7 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
          [&](bool) {
              pump(100);
              EXPECT_EQ(deviceEdits(), edits);
-             EXPECT_FALSE(editor->isModified());
+             EXPECT_FALSE(editor->getHost().session().isModified());
          }},
         {"module title bar Reset, module type changed", Traffic::typeChange, false, false,
          [&] {
@@ -327,11 +331,11 @@ TEST_F(AsyncAnswerTest, ABankImportAnsweredAfterTheLinkWasLostStartsNothing) {
     std::vector<synth_patch_t> bank(synth_patch_bank_size, synth_patch_default());
     const juce::File file = dir.getChildFile("b.velorin-bank");
     ASSERT_TRUE(VREWriteBankFile(file.getFullPathName().toRawUTF8(), bank.data()));
-    EXPECT_TRUE(editor->importBankFromFilename(file.getFullPathName()));
+    EXPECT_TRUE(editor->getFiles().importBankFromFilename(file.getFullPathName()));
     ASSERT_TRUE(question != nullptr);
     inject(Traffic::disconnect);
     question(true);
-    EXPECT_EQ(editor->getSession().bankOperation(), VREBankOperation::none);
+    EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
     EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].title, "Import failed");
@@ -342,7 +346,7 @@ TEST_F(AsyncAnswerTest, AnExportedBankIsWrittenWhenItsFileIsChosenAfterTheLinkWa
     options.random_patches = 3;
     startEditor(options);
     ASSERT_TRUE(waitReady());
-    editor->exportBank();
+    editor->getFiles().exportBank();
     ASSERT_TRUE(pumpUntil([this] { return chooser != nullptr; }, 20000));
     inject(Traffic::disconnect);
     const juce::File file = dir.getChildFile("out.velorin-bank");

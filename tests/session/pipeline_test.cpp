@@ -118,18 +118,18 @@ TEST(PipelineTest, GesturesAndTransactionListsMakeOneUndoStepOnlyWhenSomethingCh
     EXPECT_FALSE(rig.session.canUndo()) << "the list and the nested gesture are one step each";
 }
 
-TEST(PipelineTest, TheOldSwitchStillMakesOneStepWhenTheFirstEditChangesNothing) {
+TEST(PipelineTest, AGestureWhoseFirstEditChangesNothingStillMakesOneStep) {
     ReadyRig rig;
     const auto c = continuousParam(rig.session.currentPatch()->param, 0);
     const auto d = continuousParam(rig.session.currentPatch()->param, 1);
     const uint8_t c0 = rig.value(c), d0 = rig.value(d);
     rig.set(c, uint8_t(c0 ^ 1));
-    // A widget's run: its first value is the current one, the rest are coalesced.
+    // A widget's drag: its first value is the current one.
+    rig.session.beginEditGesture();
     rig.set(d, d0);
-    rig.session.setTransactionCoalescence(true);
     rig.set(d, uint8_t(d0 ^ 1));
     rig.set(d, uint8_t(d0 ^ 2));
-    rig.session.setTransactionCoalescence(false);
+    rig.session.endEditGesture();
     rig.session.undo();
     EXPECT_EQ(rig.value(d), d0);
     EXPECT_EQ(rig.value(c), uint8_t(c0 ^ 1)) << "the edit before the run is a step of its own";

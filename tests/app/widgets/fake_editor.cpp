@@ -103,10 +103,11 @@ int DestinationMenuIdOf(const juce::PopupMenu& menu, const uint8_t* data, uint8_
     if (m == nullptr) return 0;
     const VREDestinationEntry entry = VREDestinationEntryOf(m, index, true);
     if (!entry.valid || entry.name == nullptr) return 0;
-    // The module's submenu is titled by its list name, with its type in brackets for a typed slot.
+    // The module's submenu (under its section, itself perhaps under "Add mapping to...") is titled
+    // by its list name, with its type in brackets for a typed slot.
     const std::string moduleTitle = VREModuleListName(module, false);
     for (const auto& e : MenuEntries(menu))
-        if (e.path.size() == 2 && (e.path[1] == moduleTitle || e.path[1].rfind(moduleTitle + " (", 0) == 0) &&
+        if (e.path.size() >= 2 && (e.path.back() == moduleTitle || e.path.back().rfind(moduleTitle + " (", 0) == 0) &&
             e.title == entry.name && e.id != 0)
             return e.id;
     return 0;

@@ -2,6 +2,7 @@
 // gesture, the gestures that end without a mouse-up, keys, screen-reader texts, bytes
 // from outside the ranges, and the widgets' menus (picked by a presenter, never shown).
 #include "tests/app/widgets/fake_editor.h"
+#include "model/edit_ops.h"
 #include "model/format.h"
 #include "views/style/lookandfeel.h"
 #include "views/menus/popup_menus.h"
@@ -145,7 +146,13 @@ TEST(ParamKnob, DoubleClickResetsOnceAndEndsTheGestureEvenWhenItDragged) {
     Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
     auto& knob = *m.widget;
     MouseMaker mouse{knob};
-    knob.update(30, 0);
+    // The patch away from its default, as the knob shows it.
+    const auto awayFromDefault = [&] {
+        editor.pushTransaction(synth_patch_transaction_t::set_param(patchVolume, 30));
+        editor.clear();
+        knob.update(30, 0);
+    };
+    awayFromDefault();
 
     knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
     knob.mouseUp(mouse.make(mouse.down, MouseMaker::left(), 2));
@@ -155,8 +162,7 @@ TEST(ParamKnob, DoubleClickResetsOnceAndEndsTheGestureEvenWhenItDragged) {
     EXPECT_EQ(ts[0].param_coords(), patchVolume);
     EXPECT_EQ(knob.getValue(), paramAt(editor.patch, patchVolume).default_value); // shown at once
 
-    editor.clear();
-    knob.update(30, 0);
+    awayFromDefault();
     knob.mouseDown(mouse.make(mouse.down, MouseMaker::left(), 2));
     knob.mouseDrag(mouse.make({20.0f, 15.0f}, MouseMaker::left(), 2, true));
     EXPECT_TRUE(editor.inGesture());
@@ -770,6 +776,11 @@ TEST(ParamDestinationSelector, KeysWalkTheDestinationsTheMenuOffers) {
     auto& selector = *m.widget;
     const auto all = VREDestinationsOfPatch(editor.patch.param);
     ASSERT_GT(all.size(), 3u);
+    // The mapping and its selector both on the second destination.
+    synth_patch_transaction_list_t list;
+    synth_patch_operation_set_mapping_destination(editor.patch.param, dest.module, all[1].module, all[1].index, list);
+    editor.pushTransactions(list.items, list.count);
+    editor.clear();
     selector.update(all[1].module, 1);
     selector.update(all[1].index, 2);
     EXPECT_TRUE(selector.keyPressed(juce::KeyPress(juce::KeyPress::homeKey)));
