@@ -90,7 +90,7 @@ bool VRESessionHost::stillExists() {
            present(VREMidiPorts::getAvailableOutputDevices(), chosen.port(false).identifier);
 }
 
-void VRESessionHost::sessionPatchColorDidChange(uint8_t colour) {
+void VRESessionHost::sessionPatchColourDidChange(uint8_t colour) {
     shared.setColourSchemeColor(VREColourSchemeColorFromPatchColor(colour));
     screen.showBank();
 }

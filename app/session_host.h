@@ -84,7 +84,7 @@ private:
     void sessionPatchDidUpdate(const synth_patch_update_t& update) override { screen.showPatchUpdate(update); }
     void sessionEnabledDidChange(bool on) override { screen.showEnabled(on); }
     void sessionCommandStatusDidChange() override { commandStatusChanged(); }
-    void sessionPatchColorDidChange(uint8_t colour) override;
+    void sessionPatchColourDidChange(uint8_t colour) override;
     void sessionFocusDidChange(synth_metapatch_module_coords_t coords) override { screen.showFocus(coords); }
     void sessionDidDisconnect() override;
     bool sessionAskDiscardChanges() override { return screen.askDiscardChanges(); }

@@ -359,7 +359,7 @@ void VRESession::updatePatchColor() {
     const uint8_t* colour = synth_patch_param(patch.param, {0, 0, 1});
     if (colour == nullptr) return;
     bank[patchNumber].color = *colour;
-    listener.sessionPatchColorDidChange(*colour);
+    listener.sessionPatchColourDidChange(*colour);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,7 @@ public:
     virtual void sessionEnabledDidChange(bool) {}
     virtual void sessionCommandStatusDidChange() {}
     // The patch's colour byte, for the accent colour.
-    virtual void sessionPatchColorDidChange(uint8_t) {}
+    virtual void sessionPatchColourDidChange(uint8_t) {}
     virtual void sessionFocusDidChange(synth_metapatch_module_coords_t) {}
     // A port vanished: the link is closed; the host returns to the connection screen.
     virtual void sessionDidDisconnect() {}
