@@ -165,6 +165,7 @@ void VRESession::dumpAccepted() { enterPhase(VRELinkPhase::ready); }
 
 void VRESession::saveSent() {
     modified = false;
+    deviceNamedDuringSave = false;
     saveRepeatsLeft = saveRepeats;
     scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
     enterPhase(VRELinkPhase::saving);
@@ -741,8 +742,23 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
     bool hasName = false;
     if (!remote_parse_saved(payload, size, name, hasName)) return;
     feedback.restart();
-    if (hasName) setPatchName(name);
-    savedMetadata = bank[patchNumber];
+    if (deviceNamedDuringSave && linkPhase == VRELinkPhase::saving) {
+        // The device's user renamed while our save was on its way, and that name went back
+        // after the request: the device stored one of the two names, and has ours now.
+        if (!hasName) {
+            // Which one is not known; stored again, it is the one both sides show.
+            deviceNamedDuringSave = false;
+            chunks.save();
+            scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
+            return;
+        }
+        savedMetadata = bank[patchNumber];
+        std::memcpy(savedMetadata.name, name, sizeof savedMetadata.name);
+        modified = std::strncmp(name, patch.name, synth_patch_name_size) != 0;
+    } else {
+        if (hasName) setPatchName(name);
+        savedMetadata = bank[patchNumber];
+    }
     saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();
@@ -784,6 +800,10 @@ void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
     char name[synth_patch_name_size + 1];
     if (!remote_parse_patch_name(payload, size, name)) return;
     setPatchName(name);
+    // Sent back, as the device's knobs are: a name of ours on its way when the device's user
+    // renamed lands after the rename there, and each side would keep the other's name.
+    sendRemotePatchNameUpdate();
+    if (linkPhase == VRELinkPhase::saving) deviceNamedDuringSave = true;
     updatePatchColor();
     listener.sessionBankDidChange();
 }

@@ -351,6 +351,8 @@ private:
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
     unsigned saveRepeatsLeft = 0;
+    // The device's user renamed the patch while our save awaited its answer.
+    bool deviceNamedDuringSave = false;
     synth_metapatch_module_coords_t focusedModule{};
 
     VREUndoHistory history;

@@ -389,6 +389,9 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         {1504, "dump-when-asked",
          "a save on the device after patch changes of its own, reported before the patch the tick "
          "asked for, was dropped: the list kept the slot's old name"},
+        {54742, "snapshot-reset-at-handshake,saved-without-name,stored-as-range",
+         "a rename on the device crossed the naming of the editor's save on a slow wire: each side "
+         "took the other's name, and a save confirmed without the name left them apart"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
