@@ -33,8 +33,12 @@ void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
 }
 
 void VREEditorDialogs::performBankMenuChoice(int row, int choice) {
-    // The menu is shown while the patch of the row may still be on its way, and the modal
-    // loop lets the link go on: act only on a loaded patch that is still the row's.
+    // The click that opened the menu selected the row, whose patch may still be on its way:
+    // the choice waits for it, and is dropped if the editor ends up on another patch.
+    session.runForPatch(row, [this, row, choice] { performLoadedBankMenuChoice(row, choice); });
+}
+
+void VREEditorDialogs::performLoadedBankMenuChoice(int row, int choice) {
     if (!session.isReady() || row != session.currentPatchNumber()) return;
     switch (choice) {
         case bankMenuRename:

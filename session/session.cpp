@@ -99,8 +99,10 @@ void VRESession::refreshEnabled() {
 
 void VRESession::connect() {
     ++generation;
-    // An operation of an earlier link cannot go on in this one.
+    // An operation of an earlier link cannot go on in this one, nor an action for its patch.
     transfer.abandon();
+    dropWaitingBankOperation(VREBankOutcome::disconnected);
+    patchAction = nullptr;
     phaseAfterBankOperation = VRELinkPhase::ready;
     lastRequestTick = 0;
     selection.reset();
@@ -125,6 +127,8 @@ void VRESession::closeLink() {
     ++generation;
     linkPhase = VRELinkPhase::disconnected;
     transfer.abandon();
+    dropWaitingBankOperation(VREBankOutcome::disconnected);
+    patchAction = nullptr;
     scheduler.stopTimer(VRETimerId::saveWatchdog);
     enterPhase(VRELinkPhase::disconnected);
 }
@@ -192,6 +196,7 @@ void VRESession::saveUnanswered() {
     enterPhase(VRELinkPhase::ready);
     listener.sessionBankDidChange();
     listener.sessionSaveWasNotConfirmed();
+    resumeWhenReady();
 }
 
 void VRESession::importSaveBegun() {
@@ -725,6 +730,7 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     feedback.restart();
     feedback.updatePresenter();
     updateRemoteFollowsFocus();
+    resumeWhenReady();
 }
 
 void VRESession::receivePatchChanged() {
@@ -762,6 +768,7 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
     saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();
+    resumeWhenReady();
 }
 
 void VRESession::receiveSavedBeforeTheChange(const uint8_t* payload, unsigned size) {

@@ -20,6 +20,8 @@
 #include "session/undo_history.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What the core reads of the user's settings, on every use.
@@ -126,7 +128,10 @@ public:
     bool isEnabled() const { return enabled; }
     bool isModified() const { return modified; }
     bool isConfirmDiscard() const { return confirmDiscard; }
-    BankOperation bankOperation() const { return transfer.operation(); }
+    // The operation running, or the one waiting for a save to be answered.
+    BankOperation bankOperation() const {
+        return transfer.operation() != VREBankOperation::none ? transfer.operation() : waitingOperation;
+    }
     // Bumped whenever the current patch is replaced as a whole (a load, a device dump, an
     // import, a paste, a reset or randomisation, an undo or redo), left, and on connect and
     // disconnect: an answer to a question asked earlier compares it before it acts.
@@ -199,14 +204,18 @@ public:
     // editor waits for that save. False when not ready.
     bool importPatch(const synth_patch_t& imported);
 
-    // Bank operations: the editor is not ready while one runs. False when not ready.
+    // Bank operations: the editor is not ready while one runs. False when not ready. Asked for
+    // while a save waits out its naming delay, the save goes out at once and the operation
+    // starts once the editor is ready again (true); leaving the device first ends it as
+    // disconnected, and cancelBankOperation() as cancelled, without anything written.
     // entries: 200 patches.
     bool importBank(const synth_patch_t* entries, bool resetting = false);
     // 200 default patches.
     bool resetBank();
     bool exportBank();
     // Ends the operation at once and tells the device; an import keeps what the device
-    // stored (bankTransfer().index() entries), an export drops its partial bank.
+    // stored (bankTransfer().index() entries), an export drops its partial bank. An operation
+    // still waiting for a save ends without starting.
     void cancelBankOperation();
     // Watchdog repeats without an answer before an operation gives up; 0 (the editor, whose
     // user can cancel) never gives up.
@@ -220,6 +229,13 @@ public:
     bool canPasteToModule(synth_metapatch_module_coords_t coords) const { return clipboard.canPaste(coords); }
     // One undo step.
     bool pasteToModule(synth_metapatch_module_coords_t coords);
+
+    // An action for the patch in slot, such as a bank row's context-menu choice made while the
+    // row's patch, just selected, is still on its way. It runs at once when the editor is ready
+    // on that slot, otherwise once it is (the patch loaded, a save answered, a bank operation
+    // over); it is dropped when the editor ends up ready on another patch, when the link ends,
+    // or when another action replaces it. False when it was dropped at once.
+    bool runForPatch(int slot, std::function<void()> action);
 
     // One received payload (unescaped, command code first).
     void processRemoteResponse(const uint8_t* payload, unsigned size);
@@ -304,8 +320,16 @@ private:
     void receiveModuleUpdate(const uint8_t* payload, unsigned size);
 
     void updateCPULoad() { listener.sessionLoadShouldUpdate(); }
-    // Stops what would disturb a bank operation; false when one cannot start now.
-    bool prepareForBankOperation();
+    enum class BankStart : uint8_t { now, afterSave, refused };
+    // Stops what would disturb a bank operation, or sends a save still in its naming delay
+    // (the operation then waits for the editor to be ready again).
+    BankStart prepareForBankOperation();
+    void waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting);
+    // Ends the operation waiting for a save without starting it.
+    void dropWaitingBankOperation(VREBankOutcome outcome);
+    // Called where the editor may have become ready: starts the bank operation waiting for a
+    // save, and runs (or drops) the action waiting for the patch.
+    void resumeWhenReady();
 
     // VREBankTransferHost
     void bankSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
@@ -363,4 +387,11 @@ private:
     // Reassembles chunked payloads from the device.
     chop_reader_buffered<VREChunkSender::bufferSize> chunkReader;
     VREBankTransfer transfer{*this, scheduler};
+    // A bank operation asked for while a save was in its naming delay, and its entries.
+    VREBankOperation waitingOperation = VREBankOperation::none;
+    bool waitingResetting = false;
+    std::unique_ptr<synth_patch_t[]> waitingEntries;
+    // runForPatch's action and its slot.
+    std::function<void()> patchAction;
+    int patchActionSlot = -1;
 };

@@ -321,6 +321,69 @@ TEST(SessionLinkTest, ARenameOnTheDeviceDuringASaveLeavesNoDoubtAboutTheStoredNa
     }
 }
 
+// A bank row's context-menu choice made right after the click that selected the row: it acts
+// on the row's patch once that has loaded, and never on another patch.
+TEST(SessionLinkTest, AnActionForASlotWaitsForItsPatchAndNeverActsOnAnother) {
+    enum class Then { nothing, disconnect };
+    const struct {
+        const char* what;
+        int selected;   // -1: none
+        int actionSlot; // the row the action is for
+        bool accepted;
+        bool runs;
+        Then then;
+    } cases[] = {
+        {"the row's patch on its way", 7, 7, true, true, Then::nothing},
+        {"the row's patch already loaded", -1, 0, true, true, Then::nothing},
+        {"another row than the one selected", 7, 8, false, false, Then::nothing},
+        {"the link ends first", 7, 7, true, false, Then::disconnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options;
+        options.faults.delay_ms = 40;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        if (c.selected >= 0) rig.session.bankSelectPatch(c.selected);
+        int ranOn = -1;
+        unsigned runs = 0;
+        const bool accepted = rig.session.runForPatch(c.actionSlot, [&] {
+            ++runs;
+            ranOn = rig.session.isReady() ? rig.session.currentPatchNumber() : -2;
+        });
+        EXPECT_EQ(accepted, c.accepted);
+        if (c.selected >= 0) {
+            EXPECT_EQ(runs, 0u) << "not before the patch has loaded";
+        }
+        if (c.then == Then::disconnect) rig.session.disconnect();
+        rig.run(1000);
+        EXPECT_EQ(runs, c.runs ? 1u : 0u);
+        if (c.runs) {
+            EXPECT_EQ(ranOn, c.actionSlot);
+        }
+    }
+}
+
+// The user keeps the modified patch when asked: the action for the row not loaded is dropped.
+TEST(SessionLinkTest, AnActionForASlotTheUserDidNotLeaveForIsDropped) {
+    VRESimOptions options;
+    options.confirm_discard = true;
+    Rig rig(options);
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, 10));
+    rig.run(100);
+    ASSERT_TRUE(rig.session.isModified());
+    rig.discardAnswer = false;
+    rig.session.bankSelectPatch(9);
+    bool ran = false;
+    EXPECT_FALSE(rig.session.runForPatch(9, [&] { ran = true; }));
+    rig.run(1000);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(rig.session.currentPatchNumber(), 0);
+}
+
 TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
     VRESimOptions options;
     options.faults.ignore_saves = true;

@@ -166,11 +166,9 @@ std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
             std::memcpy(file[i].name, name.data(), name.size());
         }
     }
-    // A save on its way goes out first and the operation waits for another try.
-    const bool saveOnItsWay = rig.session.isTimerRunning(VRETimerId::saveAfterNaming);
+    // A save on its way goes out first, and the operation starts once it is answered.
     const bool started = import ? rig.session.importBank(file.data(), false) : rig.session.exportBank();
-    if (saveOnItsWay) return started ? "a bank operation started over a save on its way" : "";
-    if (!started) return "a bank operation did not start while ready";
+    if (!started) return "a bank operation was refused while ready";
     if (!rig.runUntil([&] { return rig.session.bankOperation() == VREBankOperation::none; }, 60u * 60 * 1000))
         return "a bank operation did not end within an hour";
     if (rig.bankEnds.empty() || rig.bankEnds.back() != VREBankOutcome::finished) return "a bank operation failed";
