@@ -29,6 +29,8 @@ void VRESession::stop() {
 }
 
 void VRESession::disconnect() {
+    // A compare ends with the edited patch back on the device while the port is still open.
+    endExploring(true);
     sendPendingSave();
     // The device leaves the operation as it does on Cancel, while the port is still open.
     transfer.abandon(true);
@@ -107,6 +109,8 @@ void VRESession::connect() {
     lastRequestTick = 0;
     selection.reset();
     history.clear();
+    endExploring(false);
+    explorer.forgetStored();
     patch = synth_patch_t{};
     patchNumber = 0;
     // Nothing of an earlier link may leak into this one: stale pending changes would be echoed
@@ -125,6 +129,7 @@ void VRESession::connect() {
 
 void VRESession::closeLink() {
     ++generation;
+    endExploring(false);
     linkPhase = VRELinkPhase::disconnected;
     transfer.abandon();
     dropWaitingBankOperation(VREBankOutcome::disconnected);
@@ -148,6 +153,9 @@ void VRESession::bankStale() {
 
 void VRESession::leavePatch() {
     ++generation;
+    // The device has left the patch or is about to: nothing goes back to it.
+    endExploring(false);
+    explorer.forgetStored();
     modified = false;
     // A save of the patch being left is settled by the change: its answer may never come
     // while no patch is loaded, and waiting for it would keep the editor from ever being ready.
@@ -296,6 +304,8 @@ void VRESession::sendSelectPatch(int index) {
 void VRESession::save() {
     // A second Save while the first is on its way would store twice.
     if (!isReady() || scheduler.isTimerRunning(VRETimerId::saveAfterNaming)) return;
+    // The edited patch is what is saved, and what the device plays from now on.
+    setComparing(false);
     if (VREPatchNameIsPlaceholder(patch.name)) {
         char name[synth_patch_name_size + 1];
         VREDefaultPatchName(patchNumber, name);
@@ -342,6 +352,7 @@ void VRESession::saveNow() {
     // Without a loaded patch of ours there is nothing to save; a save on its way is not doubled.
     if (linkPhase != VRELinkPhase::ready && linkPhase != VRELinkPhase::importSaving) return;
     scheduler.stopTimer(VRETimerId::saveAfterImport);
+    setComparing(false);
     // The device stores what the editor shows: the batch still waiting on its timer goes out
     // first, and a whole patch still going out in chunks (with the edits held back behind it)
     // is finished before the save request follows it.
@@ -504,7 +515,7 @@ void VRESession::sendUpdateNow(const synth_patch_update_t& update) {
 void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) { pushTransactions(&transaction, 1); }
 
 bool VRESession::pushTransactions(const synth_patch_transaction_t* list, unsigned count) {
-    if (!isReady() || list == nullptr || count == 0) return false;
+    if (!takesEdits() || list == nullptr || count == 0) return false;
     const synth_patch_t before = patch;
     synth_patch_update_t changes;
     synth_patch_transaction_process(patch.param, list, count, changes);
@@ -531,6 +542,7 @@ void VRESession::restoreCheckpoint(const synth_patch_t* state) {
 
 void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
     ++generation;
+    endExploring(false);
     switch (kind) {
         case VREPatchLoad::deviceDump:
         case VREPatchLoad::freshLoad:
@@ -548,6 +560,8 @@ void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
     }
     patch = incoming;
     patch.name_end = 0;
+    // Stored into the slot as it is.
+    if (kind == VREPatchLoad::freshLoad) explorer.rememberStored(patch);
     // Every interpreted byte of outside data is brought into its type's range.
     if (kind == VREPatchLoad::import) synth_patch_clamp_to_types(patch.param);
     // The whole patch supersedes whatever batch was waiting.
@@ -569,19 +583,19 @@ void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
 }
 
 bool VRESession::pasteToCurrentPatch(const synth_patch_t& pasted) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(pasted, VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::resetCurrentPatch() {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(synth_patch_default(), VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::randomizeCurrentPatch(uint64_t seed) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     synth_patch_t next = patch;
     synth_random_t random(seed);
     synth_metapatch_init_random(next.param, random);
@@ -591,7 +605,7 @@ bool VRESession::randomizeCurrentPatch(uint64_t seed) {
 
 template <typename Operation>
 bool VRESession::applyPatchOperation(Operation&& operation) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     history.push(patch);
     synth_patch_update_t changes;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -627,7 +641,7 @@ bool VRESession::unmapMatrix() {
 }
 
 bool VRESession::renameCurrentPatch(const char* utf8Name) {
-    if (!isReady() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
+    if (!takesEdits() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
     history.push(patch);
     synth_patch_set_name_utf8(patch.name, utf8Name);
     patch.name_end = 0;
@@ -643,7 +657,8 @@ void VRESession::copyModule(synth_metapatch_module_coords_t coords) {
 }
 
 bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
-    if (!clipboard.canPaste(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
+    if (!takesEdits() || !clipboard.canPaste(coords) || synth_metapatch_module(patch.param, coords) == nullptr)
+        return false;
     synth_patch_transaction_t list[synth_patch_module_max_param_size];
     const unsigned count = clipboard.pasteTransactions(coords, list);
     if (count == 0) return false;
@@ -725,6 +740,11 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     feedbackDidClear();
     loadPatch(dump.patch, VREPatchLoad::deviceDump);
     savedMetadata = modified ? stored : bank[patchNumber];
+    // A modified patch is not what the slot stores, and what it stores is not known.
+    if (modified)
+        explorer.forgetStored();
+    else
+        explorer.rememberStored(patch);
 
     propagateFocus();
     feedback.restart();
@@ -765,6 +785,8 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
         if (hasName) setPatchName(name);
         savedMetadata = bank[patchNumber];
     }
+    // While the device plays the stored version, a save made on it stores that version again.
+    if (!isComparing()) explorer.rememberStored(patch);
     saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();
@@ -817,7 +839,11 @@ void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
 
 void VRESession::receiveModuleUpdate(const uint8_t* payload, unsigned size) {
     remote_module_update_t update;
-    if (!remote_parse_module_update(payload, size, update) || !remote_module_update_accept(patch.param, update)) return;
+    if (!remote_parse_module_update(payload, size, update)) return;
+    // A change made on the device ends a compare: the edited patch goes back, and the change
+    // is taken into it (when it fits) and sent after it.
+    setComparing(false);
+    if (!remote_module_update_accept(patch.param, update)) return;
     if (batcher.remoteEditStartsStep()) history.push(patch);
     synth_patch_update_t changes;
     remote_module_update_apply(patch.param, update, changes);

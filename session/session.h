@@ -9,6 +9,7 @@
 #include "link/chop.h"
 #include "link/snapshot.h"
 #include "model/metapatch.h"
+#include "model/mutate.h"
 #include "model/transaction.h"
 #include "session/bank_transfer.h"
 #include "session/chunk_sender.h"
@@ -16,6 +17,7 @@
 #include "session/feedback_poller.h"
 #include "session/link_rules.h"
 #include "session/module_clipboard.h"
+#include "session/patch_explorer.h"
 #include "session/timers.h"
 #include "session/undo_history.h"
 
@@ -75,6 +77,9 @@ public:
     // The device never confirmed a save, sent again once: the editor is ready again and the
     // patch counts as modified, since the device may or may not have stored it.
     virtual void sessionSaveWasNotConfirmed() {}
+    // The device began or stopped playing the stored version of the current slot
+    // (isComparing()); edits are refused while it does.
+    virtual void sessionCompareDidChange(bool) {}
 
 protected:
     ~VRESessionListener() = default;
@@ -181,8 +186,8 @@ public:
     bool isTransactionCoalescence() const { return batcher.isCoalescing(); }
     void undo();
     void redo();
-    bool canUndo() const { return isReady() && history.canUndo(); }
-    bool canRedo() const { return isReady() && history.canRedo(); }
+    bool canUndo() const { return takesEdits() && history.canUndo(); }
+    bool canRedo() const { return takesEdits() && history.canRedo(); }
     unsigned undoPositionForTests() const { return history.depth(); }
 
     // Whole-patch edits, each one undo step. False (nothing changed) when not ready or, for a
@@ -222,6 +227,35 @@ public:
     void setBankRepeatLimit(unsigned repeats) { transfer.setMaxRepeats(repeats); }
     const VREBankTransfer& bankTransfer() const { return transfer; }
     bool hasExportedBank() const { return transfer.hasExportedBank(); }
+
+    // Exploring a sound. A mutation by amount percent (see synth_patch_mutate) drawn from
+    // seed: one undo step, its changes in the next 30 ms batch. False when edits are not
+    // taken, a blend runs, or it changes nothing.
+    bool mutateCurrentPatch(uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options = {});
+    // Rolls the dice again: while the last mutation is still the last thing done to the
+    // patch (no edit, undo or new patch since), a new one is drawn from the patch it started
+    // from and takes its place in the same undo step; otherwise as mutateCurrentPatch.
+    bool mutateCurrentPatchAgain(uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options = {});
+    // A blend slider towards another patch. Every position sets the current patch to that
+    // point between the patch as it was at the start and other; the positions reach the
+    // device with the 30 ms batches and the whole drag is one undo step. Leaving the patch,
+    // replacing it (an undo, a paste, a device dump) or the link ending ends the blend; a
+    // position after that changes nothing (false), and endBlend() is still safe to call.
+    bool beginBlend(const synth_patch_t& other);
+    bool setBlendAmount(uint8_t amount);
+    void endBlend();
+    bool isBlending() const { return explorer.mode() == VREExploreMode::blending; }
+    // Comparing: the device plays the stored version of the current slot, then the edited
+    // patch again, whole and byte for byte. While it compares the editor takes no edits;
+    // saving, leaving the patch, a change made on the device and the link ending all end
+    // it with the edited patch back on the device (when the link still carries it).
+    bool canCompare() const;
+    bool setComparing(bool on);
+    bool toggleCompare() { return setComparing(!isComparing()); }
+    bool isComparing() const { return explorer.mode() == VREExploreMode::comparing; }
+    // The current slot as the device stores it (last loaded unmodified, exported or saved);
+    // null when not known, as after a dump of a modified patch.
+    const synth_patch_t* storedPatch() const { return isPatchReceived() ? explorer.stored() : nullptr; }
 
     // The module clipboard.
     bool canCopyModule(synth_metapatch_module_coords_t coords) const { return VREModuleClipboard::canCopy(coords); }
@@ -280,6 +314,17 @@ private:
     // Before the editor leaves the patch or the device: a save the user asked for (still in
     // its naming delay, or an import's, or waiting behind a whole patch) goes out now.
     void sendPendingSave();
+
+    // Ready and not comparing: edits of the current patch are taken.
+    bool takesEdits() const { return isReady() && !isComparing(); }
+    // A blend ends and a compare ends; with deviceFollows the edited patch goes back to the
+    // device at once (the link is about to end).
+    void endExploring(bool deviceFollows);
+    // New parameter bytes as a local edit with its changes: undo and batch as for
+    // transactions. False when they change nothing.
+    bool applyLocalChanges(const uint8_t* param, const synth_patch_update_t& changes);
+    // The parameters as one whole patch, replacing what is going out in chunks.
+    void sendWholeParameters(const uint8_t* param);
 
     // The one way a patch replaces the current one as a whole: views, device, bank entry,
     // history and generation follow by its kind.
@@ -384,6 +429,7 @@ private:
     VREChunkSender chunks{*this, scheduler};
     VREFeedbackPoller feedback{*this, scheduler};
     VREModuleClipboard clipboard;
+    VREPatchExplorer explorer;
     // Reassembles chunked payloads from the device.
     chop_reader_buffered<VREChunkSender::bufferSize> chunkReader;
     VREBankTransfer transfer{*this, scheduler};

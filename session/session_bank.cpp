@@ -9,7 +9,7 @@
 #include <memory>
 
 bool VRESession::importPatch(const synth_patch_t& imported) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(imported, VREPatchLoad::import);
     modified = false;
     importSaveBegun();
@@ -25,6 +25,8 @@ VRESession::BankStart VRESession::prepareForBankOperation() {
         saveNamedPatch();
         return isReady() ? prepareForBankOperation() : BankStart::afterSave;
     }
+    // The edited patch goes back to the device before the operation's traffic.
+    setComparing(false);
     // Edits still waiting for their batch reach the device first: an export leaves the
     // current patch as it is, and the device must hold the same.
     batcher.flushIfWaiting();
@@ -134,6 +136,7 @@ void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
             // name may differ from the stored one without the patch counting as modified (a
             // rename made on the device).
             savedMetadata = metadata;
+            explorer.rememberStored(transfer.entry(i));
         } else {
             bank[i] = metadata;
             // Written into the current patch's slot: the stored entry, which the list shows again
