@@ -497,3 +497,22 @@ TEST(ExploreTest, AnExportTellsTheStoredVersionOfAModifiedPatch) {
     rig.run(200);
     EXPECT_TRUE(rig.deviceHolds(edited.param));
 }
+
+TEST(ExploreTest, EditsHeldBehindAWholePatchDoNotFollowTheStoredVersion) {
+    ExploreRig rig;
+    const synth_patch_t stored = rig.patch();
+    const auto c = continuousParam(rig.param());
+    const uint8_t v = *synth_patch_param(rig.param(), c);
+    rig.set(c, uint8_t(v ^ 1));
+    rig.session.undo(); // a whole patch, going out in chunks
+    rig.set(c, uint8_t(v ^ 2));
+    rig.run(31); // its batch waits behind the chunks
+    ASSERT_TRUE(rig.session.isChunkedSendInProgress());
+    ASSERT_TRUE(rig.session.toggleCompare());
+    rig.run(300);
+    EXPECT_TRUE(rig.deviceHolds(stored.param));
+    ASSERT_TRUE(rig.session.toggleCompare());
+    rig.run(300);
+    EXPECT_TRUE(rig.inStepWithDevice());
+    EXPECT_EQ(*synth_patch_param(rig.device.currentPatch().param, c), uint8_t(v ^ 2));
+}
