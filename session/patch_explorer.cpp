@@ -9,6 +9,13 @@ void VREPatchExplorer::rememberStored(const synth_patch_t& patch) {
     storedKnown = true;
 }
 
+void VREPatchExplorer::saved(bool ours, const synth_patch_t& edited) {
+    if (ours)
+        rememberStored(edited);
+    else
+        forgetStored();
+}
+
 void VREPatchExplorer::mutationApplied(uint32_t generation, unsigned historyPushes, const synth_patch_t& before,
                                        const uint8_t* after) {
     mutation.generation = generation;

@@ -26,6 +26,12 @@ public:
     void rememberStored(const synth_patch_t& patch);
     void forgetStored() { storedKnown = false; }
     const synth_patch_t* stored() const { return storedKnown ? &storedPatch : nullptr; }
+    // A save was answered. The editor's own stored the edited patch as it is now: no edit
+    // was taken while it waited, and the device's own edits made before it stored came in
+    // before its answer. One made on the device stored what the device played when it was
+    // pressed, which the editor cannot tell (edits and a compare's whole patch may have
+    // crossed its answer on the wire): the stored version is then not known.
+    void saved(bool ours, const synth_patch_t& edited);
 
     // A mutation of before gave the parameters after, the history having taken
     // historyPushes checkpoints by then.

@@ -785,8 +785,7 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
         if (hasName) setPatchName(name);
         savedMetadata = bank[patchNumber];
     }
-    // While the device plays the stored version, a save made on it stores that version again.
-    if (!isComparing()) explorer.rememberStored(patch);
+    explorer.saved(linkPhase == VRELinkPhase::saving, patch);
     saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();

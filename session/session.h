@@ -253,8 +253,9 @@ public:
     bool setComparing(bool on);
     bool toggleCompare() { return setComparing(!isComparing()); }
     bool isComparing() const { return explorer.mode() == VREExploreMode::comparing; }
-    // The current slot as the device stores it (last loaded unmodified, exported or saved);
-    // null when not known, as after a dump of a modified patch.
+    // The current slot as the device stores it (last loaded unmodified, exported, or saved
+    // by the editor); null when not known, as after a dump of a modified patch or a save
+    // made on the device.
     const synth_patch_t* storedPatch() const { return isPatchReceived() ? explorer.stored() : nullptr; }
 
     // The module clipboard.

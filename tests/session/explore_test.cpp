@@ -457,6 +457,12 @@ TEST(ExploreTest, ASaveStoresTheEditedPatchWhichIsThenTheStoredVersion) {
     ASSERT_TRUE(rig.session.toggleCompare());
     rig.run(200);
     EXPECT_TRUE(rig.deviceHolds(again.param));
+
+    // What a save made on the device stored cannot be told from its answer.
+    rig.device.userSave(rig.clock.nowMs());
+    rig.run(100);
+    EXPECT_EQ(rig.session.storedPatch(), nullptr);
+    EXPECT_FALSE(rig.session.canCompare());
 }
 
 TEST(ExploreTest, AModifiedPatchFromTheDeviceHasNoStoredVersionToCompareWithUntilSaved) {

@@ -5,7 +5,9 @@
 // VRE_SIM_TRACE prints each seed's plan and steps. Where the protocol lets the device choose,
 // each seed draws one choice or the other; VRE_SIM_DEVICE (the simulator's flags without
 // dashes, separated by commas, or "defaults") sets them instead for every seed.
+#include "model/mutate.h"
 #include "model/ops.h"
+#include "model/random.h"
 #include "model/readwrite.h"
 #include "model/transaction.h"
 #include "tests/session/session_rig.h"
@@ -37,6 +39,8 @@ struct Plan {
     bool namesAndSaves = false; // only on a lossless wire: a lost rename is never repeated
     int vanishAtStep = -1;
     bool bankOperations = false;
+    // Mutations, blends and compares between the other steps.
+    bool exploring = false;
 };
 
 Plan drawPlan(uint32_t seed) {
@@ -69,6 +73,8 @@ Plan drawPlan(uint32_t seed) {
     choices.stored_as_range = choose(30);
     choices.empty_slots_as_patches = choose(30);
     choices.changed_with_number = choose(30);
+    std::mt19937 e(seed ^ 0xe491);
+    p.exploring = e() % 100 < 70;
     return p;
 }
 
@@ -78,7 +84,7 @@ std::string describe(const Plan& p) {
          << p.device.faults.delay_ms << " ms, ignore saves " << p.device.faults.ignore_saves << ", confirm discard "
          << p.device.confirm_discard << ", knobs " << p.knobs << ", device patch changes " << p.devicePatchChanges
          << ", names and saves " << p.namesAndSaves << ", vanish at step " << p.vanishAtStep << ", bank operations "
-         << p.bankOperations << "; device: " << VRESimChoicesText(p.device.choices);
+         << p.bankOperations << ", exploring " << p.exploring << "; device: " << VRESimChoicesText(p.device.choices);
     return text.str();
 }
 
@@ -189,16 +195,104 @@ std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
     return "";
 }
 
+// The sound as a patch file holds it, whatever the name and the bytes that mean nothing.
+bool sameSound(const synth_patch_t& a, const synth_patch_t& b) {
+    synth_patch_t x = a, y = b;
+    std::memset(x.name, 0, sizeof x.name);
+    std::memset(y.name, 0, sizeof y.name);
+    uint8_t ra[synth_patch_write_size], rb[synth_patch_write_size];
+    synth_patch_write(x, ra);
+    synth_patch_write(y, rb);
+    return std::memcmp(ra, rb, sizeof ra) == 0;
+}
+
+// A mutation, a roll again, a few positions of a blend slider (left held for the next steps
+// now and then), or a compare toggled, drawn from e. While the device should play the
+// stored version, on a wire that neither loses nor alters nor repeats, it does.
+std::string exploreStep(Rig& rig, const Plan& plan, std::mt19937& e) {
+    VRESession& s = rig.session;
+    auto drawOptions = [&] {
+        synth_patch_mutate_options_t options;
+        options.keep_mappings = e() % 4 == 0;
+        const unsigned kept = e() % 6;
+        options.keep_oscillators = kept == 0;
+        options.keep_effects = kept == 1;
+        options.keep_modulators = kept == 2;
+        return options;
+    };
+    auto blendPositions = [&] {
+        for (unsigned i = 0, n = 2 + e() % 6; i < n; ++i) {
+            s.setBlendAmount(uint8_t(e() % 101));
+            rig.run(1 + e() % 20);
+        }
+    };
+    // The user turns to the editor once what the device said has arrived: an edit carries no
+    // patch number, so one crossing a patch change made on the device lands in the new patch
+    // (as on a real device; see the device's patch changes in runSeed).
+    rig.run(100);
+    const unsigned action = e() % 8;
+    if (std::getenv("VRE_SIM_TRACE"))
+        std::printf("t=%u explore %u blending %d comparing %d\n", rig.clock.nowMs(), action, s.isBlending(),
+                    s.isComparing());
+    if (s.isBlending() && action < 4) {
+        blendPositions();
+        s.endBlend();
+        return "";
+    }
+    switch (action) {
+        case 0:
+        case 1: {
+            const uint8_t amount = uint8_t(1 + e() % 100);
+            const uint64_t seed = e();
+            const synth_patch_mutate_options_t options = drawOptions();
+            if (action == 0)
+                s.mutateCurrentPatch(amount, seed, options);
+            else
+                s.mutateCurrentPatchAgain(amount, seed, options);
+            break;
+        }
+        case 2:
+        case 3: {
+            synth_patch_t other = rig.device.bankPatch(e() % 200);
+            if (e() % 3 == 0) {
+                synth_random_t random(e());
+                synth_metapatch_init_random(other.param, random);
+            }
+            if (!s.beginBlend(other)) break;
+            blendPositions();
+            // Held on: whatever the next steps do happens under the slider.
+            if (action == 2) s.endBlend();
+            break;
+        }
+        default: {
+            const bool on = s.toggleCompare() && s.isComparing();
+            const bool clean = plan.wire.drop == 0 && plan.wire.corrupt == 0 && plan.wire.duplicate == 0;
+            if (!on || !clean) break;
+            rig.run(300);
+            const synth_patch_t* stored = s.storedPatch();
+            // A change on the device or a patch change on its way ends the compare meanwhile.
+            if (s.isComparing() && stored != nullptr &&
+                std::memcmp(rig.device.currentPatch().param, stored->param, synth_patch_param_size) != 0)
+                return "while comparing the device does not play the stored version";
+            break;
+        }
+    }
+    return "";
+}
+
 // Returns the first broken invariant, or an empty text. choices, when given, replace the
-// device's drawn ones.
-std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
+// device's drawn ones; without exploring no seed mutates, blends or compares (the seeds
+// found before those existed run as they did then).
+std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr, bool exploring = true) {
     Plan plan = drawPlan(seed);
     if (choices != nullptr) plan.device.choices = *choices;
+    if (!exploring) plan.exploring = false;
     Rig rig(plan.device, seed);
     rig.faults = plan.wire;
     std::mt19937 r(seed ^ 0x5eed);
     // Bank operations draw from their own stream, so the rest of a seed's script stays as it was.
     std::mt19937 bankDraws(seed ^ 0xba4c);
+    std::mt19937 exploreDraws(seed ^ 0xe4b1);
     if (std::getenv("VRE_SIM_TRACE")) std::printf("plan: %s\n", describe(plan).c_str());
     rig.start();
     rig.session.activeWindowStatusDidChange(true);
@@ -267,10 +361,18 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
                 wholePatchEdit(rig.session, r);
                 break;
         }
+        if (plan.exploring && exploreDraws() % 3 == 0) {
+            const std::string broken = exploreStep(rig, plan, exploreDraws);
+            if (!broken.empty()) return broken;
+        }
         if (rig.enabledWhileNotReady) return "enabled while not ready";
         if (rig.session.currentPatchNumber() < 0 || rig.session.currentPatchNumber() >= 200)
             return "patch number out of the bank";
     }
+    // The user lets go of the slider and turns the compare off, as before any end.
+    rig.session.endBlend();
+    if (rig.session.isComparing() && !rig.session.toggleCompare()) return "a compare did not end";
+    if (rig.session.isBlending() || rig.session.isComparing()) return "still exploring after the end";
 
     // The wire heals. A save the device ignored, or a patch garbled on the way, is settled by
     // one patch change on the device, as a user would do.
@@ -312,6 +414,15 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
             return "record byte " + std::to_string(i) + " differs: " + std::to_string(mineRecord[i]) + " against " +
                    std::to_string(theirsRecord[i]);
     if (std::memcmp(mine.name, theirs.name, synth_patch_name_size) != 0) return "patch names differ";
+    // What the editor would compare with is what the device stores in the slot. The editor
+    // takes the device's word that its patch is unmodified; after a lost or garbled message
+    // (a whole patch loaded as stored whose save never arrived) that word can be wrong, and
+    // a device that does not answer saves leaves the editor not knowing what it stored.
+    const bool clean =
+        plan.wire.drop == 0 && plan.wire.corrupt == 0 && plan.wire.duplicate == 0 && !plan.device.faults.ignore_saves;
+    if (const synth_patch_t* stored = rig.session.storedPatch())
+        if (clean && !sameSound(*stored, rig.device.bankPatch(rig.device.currentPatchNumber())))
+            return "the stored version differs from the device's slot";
     for (int i = 0; i < 200; ++i) {
         const std::string device = i == int(rig.device.currentPatchNumber())
                                        ? nameOf(theirs.name)
@@ -395,6 +506,6 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         VRESimChoices choices;
         std::string unknown;
         ASSERT_TRUE(VRESimChoicesParse(c.device, choices, unknown)) << unknown;
-        EXPECT_EQ(runSeed(c.seed, &choices), "") << "seed " << c.seed << " (" << c.found << ")";
+        EXPECT_EQ(runSeed(c.seed, &choices, false), "") << "seed " << c.seed << " (" << c.found << ")";
     }
 }
