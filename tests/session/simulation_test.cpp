@@ -509,3 +509,24 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         EXPECT_EQ(runSeed(c.seed, &choices, false), "") << "seed " << c.seed << " (" << c.found << ")";
     }
 }
+
+// Seeds that broke an invariant once mutations, blends and compares were among the steps.
+TEST(SimulationTest, ExploringSeedsThatOnceFailedStayInStep) {
+    const struct {
+        uint32_t seed;
+        const char* device;
+        const char* found;
+    } cases[] = {
+        {935, "dump-when-asked,snapshot-reset-at-handshake,edit-runs,saved-without-name,empty-slots-as-patches",
+         "a save made on the device was taken to store the editor's patch, while the device played the "
+         "stored version for a compare, or its answer crossed the editor's edits on the wire"},
+        {1200, "dump-when-asked,empty-slots-as-patches,changed-with-number",
+         "the same: the version a compare plays differed from the device's slot after a save made on it"},
+    };
+    for (const auto& c : cases) {
+        VRESimChoices choices;
+        std::string unknown;
+        ASSERT_TRUE(VRESimChoicesParse(c.device, choices, unknown)) << unknown;
+        EXPECT_EQ(runSeed(c.seed, &choices), "") << "seed " << c.seed << " (" << c.found << ")";
+    }
+}
