@@ -10,7 +10,7 @@ void VREPatchExplorer::rememberStored(const synth_patch_t& patch) {
 }
 
 void VREPatchExplorer::saved(bool ours, const synth_patch_t& edited) {
-    if (ours)
+    if (ours && !deviceEditedSinceSave)
         rememberStored(edited);
     else
         forgetStored();

@@ -26,11 +26,16 @@ public:
     void rememberStored(const synth_patch_t& patch);
     void forgetStored() { storedKnown = false; }
     const synth_patch_t* stored() const { return storedKnown ? &storedPatch : nullptr; }
-    // A save was answered. The editor's own stored the edited patch as it is now: no edit
-    // was taken while it waited, and the device's own edits made before it stored came in
-    // before its answer. One made on the device stored what the device played when it was
-    // pressed, which the editor cannot tell (edits and a compare's whole patch may have
-    // crossed its answer on the wire): the stored version is then not known.
+    // A save of the editor's went out, behind every edit before it.
+    void saveSent() { deviceEditedSinceSave = false; }
+    // A change made on the device came in.
+    void deviceEdited() { deviceEditedSinceSave = true; }
+    // A save was answered. The editor's own stored the edited patch as it is now, since no
+    // edit is taken while the answer is awaited, unless a change made on the device came in
+    // meanwhile: whether the device stored it, or our whole patch still arriving overwrote
+    // it, cannot be told. One made on the device stored what the device played when it was
+    // pressed, which the editor cannot tell either (edits and a compare's whole patch may
+    // have crossed its answer on the wire). In both cases the stored version is not known.
     void saved(bool ours, const synth_patch_t& edited);
 
     // A mutation of before gave the parameters after, the history having taken
@@ -61,6 +66,7 @@ private:
 
     synth_patch_t storedPatch{};
     bool storedKnown = false;
+    bool deviceEditedSinceSave = false;
 
     struct Mutation {
         uint32_t generation = 0;

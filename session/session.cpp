@@ -357,6 +357,7 @@ void VRESession::saveNow() {
     // first, and a whole patch still going out in chunks (with the edits held back behind it)
     // is finished before the save request follows it.
     batcher.flushIfWaiting();
+    explorer.saveSent();
     chunks.save();
     saveSent();
 }
@@ -839,6 +840,7 @@ void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
 void VRESession::receiveModuleUpdate(const uint8_t* payload, unsigned size) {
     remote_module_update_t update;
     if (!remote_parse_module_update(payload, size, update)) return;
+    explorer.deviceEdited();
     // A change made on the device ends a compare: the edited patch goes back, and the change
     // is taken into it (when it fits) and sent after it.
     setComparing(false);

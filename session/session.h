@@ -174,8 +174,8 @@ public:
     // Editing: every edit of the current patch comes in as transactions, is applied at once,
     // recorded for undo and reaches the device and the views with the next 30 ms batch.
     void pushTransaction(const synth_patch_transaction_t& transaction);
-    // The transactions as one undo step; false, pushing nothing, when not ready or when they
-    // change nothing.
+    // The transactions as one undo step; false, pushing nothing, when not ready, while
+    // comparing, or when they change nothing.
     bool pushTransactions(const synth_patch_transaction_t* list, unsigned count);
     // A gesture (a drag, a held key): everything pushed until its end is one undo step, and
     // a gesture that changes nothing makes none. Gestures nest; the outermost end counts.
@@ -190,8 +190,8 @@ public:
     bool canRedo() const { return takesEdits() && history.canRedo(); }
     unsigned undoPositionForTests() const { return history.depth(); }
 
-    // Whole-patch edits, each one undo step. False (nothing changed) when not ready or, for a
-    // paste, when the text is not a patch.
+    // Whole-patch edits, each one undo step. False (nothing changed) when not ready, while
+    // comparing or, for a paste, when the text is not a patch.
     bool pasteToCurrentPatch(const synth_patch_t& pasted);
     bool resetCurrentPatch();
     bool randomizeCurrentPatch(uint64_t seed);
@@ -206,7 +206,7 @@ public:
     // device gets it whole, one undo step back to the old one) and is saved into the current
     // slot 500 ms later (at once when the editor leaves the device first), unless the device
     // changes patch first; every interpreted byte is brought into its type's range. The
-    // editor waits for that save. False when not ready.
+    // editor waits for that save. False when not ready or while comparing.
     bool importPatch(const synth_patch_t& imported);
 
     // Bank operations: the editor is not ready while one runs. False when not ready. Asked for

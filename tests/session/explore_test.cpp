@@ -522,3 +522,20 @@ TEST(ExploreTest, EditsHeldBehindAWholePatchDoNotFollowTheStoredVersion) {
     EXPECT_TRUE(rig.inStepWithDevice());
     EXPECT_EQ(*synth_patch_param(rig.device.currentPatch().param, c), uint8_t(v ^ 2));
 }
+
+TEST(ExploreTest, AChangeOnTheDeviceCrossingASaveLeavesTheStoredVersionUnknown) {
+    ExploreRig rig;
+    ASSERT_TRUE(rig.session.mutateCurrentPatch(40, 5));
+    ASSERT_TRUE(rig.session.toggleCompare());
+    rig.run(200);
+    // The save waits behind the edited patch going back; a knob turned on the device meanwhile
+    // may or may not be in what the device stores.
+    rig.session.save();
+    ASSERT_TRUE(rig.session.isChunkedSendInProgress());
+    const auto c = continuousParam(rig.param());
+    ASSERT_TRUE(rig.device.userEdit(0, c.param, uint8_t(*synth_patch_param(rig.param(), c) ^ 7), rig.clock.nowMs()));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.session.isReady(); }, 3000));
+    rig.run(300);
+    EXPECT_EQ(rig.session.storedPatch(), nullptr);
+    EXPECT_TRUE(rig.inStepWithDevice());
+}

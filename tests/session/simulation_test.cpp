@@ -522,6 +522,9 @@ TEST(SimulationTest, ExploringSeedsThatOnceFailedStayInStep) {
          "stored version for a compare, or its answer crossed the editor's edits on the wire"},
         {1200, "dump-when-asked,empty-slots-as-patches,changed-with-number",
          "the same: the version a compare plays differed from the device's slot after a save made on it"},
+        {22037, "defaults",
+         "a knob turned on the device while the editor's save waited behind a compare's whole patch was "
+         "overwritten by it on the device, yet taken into the version the editor counted as stored"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
