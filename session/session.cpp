@@ -488,6 +488,13 @@ void VRESession::sendKeepAlive() {
 }
 
 void VRESession::sendRemoteUpdate(const synth_patch_update_t& update) {
+    const bool saveWaits = linkPhase == VRELinkPhase::saving || linkPhase == VRELinkPhase::importSaving;
+    // A change made on the device while our whole patch is still arriving is overwritten by
+    // it there: it goes back after the whole patch, before the save waiting behind it.
+    if (saveWaits && chunks.isSending()) {
+        batcher.defer(update);
+        return;
+    }
     if (!isReady()) return;
     sendUpdateNow(update);
 }

@@ -523,19 +523,31 @@ TEST(ExploreTest, EditsHeldBehindAWholePatchDoNotFollowTheStoredVersion) {
     EXPECT_EQ(*synth_patch_param(rig.device.currentPatch().param, c), uint8_t(v ^ 2));
 }
 
-TEST(ExploreTest, AChangeOnTheDeviceCrossingASaveLeavesTheStoredVersionUnknown) {
-    ExploreRig rig;
-    ASSERT_TRUE(rig.session.mutateCurrentPatch(40, 5));
-    ASSERT_TRUE(rig.session.toggleCompare());
-    rig.run(200);
-    // The save waits behind the edited patch going back; a knob turned on the device meanwhile
-    // may or may not be in what the device stores.
-    rig.session.save();
-    ASSERT_TRUE(rig.session.isChunkedSendInProgress());
-    const auto c = continuousParam(rig.param());
-    ASSERT_TRUE(rig.device.userEdit(0, c.param, uint8_t(*synth_patch_param(rig.param(), c) ^ 7), rig.clock.nowMs()));
-    ASSERT_TRUE(rig.runUntil([&] { return rig.session.isReady(); }, 3000));
-    rig.run(300);
-    EXPECT_EQ(rig.session.storedPatch(), nullptr);
-    EXPECT_TRUE(rig.inStepWithDevice());
+TEST(ExploreTest, AChangeOnTheDeviceCrossingASaveBehindAWholePatchReachesBothSides) {
+    // The save waits behind a whole patch going out (the edited patch back after a compare,
+    // or an undo); a knob turned on the device meanwhile is overwritten there by the whole
+    // patch, so it goes back after it. Whether the device stored it cannot be told.
+    for (const bool comparing : {true, false}) {
+        SCOPED_TRACE(comparing ? "after a compare" : "after an undo");
+        ExploreRig rig;
+        ASSERT_TRUE(rig.session.mutateCurrentPatch(40, 5));
+        ASSERT_TRUE(rig.session.mutateCurrentPatch(40, 6));
+        rig.run(100);
+        if (comparing) {
+            ASSERT_TRUE(rig.session.toggleCompare());
+            rig.run(200);
+        } else {
+            rig.session.undo();
+        }
+        rig.session.save();
+        ASSERT_TRUE(rig.session.isChunkedSendInProgress());
+        const auto c = continuousParam(rig.param());
+        const uint8_t turned = uint8_t(*synth_patch_param(rig.param(), c) ^ 7);
+        ASSERT_TRUE(rig.device.userEdit(0, c.param, turned, rig.clock.nowMs()));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.session.isReady(); }, 3000));
+        rig.run(300);
+        EXPECT_EQ(*synth_patch_param(rig.param(), c), turned);
+        EXPECT_TRUE(rig.inStepWithDevice());
+        EXPECT_EQ(rig.session.storedPatch(), nullptr);
+    }
 }
