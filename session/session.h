@@ -241,14 +241,16 @@ public:
     // device with the 30 ms batches and the whole drag is one undo step. Leaving the patch,
     // replacing it (an undo, a paste, a device dump) or the link ending ends the blend; a
     // position after that changes nothing (false), and endBlend() is still safe to call.
+    // While a save is answered positions change nothing; those after it make a new step.
     bool beginBlend(const synth_patch_t& other);
     bool setBlendAmount(uint8_t amount);
     void endBlend();
     bool isBlending() const { return explorer.mode() == VREExploreMode::blending; }
     // Comparing: the device plays the stored version of the current slot, then the edited
-    // patch again, whole and byte for byte. While it compares the editor takes no edits;
-    // saving, leaving the patch, a change made on the device and the link ending all end
-    // it with the edited patch back on the device (when the link still carries it).
+    // patch again, whole and byte for byte. While it compares the editor takes no edits.
+    // Saving, a change made on the device, a bank operation and disconnecting end it with
+    // the edited patch back on the device first; leaving the patch (on either side) or a
+    // vanished port ends it with nothing sent.
     bool canCompare() const;
     bool setComparing(bool on);
     bool toggleCompare() { return setComparing(!isComparing()); }

@@ -60,6 +60,9 @@ struct ExploreRig : Rig {
     }
     // A parameter's value before a case began.
     uint8_t value0 = 0;
+    // What the screen was told of compares.
+    std::vector<bool> compareChanges;
+    void sessionCompareDidChange(bool on) override { compareChanges.push_back(on); }
 };
 
 // A continuous parameter of the general module.
@@ -352,6 +355,7 @@ TEST(ExploreTest, CompareSendsTheStoredVersionThenTheEditedOneAndRefusesEditsMea
     const size_t sentBefore = rig.sent.size();
     ASSERT_TRUE(rig.session.toggleCompare());
     EXPECT_FALSE(rig.session.isComparing());
+    EXPECT_EQ(rig.compareChanges, (std::vector<bool>{true, false}));
     rig.run(200);
     EXPECT_TRUE(rig.deviceHolds(edited.param)) << "back on the edited patch, byte for byte";
     EXPECT_TRUE(rig.device.modified());
@@ -425,6 +429,8 @@ TEST(ExploreTest, WhateverEndsACompareLeavesTheDeviceOnTheEditedPatch) {
         ASSERT_TRUE(rig.waitReady());
         rig.run(500);
         EXPECT_FALSE(rig.session.isComparing());
+        ASSERT_FALSE(rig.compareChanges.empty());
+        EXPECT_FALSE(rig.compareChanges.back()) << "the screen was told";
         if (c.patchKept) {
             EXPECT_TRUE(rig.holds(edited.param));
         }
