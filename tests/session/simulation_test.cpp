@@ -297,8 +297,11 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr, bool 
     rig.start();
     rig.session.activeWindowStatusDidChange(true);
 
+    // Until when the editor's user waits for a patch change made on the device to arrive.
+    uint32_t changeArrives = 0;
     for (int step = 0; step < 30; ++step) {
         rig.run(50 + r() % 450);
+        if (int32_t(changeArrives - rig.clock.nowMs()) > 0) rig.run(changeArrives - rig.clock.nowMs());
         if (step == plan.vanishAtStep) {
             rig.device.disappear();
             if (!rig.runUntil([&] { return rig.disconnections > 0; }, 1000))
@@ -324,12 +327,15 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr, bool 
                 if (plan.knobs) rig.device.userTurnRandomKnob(now);
                 break;
             case 2:
-                // A live edit carries no patch number: one still on its way when the device
-                // changes patch lands in the new one, on a real device as here. The person at
-                // the device waits until the wire is quiet, so that race stays out of the check.
+                // A live edit or name carries no patch number: one still on its way when the
+                // device changes patch lands in the new one, on a real device as here, and one
+                // sent before the editor hears of the change does too, while the device's dump
+                // holds neither. The person at the device waits until the wire is quiet, and the
+                // editor's waits until the change has arrived, so that race stays out of the check.
                 if (plan.devicePatchChanges) {
                     rig.run(400);
                     rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
+                    changeArrives = rig.clock.nowMs() + plan.device.faults.delay_ms + 1;
                 }
                 break;
             case 3:
@@ -501,6 +507,10 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         {54742, "snapshot-reset-at-handshake,saved-without-name,stored-as-range",
          "a rename on the device crossed the naming of the editor's save on a slow wire: each side "
          "took the other's name, and a save confirmed without the name left them apart"},
+        {329336, "snapshot-reset-at-handshake",
+         "the editor named a patch for its save while the device's patch change was on its way: "
+         "the name landed in the device's new patch, whose dump did not hold it (a race the check "
+         "keeps out, as it does for edits on their way when the device changes patch)"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
