@@ -39,6 +39,15 @@ void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
 }
 
 void VREEditorDialogs::performBankMenuChoice(int row, VREBankMenuItem choice) {
+    // The click that opened the menu selected the row, whose patch may still be on its way:
+    // the choice waits for it, and is dropped if the editor ends up on another patch.
+    juce::WeakReference<VREEditorDialogs> self(this);
+    session.runForPatch(row, [self, row, choice] {
+        if (self != nullptr) self->performLoadedBankMenuChoice(row, choice);
+    });
+}
+
+void VREEditorDialogs::performLoadedBankMenuChoice(int row, VREBankMenuItem choice) {
     if (!session.isReady() || row != session.currentPatchNumber()) return;
     switch (choice) {
         case VREBankMenuItem::rename:

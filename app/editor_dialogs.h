@@ -20,8 +20,8 @@ public:
 
     // The bank list's context menu of row, opened at anchor.
     void showBankMenu(int row, juce::Component& anchor);
-    // What a choice of the bank list's menu does; a choice made while the editor is busy,
-    // or after the current patch moved on from the row, does nothing.
+    // What a choice of the bank list's menu does, once the row's patch has loaded; a choice
+    // for a row the editor is neither on nor bound for does nothing.
     void performBankMenuChoice(int row, VREBankMenuItem choice);
 
     // The menu of an input meter: add a mapping from its source, or go to one that uses it.
@@ -42,6 +42,8 @@ public:
     bool askDiscardChanges() const { return discardConfirmed; }
 
 private:
+    void performLoadedBankMenuChoice(int row, VREBankMenuItem choice);
+
     juce::Component& screen;
     VREEditor& editor;
     VRESession& session;

@@ -38,6 +38,10 @@ void VREChunkSender::finishForSave() {
     while (saveAfterChunks && isSending()) timerDidFire();
 }
 
+void VREChunkSender::finish() {
+    while (isSending()) timerDidFire();
+}
+
 void VREChunkSender::stop() {
     scheduler.stopTimer(VRETimerId::chunk);
     writer.reset();

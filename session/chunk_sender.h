@@ -37,6 +37,9 @@ public:
     // A save waiting behind the payload goes out now, the rest of the payload at once before
     // it (the link is about to end or leave the patch); nothing happens without one.
     void finishForSave();
+    // The rest of the payload goes out now, then a save waiting behind it (the link is about
+    // to end).
+    void finish();
     // Drops the rest of the payload and a save waiting behind it.
     void stop();
 

@@ -29,6 +29,8 @@ void VRESession::stop() {
 }
 
 void VRESession::disconnect() {
+    // A compare ends with the edited patch back on the device while the port is still open.
+    endExploring(true);
     sendPendingSave();
     // The device leaves the operation as it does on Cancel, while the port is still open.
     transfer.abandon(true);
@@ -99,12 +101,16 @@ void VRESession::refreshEnabled() {
 
 void VRESession::connect() {
     ++generation;
-    // An operation of an earlier link cannot go on in this one.
+    // An operation of an earlier link cannot go on in this one, nor an action for its patch.
     transfer.abandon();
+    dropWaitingBankOperation(VREBankOutcome::disconnected);
+    patchAction = nullptr;
     phaseAfterBankOperation = VRELinkPhase::ready;
     lastRequestTick = 0;
     selection.reset();
     history.clear();
+    endExploring(false);
+    explorer.forgetStored();
     patch = synth_patch_t{};
     patchNumber = 0;
     // Nothing of an earlier link may leak into this one: stale pending changes would be echoed
@@ -123,8 +129,11 @@ void VRESession::connect() {
 
 void VRESession::closeLink() {
     ++generation;
+    endExploring(false);
     linkPhase = VRELinkPhase::disconnected;
     transfer.abandon();
+    dropWaitingBankOperation(VREBankOutcome::disconnected);
+    patchAction = nullptr;
     scheduler.stopTimer(VRETimerId::saveWatchdog);
     enterPhase(VRELinkPhase::disconnected);
 }
@@ -144,6 +153,9 @@ void VRESession::bankStale() {
 
 void VRESession::leavePatch() {
     ++generation;
+    // The device has left the patch or is about to: nothing goes back to it.
+    endExploring(false);
+    explorer.forgetStored();
     modified = false;
     // A save of the patch being left is settled by the change: its answer may never come
     // while no patch is loaded, and waiting for it would keep the editor from ever being ready.
@@ -165,6 +177,7 @@ void VRESession::dumpAccepted() { enterPhase(VRELinkPhase::ready); }
 
 void VRESession::saveSent() {
     modified = false;
+    deviceNamedDuringSave = false;
     saveRepeatsLeft = saveRepeats;
     scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
     enterPhase(VRELinkPhase::saving);
@@ -191,6 +204,7 @@ void VRESession::saveUnanswered() {
     enterPhase(VRELinkPhase::ready);
     listener.sessionBankDidChange();
     listener.sessionSaveWasNotConfirmed();
+    resumeWhenReady();
 }
 
 void VRESession::importSaveBegun() {
@@ -290,6 +304,8 @@ void VRESession::sendSelectPatch(int index) {
 void VRESession::save() {
     // A second Save while the first is on its way would store twice.
     if (!isReady() || scheduler.isTimerRunning(VRETimerId::saveAfterNaming)) return;
+    // The edited patch is what is saved, and what the device plays from now on.
+    setComparing(false);
     if (VREPatchNameIsPlaceholder(patch.name)) {
         char name[synth_patch_name_size + 1];
         VREDefaultPatchName(patchNumber, name);
@@ -336,10 +352,12 @@ void VRESession::saveNow() {
     // Without a loaded patch of ours there is nothing to save; a save on its way is not doubled.
     if (linkPhase != VRELinkPhase::ready && linkPhase != VRELinkPhase::importSaving) return;
     scheduler.stopTimer(VRETimerId::saveAfterImport);
+    setComparing(false);
     // The device stores what the editor shows: the batch still waiting on its timer goes out
     // first, and a whole patch still going out in chunks (with the edits held back behind it)
     // is finished before the save request follows it.
     batcher.flushIfWaiting();
+    explorer.saveSent();
     chunks.save();
     saveSent();
 }
@@ -470,6 +488,13 @@ void VRESession::sendKeepAlive() {
 }
 
 void VRESession::sendRemoteUpdate(const synth_patch_update_t& update) {
+    const bool saveWaits = linkPhase == VRELinkPhase::saving || linkPhase == VRELinkPhase::importSaving;
+    // A change made on the device while our whole patch is still arriving is overwritten by
+    // it there: it goes back after the whole patch, before the save waiting behind it.
+    if (saveWaits && chunks.isSending()) {
+        batcher.defer(update);
+        return;
+    }
     if (!isReady()) return;
     sendUpdateNow(update);
 }
@@ -498,7 +523,7 @@ void VRESession::sendUpdateNow(const synth_patch_update_t& update) {
 void VRESession::pushTransaction(const synth_patch_transaction_t& transaction) { pushTransactions(&transaction, 1); }
 
 bool VRESession::pushTransactions(const synth_patch_transaction_t* list, unsigned count) {
-    if (!isReady() || list == nullptr || count == 0) return false;
+    if (!takesEdits() || list == nullptr || count == 0) return false;
     const synth_patch_t before = patch;
     synth_patch_update_t changes;
     synth_patch_transaction_process(patch.param, list, count, changes);
@@ -522,6 +547,7 @@ void VRESession::restoreCheckpoint(const synth_patch_t* state) {
 
 void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
     ++generation;
+    endExploring(false);
     switch (kind) {
         case VREPatchLoad::deviceDump:
         case VREPatchLoad::freshLoad:
@@ -539,6 +565,8 @@ void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
     }
     patch = incoming;
     patch.name_end = 0;
+    // Stored into the slot as it is.
+    if (kind == VREPatchLoad::freshLoad) explorer.rememberStored(patch);
     // Every interpreted byte of outside data is brought into its type's range.
     if (kind == VREPatchLoad::import) synth_patch_clamp_to_types(patch.param);
     // The whole patch supersedes whatever batch was waiting.
@@ -560,19 +588,19 @@ void VRESession::loadPatch(const synth_patch_t& incoming, VREPatchLoad kind) {
 }
 
 bool VRESession::pasteToCurrentPatch(const synth_patch_t& pasted) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(pasted, VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::resetCurrentPatch() {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(synth_patch_default(), VREPatchLoad::paste);
     return true;
 }
 
 bool VRESession::randomizeCurrentPatch(uint64_t seed) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     synth_patch_t next = patch;
     synth_random_t random(seed);
     synth_metapatch_init_random(next.param, random);
@@ -582,7 +610,7 @@ bool VRESession::randomizeCurrentPatch(uint64_t seed) {
 
 template <typename Operation>
 bool VRESession::applyPatchOperation(Operation&& operation) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     history.push(patch);
     synth_patch_update_t changes;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -618,7 +646,7 @@ bool VRESession::unmapMatrix() {
 }
 
 bool VRESession::renameCurrentPatch(const char* utf8Name) {
-    if (!isReady() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
+    if (!takesEdits() || utf8Name == nullptr || synth_utf8_character_count(utf8Name) < 2) return false;
     history.push(patch);
     synth_patch_set_name_utf8(patch.name, utf8Name);
     patch.name_end = 0;
@@ -634,7 +662,8 @@ void VRESession::copyModule(synth_metapatch_module_coords_t coords) {
 }
 
 bool VRESession::pasteToModule(synth_metapatch_module_coords_t coords) {
-    if (!clipboard.canPaste(coords) || synth_metapatch_module(patch.param, coords) == nullptr) return false;
+    if (!takesEdits() || !clipboard.canPaste(coords) || synth_metapatch_module(patch.param, coords) == nullptr)
+        return false;
     synth_patch_transaction_t list[synth_patch_module_max_param_size];
     const unsigned count = clipboard.pasteTransactions(coords, list);
     if (count == 0) return false;
@@ -716,11 +745,17 @@ void VRESession::receivePatchDump(const uint8_t* payload, unsigned size) {
     feedbackDidClear();
     loadPatch(dump.patch, VREPatchLoad::deviceDump);
     savedMetadata = modified ? stored : bank[patchNumber];
+    // A modified patch is not what the slot stores, and what it stores is not known.
+    if (modified)
+        explorer.forgetStored();
+    else
+        explorer.rememberStored(patch);
 
     propagateFocus();
     feedback.restart();
     feedback.updatePresenter();
     updateRemoteFollowsFocus();
+    resumeWhenReady();
 }
 
 void VRESession::receivePatchChanged() {
@@ -738,11 +773,28 @@ void VRESession::receiveSaved(const uint8_t* payload, unsigned size) {
     bool hasName = false;
     if (!remote_parse_saved(payload, size, name, hasName)) return;
     feedback.restart();
-    if (hasName) setPatchName(name);
-    savedMetadata = bank[patchNumber];
+    if (deviceNamedDuringSave && linkPhase == VRELinkPhase::saving) {
+        // The device's user renamed while our save was on its way, and that name went back
+        // after the request: the device stored one of the two names, and has ours now.
+        if (!hasName) {
+            // Which one is not known; stored again, it is the one both sides show.
+            deviceNamedDuringSave = false;
+            chunks.save();
+            scheduler.startTimer(VRETimerId::saveWatchdog, saveAnswerWaitMs);
+            return;
+        }
+        savedMetadata = bank[patchNumber];
+        std::memcpy(savedMetadata.name, name, sizeof savedMetadata.name);
+        modified = std::strncmp(name, patch.name, synth_patch_name_size) != 0;
+    } else {
+        if (hasName) setPatchName(name);
+        savedMetadata = bank[patchNumber];
+    }
+    explorer.saved(linkPhase == VRELinkPhase::saving, patch);
     saveConfirmed();
     listener.sessionBankDidChange();
     commandStatusChanged();
+    resumeWhenReady();
 }
 
 void VRESession::receiveSavedBeforeTheChange(const uint8_t* payload, unsigned size) {
@@ -781,13 +833,22 @@ void VRESession::receivePatchName(const uint8_t* payload, unsigned size) {
     char name[synth_patch_name_size + 1];
     if (!remote_parse_patch_name(payload, size, name)) return;
     setPatchName(name);
+    // Sent back, as the device's knobs are: a name of ours on its way when the device's user
+    // renamed lands after the rename there, and each side would keep the other's name.
+    sendRemotePatchNameUpdate();
+    if (linkPhase == VRELinkPhase::saving) deviceNamedDuringSave = true;
     updatePatchColor();
     listener.sessionBankDidChange();
 }
 
 void VRESession::receiveModuleUpdate(const uint8_t* payload, unsigned size) {
     remote_module_update_t update;
-    if (!remote_parse_module_update(payload, size, update) || !remote_module_update_accept(patch.param, update)) return;
+    if (!remote_parse_module_update(payload, size, update)) return;
+    explorer.deviceEdited();
+    // A change made on the device ends a compare: the edited patch goes back, and the change
+    // is taken into it (when it fits) and sent after it.
+    setComparing(false);
+    if (!remote_module_update_accept(patch.param, update)) return;
     if (batcher.remoteEditStartsStep()) history.push(patch);
     synth_patch_update_t changes;
     remote_module_update_apply(patch.param, update, changes);

@@ -9,6 +9,7 @@
 #include "link/chop.h"
 #include "link/snapshot.h"
 #include "model/metapatch.h"
+#include "model/mutate.h"
 #include "model/transaction.h"
 #include "session/bank_transfer.h"
 #include "session/chunk_sender.h"
@@ -16,10 +17,13 @@
 #include "session/feedback_poller.h"
 #include "session/link_rules.h"
 #include "session/module_clipboard.h"
+#include "session/patch_explorer.h"
 #include "session/timers.h"
 #include "session/undo_history.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What the core reads of the user's settings, on every use.
@@ -73,6 +77,9 @@ public:
     // The device never confirmed a save, sent again once: the editor is ready again and the
     // patch counts as modified, since the device may or may not have stored it.
     virtual void sessionSaveWasNotConfirmed() {}
+    // The device began or stopped playing the stored version of the current slot
+    // (isComparing()); edits are refused while it does.
+    virtual void sessionCompareDidChange(bool) {}
 
 protected:
     ~VRESessionListener() = default;
@@ -126,7 +133,10 @@ public:
     bool isEnabled() const { return enabled; }
     bool isModified() const { return modified; }
     bool isConfirmDiscard() const { return confirmDiscard; }
-    BankOperation bankOperation() const { return transfer.operation(); }
+    // The operation running, or the one waiting for a save to be answered.
+    BankOperation bankOperation() const {
+        return transfer.operation() != VREBankOperation::none ? transfer.operation() : waitingOperation;
+    }
     // Bumped whenever the current patch is replaced as a whole (a load, a device dump, an
     // import, a paste, a reset or randomisation, an undo or redo), left, and on connect and
     // disconnect: an answer to a question asked earlier compares it before it acts.
@@ -164,8 +174,8 @@ public:
     // Editing: every edit of the current patch comes in as transactions, is applied at once,
     // recorded for undo and reaches the device and the views with the next 30 ms batch.
     void pushTransaction(const synth_patch_transaction_t& transaction);
-    // The transactions as one undo step; false, pushing nothing, when not ready or when they
-    // change nothing.
+    // The transactions as one undo step; false, pushing nothing, when not ready, while
+    // comparing, or when they change nothing.
     bool pushTransactions(const synth_patch_transaction_t* list, unsigned count);
     // A gesture (a drag, a held key): everything pushed until its end is one undo step, and
     // a gesture that changes nothing makes none. Gestures nest; the outermost end counts.
@@ -173,12 +183,12 @@ public:
     void endEditGesture() { batcher.endGesture(); }
     void undo();
     void redo();
-    bool canUndo() const { return isReady() && history.canUndo(); }
-    bool canRedo() const { return isReady() && history.canRedo(); }
+    bool canUndo() const { return takesEdits() && history.canUndo(); }
+    bool canRedo() const { return takesEdits() && history.canRedo(); }
     unsigned undoPositionForTests() const { return history.depth(); }
 
-    // Whole-patch edits, each one undo step. False (nothing changed) when not ready or, for a
-    // paste, when the text is not a patch.
+    // Whole-patch edits, each one undo step. False (nothing changed) when not ready, while
+    // comparing or, for a paste, when the text is not a patch.
     bool pasteToCurrentPatch(const synth_patch_t& pasted);
     bool resetCurrentPatch();
     bool randomizeCurrentPatch(uint64_t seed);
@@ -193,17 +203,21 @@ public:
     // device gets it whole, one undo step back to the old one) and is saved into the current
     // slot 500 ms later (at once when the editor leaves the device first), unless the device
     // changes patch first; every interpreted byte is brought into its type's range. The
-    // editor waits for that save. False when not ready.
+    // editor waits for that save. False when not ready or while comparing.
     bool importPatch(const synth_patch_t& imported);
 
-    // Bank operations: the editor is not ready while one runs. False when not ready.
+    // Bank operations: the editor is not ready while one runs. False when not ready. Asked for
+    // while a save waits out its naming delay, the save goes out at once and the operation
+    // starts once the editor is ready again (true); leaving the device first ends it as
+    // disconnected, and cancelBankOperation() as cancelled, without anything written.
     // entries: 200 patches.
     bool importBank(const synth_patch_t* entries, bool resetting = false);
     // 200 default patches.
     bool resetBank();
     bool exportBank();
     // Ends the operation at once and tells the device; an import keeps what the device
-    // stored (bankTransfer().index() entries), an export drops its partial bank.
+    // stored (bankTransfer().index() entries), an export drops its partial bank. An operation
+    // still waiting for a save ends without starting.
     void cancelBankOperation();
     // Watchdog repeats without an answer before an operation gives up; 0 (the editor, whose
     // user can cancel) never gives up.
@@ -211,12 +225,51 @@ public:
     const VREBankTransfer& bankTransfer() const { return transfer; }
     bool hasExportedBank() const { return transfer.hasExportedBank(); }
 
+    // Exploring a sound. A mutation by amount percent (see synth_patch_mutate) drawn from
+    // seed: one undo step, its changes in the next 30 ms batch. False when edits are not
+    // taken, a blend runs, or it changes nothing.
+    bool mutateCurrentPatch(uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options = {});
+    // Rolls the dice again: while the last mutation is still the last thing done to the
+    // patch (no edit, undo or new patch since), a new one is drawn from the patch it started
+    // from and takes its place in the same undo step; otherwise as mutateCurrentPatch.
+    bool mutateCurrentPatchAgain(uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options = {});
+    // A blend slider towards another patch. Every position sets the current patch to that
+    // point between the patch as it was at the start and other; the positions reach the
+    // device with the 30 ms batches and the whole drag is one undo step. Leaving the patch,
+    // replacing it (an undo, a paste, a device dump) or the link ending ends the blend; a
+    // position after that changes nothing (false), and endBlend() is still safe to call.
+    // While a save is answered positions change nothing; those after it make a new step.
+    bool beginBlend(const synth_patch_t& other);
+    bool setBlendAmount(uint8_t amount);
+    void endBlend();
+    bool isBlending() const { return explorer.mode() == VREExploreMode::blending; }
+    // Comparing: the device plays the stored version of the current slot, then the edited
+    // patch again, whole and byte for byte. While it compares the editor takes no edits.
+    // Saving, a change made on the device, a bank operation and disconnecting end it with
+    // the edited patch back on the device first; leaving the patch (on either side) or a
+    // vanished port ends it with nothing sent.
+    bool canCompare() const;
+    bool setComparing(bool on);
+    bool toggleCompare() { return setComparing(!isComparing()); }
+    bool isComparing() const { return explorer.mode() == VREExploreMode::comparing; }
+    // The current slot as the device stores it (last loaded unmodified, exported, or saved
+    // by the editor); null when not known, as after a dump of a modified patch or a save
+    // made on the device.
+    const synth_patch_t* storedPatch() const { return isPatchReceived() ? explorer.stored() : nullptr; }
+
     // The module clipboard.
     bool canCopyModule(synth_metapatch_module_coords_t coords) const { return VREModuleClipboard::canCopy(coords); }
     void copyModule(synth_metapatch_module_coords_t coords);
     bool canPasteToModule(synth_metapatch_module_coords_t coords) const { return clipboard.canPaste(coords); }
     // One undo step.
     bool pasteToModule(synth_metapatch_module_coords_t coords);
+
+    // An action for the patch in slot, such as a bank row's context-menu choice made while the
+    // row's patch, just selected, is still on its way. It runs at once when the editor is ready
+    // on that slot, otherwise once it is (the patch loaded, a save answered, a bank operation
+    // over); it is dropped when the editor ends up ready on another patch, when the link ends,
+    // or when another action replaces it. False when it was dropped at once.
+    bool runForPatch(int slot, std::function<void()> action);
 
     // One received payload (unescaped, command code first).
     void processRemoteResponse(const uint8_t* payload, unsigned size);
@@ -262,6 +315,17 @@ private:
     // its naming delay, or an import's, or waiting behind a whole patch) goes out now.
     void sendPendingSave();
 
+    // Ready and not comparing: edits of the current patch are taken.
+    bool takesEdits() const { return isReady() && !isComparing(); }
+    // A blend ends and a compare ends; with deviceFollows the edited patch goes back to the
+    // device at once (the link is about to end).
+    void endExploring(bool deviceFollows);
+    // New parameter bytes as a local edit with its changes: undo and batch as for
+    // transactions. False when they change nothing.
+    bool applyLocalChanges(const uint8_t* param, const synth_patch_update_t& changes);
+    // The parameters as one whole patch, replacing what is going out in chunks.
+    void sendWholeParameters(const uint8_t* param);
+
     // The one way a patch replaces the current one as a whole: views, device, bank entry,
     // history and generation follow by its kind.
     void loadPatch(const synth_patch_t& incoming, VREPatchLoad kind);
@@ -301,8 +365,16 @@ private:
     void receiveModuleUpdate(const uint8_t* payload, unsigned size);
 
     void updateCPULoad() { listener.sessionLoadShouldUpdate(); }
-    // Stops what would disturb a bank operation; false when one cannot start now.
-    bool prepareForBankOperation();
+    enum class BankStart : uint8_t { now, afterSave, refused };
+    // Stops what would disturb a bank operation, or sends a save still in its naming delay
+    // (the operation then waits for the editor to be ready again).
+    BankStart prepareForBankOperation();
+    void waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting);
+    // Ends the operation waiting for a save without starting it.
+    void dropWaitingBankOperation(VREBankOutcome outcome);
+    // Called where the editor may have become ready: starts the bank operation waiting for a
+    // save, and runs (or drops) the action waiting for the patch.
+    void resumeWhenReady();
 
     // VREBankTransferHost
     void bankSend(const uint8_t* payload, unsigned size) override { sendRemoteCommand(payload, size); }
@@ -348,6 +420,8 @@ private:
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
     unsigned saveRepeatsLeft = 0;
+    // The device's user renamed the patch while our save awaited its answer.
+    bool deviceNamedDuringSave = false;
     synth_metapatch_module_coords_t focusedModule{};
 
     VREUndoHistory history;
@@ -355,7 +429,15 @@ private:
     VREChunkSender chunks{*this, scheduler};
     VREFeedbackPoller feedback{*this, scheduler};
     VREModuleClipboard clipboard;
+    VREPatchExplorer explorer;
     // Reassembles chunked payloads from the device.
     chop_reader_buffered<VREChunkSender::bufferSize> chunkReader;
     VREBankTransfer transfer{*this, scheduler};
+    // A bank operation asked for while a save was in its naming delay, and its entries.
+    VREBankOperation waitingOperation = VREBankOperation::none;
+    bool waitingResetting = false;
+    std::unique_ptr<synth_patch_t[]> waitingEntries;
+    // runForPatch's action and its slot.
+    std::function<void()> patchAction;
+    int patchActionSlot = -1;
 };

@@ -5,25 +5,28 @@
 #include "model/ops.h"
 #include "model/transaction.h"
 
+#include <algorithm>
 #include <memory>
 
 bool VRESession::importPatch(const synth_patch_t& imported) {
-    if (!isReady()) return false;
+    if (!takesEdits()) return false;
     loadPatch(imported, VREPatchLoad::import);
     modified = false;
     importSaveBegun();
     return true;
 }
 
-bool VRESession::prepareForBankOperation() {
-    if (!isReady()) return false;
+VRESession::BankStart VRESession::prepareForBankOperation() {
+    if (!isReady()) return BankStart::refused;
     // A save on its way (after naming a placeholder) goes out now; the editor then waits for
-    // it, and the operation can start once it is done.
+    // it, and the operation starts once it is done.
     if (scheduler.isTimerRunning(VRETimerId::saveAfterNaming)) {
         scheduler.stopTimer(VRETimerId::saveAfterNaming);
         saveNamedPatch();
-        return false;
+        return isReady() ? prepareForBankOperation() : BankStart::afterSave;
     }
+    // The edited patch goes back to the device before the operation's traffic.
+    setComparing(false);
     // Edits still waiting for their batch reach the device first: an export leaves the
     // current patch as it is, and the device must hold the same.
     batcher.flushIfWaiting();
@@ -31,11 +34,71 @@ bool VRESession::prepareForBankOperation() {
     batcher.endStep();
     feedback.clearShown();
     feedbackDidClear();
+    return BankStart::now;
+}
+
+void VRESession::waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting) {
+    waitingOperation = operation;
+    waitingResetting = resetting;
+    waitingEntries.reset();
+    if (entries != nullptr) {
+        waitingEntries.reset(new synth_patch_t[synth_patch_bank_size]);
+        std::copy(entries, entries + synth_patch_bank_size, waitingEntries.get());
+    }
+    commandStatusChanged();
+}
+
+void VRESession::dropWaitingBankOperation(VREBankOutcome outcome) {
+    const VREBankOperation operation = waitingOperation;
+    if (operation == VREBankOperation::none) return;
+    waitingOperation = VREBankOperation::none;
+    waitingEntries.reset();
+    commandStatusChanged();
+    listener.sessionBankOperationDidEnd(operation, outcome);
+}
+
+void VRESession::resumeWhenReady() {
+    if (!isReady()) return;
+    if (waitingOperation != VREBankOperation::none) {
+        const VREBankOperation operation = waitingOperation;
+        const std::unique_ptr<synth_patch_t[]> entries = std::move(waitingEntries);
+        waitingOperation = VREBankOperation::none;
+        const bool started =
+            operation == VREBankOperation::import ? importBank(entries.get(), waitingResetting) : exportBank();
+        // Ready, with no save in its naming delay: it starts; should it not, it is not left
+        // hanging.
+        if (!started && bankOperation() == VREBankOperation::none)
+            listener.sessionBankOperationDidEnd(operation, VREBankOutcome::cancelled);
+        if (!isReady()) return;
+    }
+    if (!patchAction) return;
+    std::function<void()> action = std::move(patchAction);
+    patchAction = nullptr;
+    if (patchActionSlot == patchNumber) action();
+}
+
+bool VRESession::runForPatch(int slot, std::function<void()> action) {
+    if (!action || !isConnected() || slot != patchNumber) {
+        patchAction = nullptr;
+        return false;
+    }
+    patchAction = std::move(action);
+    patchActionSlot = slot;
+    resumeWhenReady();
     return true;
 }
 
 bool VRESession::importBank(const synth_patch_t* entries, bool resetting) {
-    if (entries == nullptr || !prepareForBankOperation()) return false;
+    if (entries == nullptr) return false;
+    switch (prepareForBankOperation()) {
+        case BankStart::refused:
+            return false;
+        case BankStart::afterSave:
+            waitForSave(VREBankOperation::import, entries, resetting);
+            return true;
+        case BankStart::now:
+            break;
+    }
     transfer.beginImport(entries, resetting);
     return bankOperationBegun();
 }
@@ -47,12 +110,23 @@ bool VRESession::resetBank() {
 }
 
 bool VRESession::exportBank() {
-    if (!prepareForBankOperation()) return false;
+    switch (prepareForBankOperation()) {
+        case BankStart::refused:
+            return false;
+        case BankStart::afterSave:
+            waitForSave(VREBankOperation::exportBank, nullptr, false);
+            return true;
+        case BankStart::now:
+            break;
+    }
     transfer.beginExport();
     return bankOperationBegun();
 }
 
-void VRESession::cancelBankOperation() { transfer.cancel(); }
+void VRESession::cancelBankOperation() {
+    dropWaitingBankOperation(VREBankOutcome::cancelled);
+    transfer.cancel();
+}
 
 void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
     for (unsigned i = first; i <= last && i < synth_patch_bank_size; ++i) {
@@ -62,8 +136,12 @@ void VRESession::bankEntriesDidChange(unsigned first, unsigned last) {
             // name may differ from the stored one without the patch counting as modified (a
             // rename made on the device).
             savedMetadata = metadata;
+            explorer.rememberStored(transfer.entry(i));
         } else {
             bank[i] = metadata;
+            // Written into the current patch's slot: the stored entry, which the list shows again
+            // when the patch is left (the device may change patch before the operation ends).
+            if (int(i) == patchNumber) savedMetadata = metadata;
         }
     }
     listener.sessionBankDidChange();
@@ -96,4 +174,5 @@ void VRESession::bankOperationDidEnd(VREBankOperation operation, VREBankOutcome 
     listener.sessionBankDidChange();
     commandStatusChanged();
     listener.sessionBankOperationDidEnd(operation, outcome);
+    resumeWhenReady();
 }

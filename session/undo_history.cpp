@@ -8,6 +8,7 @@ void VREUndoHistory::push(const synth_patch_t& state) {
     }
     slot(position) = state;
     ++position;
+    ++pushed;
     top = position;
 }
 

@@ -21,6 +21,9 @@ public:
     const synth_patch_t* redo();
     // Checkpoints below the current state.
     unsigned depth() const { return position; }
+    // Checkpoints pushed since the start, counting on past the ring's size: whether anything
+    // made a step since an earlier look.
+    unsigned pushes() const { return pushed; }
 
 private:
     synth_patch_t& slot(unsigned at) { return states[(base + at) % slots]; }
@@ -30,4 +33,5 @@ private:
     unsigned base = 0;
     unsigned position = 0;
     unsigned top = 0;
+    unsigned pushed = 0;
 };

@@ -534,23 +534,26 @@ TEST_F(EditorFrameTest, DecliningToDiscardKeepsTheEditedPatchHighlighted) {
     EXPECT_EQ(list.getListBox().getSelectedRow(), 6);
 }
 
-TEST_F(EditorFrameTest, ContextMenuActsOnlyOnALoadedPatch) {
+TEST_F(EditorFrameTest, ContextMenuActsOnTheRowsPatchOnceItHasLoaded) {
     startEditor();
     ASSERT_TRUE(waitReady());
-    // Another row: the menu comes up while that patch is still on its way; its Reset must not
-    // touch the patch in transition.
+    // Another row: the menu comes up while that patch may still be on its way; its Reset waits
+    // for that patch and makes it the default patch, as one undo step, never the patch in
+    // transition.
     rightClickRow(5, 3);
     EXPECT_EQ(menuShape.joinIntoString("|"), "Rename...|Save|-|Reset|Import...|Export...");
     EXPECT_EQ(editor->currentPatchNumber(), 5);
     ASSERT_TRUE(waitReady());
-    EXPECT_FALSE(sameAsDefault());
-    EXPECT_FALSE(editor->getHost().session().isModified());
-
-    // The loaded patch: Reset makes it the default patch, as one undo step.
-    rightClickRow(5, 3);
+    EXPECT_EQ(editor->currentPatchNumber(), 5);
     EXPECT_TRUE(sameAsDefault());
     EXPECT_TRUE(editor->getHost().session().canUndo());
     ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().isModified(); }, 1000));
+
+    // The loaded patch: at once.
+    editor->getHost().session().undo();
+    EXPECT_FALSE(sameAsDefault());
+    rightClickRow(5, 3);
+    EXPECT_TRUE(sameAsDefault());
 
     // A choice that outlived its row (the patch moved on while the menu was open) does nothing.
     editor->getHost().session().undo();

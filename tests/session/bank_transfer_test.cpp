@@ -514,3 +514,104 @@ TEST(BankTransferTest, AResetWritesDefaultPatchesAndSaysSo) {
     EXPECT_EQ(rig.progress.back().entry, 200u);
     EXPECT_EQ(rig.progress.back().fraction, 1.0);
 }
+
+// Import, Export or Reset Bank chosen while a save waits out its naming delay: the save goes
+// out at once and the operation starts once the device has answered it; cancelled while it
+// waits, it ends without anything written.
+TEST(BankTransferTest, AnOperationAskedForDuringASavesNamingDelayRunsAfterTheSave) {
+    enum class Ask { import, reset, exportBank, cancelled };
+    const struct {
+        const char* what;
+        Ask ask;
+    } cases[] = {
+        {"import", Ask::import},
+        {"reset", Ask::reset},
+        {"export", Ask::exportBank},
+        {"import cancelled while it waits", Ask::cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options = deviceWith(36);
+        options.faults.delay_ms = 30;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.bankSelectPatch(150);
+        ASSERT_TRUE(rig.waitReady());
+        ASSERT_EQ(nameOf(rig.session.currentPatch()->name), "(empty)");
+        rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, 10));
+        rig.run(100);
+        rig.session.save();
+        rig.run(200);
+        const Bank file = makeBank(5, every(3));
+        bool asked = false;
+        switch (c.ask) {
+            case Ask::import:
+            case Ask::cancelled:
+                asked = rig.session.importBank(file.data(), false);
+                break;
+            case Ask::reset:
+                asked = rig.session.resetBank();
+                break;
+            case Ask::exportBank:
+                asked = rig.session.exportBank();
+                break;
+        }
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u) << "the save goes out at once";
+        EXPECT_EQ(rig.countSent(VRERemoteCommandBankBegin), 0u) << "the operation waits for its answer";
+        EXPECT_NE(rig.session.bankOperation(), VREBankOperation::none);
+        EXPECT_FALSE(rig.session.isEnabled());
+        if (c.ask == Ask::cancelled) {
+            rig.session.cancelBankOperation();
+            ASSERT_EQ(rig.bankEnds.size(), 1u);
+            EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::cancelled);
+            ASSERT_TRUE(rig.waitReady());
+            rig.run(1000);
+            EXPECT_EQ(rig.countSent(VRERemoteCommandBankBegin), 0u);
+            EXPECT_EQ(nameOf(rig.device.bankPatch(150).name), "User151");
+            continue;
+        }
+        ASSERT_TRUE(runToEnd(rig, 200 * 400));
+        ASSERT_EQ(rig.bankEnds.size(), 1u);
+        EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::finished);
+        ASSERT_TRUE(rig.waitReady());
+        switch (c.ask) {
+            case Ask::import: {
+                const Bank expected = expectedAfterImport(file);
+                EXPECT_EQ(firstDifference(rig, expected.data()), -1);
+                break;
+            }
+            case Ask::reset:
+                for (unsigned i = 0; i < 200; ++i) ASSERT_TRUE(synth_patch_is_empty(rig.device.bankPatch(i))) << i;
+                break;
+            default:
+                EXPECT_EQ(nameOf(rig.session.bankTransfer().entry(150).name), "User151")
+                    << "the export reads the slot as saved";
+                EXPECT_EQ(*synth_patch_param(rig.session.bankTransfer().entry(150).param, {0, 0, 2}), 10);
+                break;
+        }
+    }
+}
+
+// The device changes patch while an import writes the bank: once the operation is over the
+// editor fetches the device's patch, and the slot it left shows what was written into it.
+TEST(BankTransferTest, APatchChangeOnTheDeviceDuringAnImportLeavesTheWrittenNameInTheSlotLeft) {
+    Rig rig(deviceWith(36));
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.bankSelectPatch(2);
+    ASSERT_TRUE(rig.waitReady());
+    ASSERT_NE(nameOf(rig.session.currentPatch()->name), "File 2");
+    const Bank file = makeBank(8, every(1));
+    ASSERT_TRUE(rig.session.importBank(file.data(), false));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.session.bankTransfer().index() > 4; }, 60000));
+    rig.device.userSelectPatch(120, rig.clock.nowMs());
+    ASSERT_TRUE(runToEnd(rig, 200 * 400));
+    ASSERT_TRUE(rig.waitReady());
+    EXPECT_EQ(rig.session.currentPatchNumber(), 120);
+    EXPECT_EQ(nameOf(rig.device.bankPatch(2).name), "File 2");
+    EXPECT_STREQ(rig.session.bankMetadataForPatch(2).name, "File 2");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(std::string(rig.session.bankMetadataForPatch(i).name), nameOf(file[size_t(i)].name)) << i;
+}

@@ -236,6 +236,154 @@ TEST(SessionLinkTest, ASaveOnTheDeviceCrossingASelectionRenamesTheSlotLeft) {
     EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(5).name), nameOf(rig.device.bankPatch(5).name));
 }
 
+// A name given on the device while one of the editor's is on its way over a slow wire: each
+// side takes the other's last. The device's name wins, as its knobs do, whether the editor's
+// name came from a rename or from the naming of a save, and however the device confirms it.
+TEST(SessionLinkTest, NamesCrossingOnASlowWireEndOnTheDevicesName) {
+    struct Case {
+        const char* what;
+        bool savesPlaceholder;
+        bool savedWithoutName;
+    } cases[] = {
+        {"a rename", false, false},
+        {"a save's naming, confirmed with the name", true, false},
+        {"a save's naming, confirmed without it", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options;
+        options.faults.delay_ms = 59;
+        options.choices.saved_without_name = c.savedWithoutName;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.bankSelectPatch(52);
+        ASSERT_TRUE(rig.waitReady());
+        const std::string stored = nameOf(rig.device.bankPatch(52).name);
+        rig.device.userRename("On the device", rig.clock.nowMs());
+        rig.run(50);
+        if (c.savesPlaceholder) {
+            std::strncpy(rig.session.currentPatch()->name, "(empty)", 16);
+            rig.session.save();
+        } else {
+            ASSERT_TRUE(rig.session.renameCurrentPatch("In the editor"));
+        }
+        ASSERT_TRUE(rig.waitReady(2000));
+        rig.run(1000);
+        EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "On the device");
+        EXPECT_EQ(nameOf(rig.device.currentPatch().name), "On the device");
+        const std::string expectedStored = c.savesPlaceholder ? "On the device" : stored;
+        EXPECT_EQ(nameOf(rig.device.bankPatch(52).name), expectedStored);
+        // Left, the slot shows what the device stored.
+        rig.session.bankSelectPatch(53);
+        ASSERT_TRUE(rig.waitReady());
+        EXPECT_EQ(nameOf(rig.session.bankMetadataForPatch(52).name), expectedStored);
+    }
+}
+
+// The device's user renames while the editor's save awaits its answer, and that name goes back
+// after the request: the device stored one of the two names. An answer that names it settles
+// the slot's entry; one that does not is answered by saving again.
+TEST(SessionLinkTest, ARenameOnTheDeviceDuringASaveLeavesNoDoubtAboutTheStoredName) {
+    for (bool answerNames : {true, false}) {
+        SCOPED_TRACE(answerNames ? "the answer names the stored patch" : "the answer carries no name");
+        VRESimOptions options;
+        options.faults.ignore_saves = true;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        const int slot = rig.session.currentPatchNumber();
+        ASSERT_TRUE(rig.session.renameCurrentPatch("Editor"));
+        rig.session.saveNow();
+        ASSERT_TRUE(rig.session.isSavePending());
+        const unsigned names = rig.countSent(VRERemoteCommandPatchName);
+        rig.receive({VRERemoteCommandPatchName, 'D', 'e', 'v', 'i', 'c', 'e'});
+        EXPECT_EQ(rig.countSent(VRERemoteCommandPatchName), names + 1) << "the device's name goes back";
+        if (answerNames) {
+            rig.receive({VRERemoteCommandSave, 'E', 'd', 'i', 't', 'o', 'r'});
+            EXPECT_TRUE(rig.session.isReady());
+            EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u);
+            EXPECT_EQ(nameOf(rig.session.currentPatch()->name), "Device");
+            EXPECT_TRUE(rig.session.isModified()) << "the device holds another name than it stored";
+            rig.session.bankSelectPatch(slot + 1);
+            EXPECT_STREQ(rig.session.bankMetadataForPatch(slot).name, "Editor");
+        } else {
+            rig.receive({VRERemoteCommandSave});
+            EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 2u);
+            EXPECT_TRUE(rig.session.isSavePending());
+            rig.receive({VRERemoteCommandSave});
+            EXPECT_TRUE(rig.session.isReady());
+            EXPECT_FALSE(rig.session.isModified());
+            EXPECT_EQ(nameOf(rig.device.bankPatch(unsigned(slot)).name), "Device");
+            rig.session.bankSelectPatch(slot + 1);
+            EXPECT_STREQ(rig.session.bankMetadataForPatch(slot).name, "Device");
+        }
+    }
+}
+
+// A bank row's context-menu choice made right after the click that selected the row: it acts
+// on the row's patch once that has loaded, and never on another patch.
+TEST(SessionLinkTest, AnActionForASlotWaitsForItsPatchAndNeverActsOnAnother) {
+    enum class Then { nothing, disconnect };
+    const struct {
+        const char* what;
+        int selected;   // -1: none
+        int actionSlot; // the row the action is for
+        bool accepted;
+        bool runs;
+        Then then;
+    } cases[] = {
+        {"the row's patch on its way", 7, 7, true, true, Then::nothing},
+        {"the row's patch already loaded", -1, 0, true, true, Then::nothing},
+        {"another row than the one selected", 7, 8, false, false, Then::nothing},
+        {"the link ends first", 7, 7, true, false, Then::disconnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options;
+        options.faults.delay_ms = 40;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        if (c.selected >= 0) rig.session.bankSelectPatch(c.selected);
+        int ranOn = -1;
+        unsigned runs = 0;
+        const bool accepted = rig.session.runForPatch(c.actionSlot, [&] {
+            ++runs;
+            ranOn = rig.session.isReady() ? rig.session.currentPatchNumber() : -2;
+        });
+        EXPECT_EQ(accepted, c.accepted);
+        if (c.selected >= 0) {
+            EXPECT_EQ(runs, 0u) << "not before the patch has loaded";
+        }
+        if (c.then == Then::disconnect) rig.session.disconnect();
+        rig.run(1000);
+        EXPECT_EQ(runs, c.runs ? 1u : 0u);
+        if (c.runs) {
+            EXPECT_EQ(ranOn, c.actionSlot);
+        }
+    }
+}
+
+// The user keeps the modified patch when asked: the action for the row not loaded is dropped.
+TEST(SessionLinkTest, AnActionForASlotTheUserDidNotLeaveForIsDropped) {
+    VRESimOptions options;
+    options.confirm_discard = true;
+    Rig rig(options);
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, 10));
+    rig.run(100);
+    ASSERT_TRUE(rig.session.isModified());
+    rig.discardAnswer = false;
+    rig.session.bankSelectPatch(9);
+    bool ran = false;
+    EXPECT_FALSE(rig.session.runForPatch(9, [&] { ran = true; }));
+    rig.run(1000);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(rig.session.currentPatchNumber(), 0);
+}
+
 TEST(SessionLinkTest, KeepAlivesGoOutOncePerSecondOnlyWhileReady) {
     VRESimOptions options;
     options.faults.ignore_saves = true;

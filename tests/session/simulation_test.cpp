@@ -5,7 +5,9 @@
 // VRE_SIM_TRACE prints each seed's plan and steps. Where the protocol lets the device choose,
 // each seed draws one choice or the other; VRE_SIM_DEVICE (the simulator's flags without
 // dashes, separated by commas, or "defaults") sets them instead for every seed.
+#include "model/mutate.h"
 #include "model/ops.h"
+#include "model/random.h"
 #include "model/readwrite.h"
 #include "model/transaction.h"
 #include "tests/session/session_rig.h"
@@ -37,6 +39,8 @@ struct Plan {
     bool namesAndSaves = false; // only on a lossless wire: a lost rename is never repeated
     int vanishAtStep = -1;
     bool bankOperations = false;
+    // Mutations, blends and compares between the other steps.
+    bool exploring = false;
 };
 
 Plan drawPlan(uint32_t seed) {
@@ -69,6 +73,8 @@ Plan drawPlan(uint32_t seed) {
     choices.stored_as_range = choose(30);
     choices.empty_slots_as_patches = choose(30);
     choices.changed_with_number = choose(30);
+    std::mt19937 e(seed ^ 0xe491);
+    p.exploring = e() % 100 < 70;
     return p;
 }
 
@@ -78,7 +84,7 @@ std::string describe(const Plan& p) {
          << p.device.faults.delay_ms << " ms, ignore saves " << p.device.faults.ignore_saves << ", confirm discard "
          << p.device.confirm_discard << ", knobs " << p.knobs << ", device patch changes " << p.devicePatchChanges
          << ", names and saves " << p.namesAndSaves << ", vanish at step " << p.vanishAtStep << ", bank operations "
-         << p.bankOperations << "; device: " << VRESimChoicesText(p.device.choices);
+         << p.bankOperations << ", exploring " << p.exploring << "; device: " << VRESimChoicesText(p.device.choices);
     return text.str();
 }
 
@@ -166,11 +172,9 @@ std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
             std::memcpy(file[i].name, name.data(), name.size());
         }
     }
-    // A save on its way goes out first and the operation waits for another try.
-    const bool saveOnItsWay = rig.session.isTimerRunning(VRETimerId::saveAfterNaming);
+    // A save on its way goes out first, and the operation starts once it is answered.
     const bool started = import ? rig.session.importBank(file.data(), false) : rig.session.exportBank();
-    if (saveOnItsWay) return started ? "a bank operation started over a save on its way" : "";
-    if (!started) return "a bank operation did not start while ready";
+    if (!started) return "a bank operation was refused while ready";
     if (!rig.runUntil([&] { return rig.session.bankOperation() == VREBankOperation::none; }, 60u * 60 * 1000))
         return "a bank operation did not end within an hour";
     if (rig.bankEnds.empty() || rig.bankEnds.back() != VREBankOutcome::finished) return "a bank operation failed";
@@ -191,22 +195,113 @@ std::string bankOperation(Rig& rig, const Plan& plan, std::mt19937& r) {
     return "";
 }
 
+// The sound as a patch file holds it, whatever the name and the bytes that mean nothing.
+bool sameSound(const synth_patch_t& a, const synth_patch_t& b) {
+    synth_patch_t x = a, y = b;
+    std::memset(x.name, 0, sizeof x.name);
+    std::memset(y.name, 0, sizeof y.name);
+    uint8_t ra[synth_patch_write_size], rb[synth_patch_write_size];
+    synth_patch_write(x, ra);
+    synth_patch_write(y, rb);
+    return std::memcmp(ra, rb, sizeof ra) == 0;
+}
+
+// A mutation, a roll again, a few positions of a blend slider (left held for the next steps
+// now and then), or a compare toggled, drawn from e. While the device should play the
+// stored version, on a wire that neither loses nor alters nor repeats, it does.
+std::string exploreStep(Rig& rig, const Plan& plan, std::mt19937& e) {
+    VRESession& s = rig.session;
+    auto drawOptions = [&] {
+        synth_patch_mutate_options_t options;
+        options.keep_mappings = e() % 4 == 0;
+        const unsigned kept = e() % 6;
+        options.keep_oscillators = kept == 0;
+        options.keep_effects = kept == 1;
+        options.keep_modulators = kept == 2;
+        return options;
+    };
+    auto blendPositions = [&] {
+        for (unsigned i = 0, n = 2 + e() % 6; i < n; ++i) {
+            s.setBlendAmount(uint8_t(e() % 101));
+            rig.run(1 + e() % 20);
+        }
+    };
+    // The user turns to the editor once what the device said has arrived: an edit carries no
+    // patch number, so one crossing a patch change made on the device lands in the new patch
+    // (as on a real device; see the device's patch changes in runSeed).
+    rig.run(100);
+    const unsigned action = e() % 8;
+    if (std::getenv("VRE_SIM_TRACE"))
+        std::printf("t=%u explore %u blending %d comparing %d\n", rig.clock.nowMs(), action, s.isBlending(),
+                    s.isComparing());
+    if (s.isBlending() && action < 4) {
+        blendPositions();
+        s.endBlend();
+        return "";
+    }
+    switch (action) {
+        case 0:
+        case 1: {
+            const uint8_t amount = uint8_t(1 + e() % 100);
+            const uint64_t seed = e();
+            const synth_patch_mutate_options_t options = drawOptions();
+            if (action == 0)
+                s.mutateCurrentPatch(amount, seed, options);
+            else
+                s.mutateCurrentPatchAgain(amount, seed, options);
+            break;
+        }
+        case 2:
+        case 3: {
+            synth_patch_t other = rig.device.bankPatch(e() % 200);
+            if (e() % 3 == 0) {
+                synth_random_t random(e());
+                synth_metapatch_init_random(other.param, random);
+            }
+            if (!s.beginBlend(other)) break;
+            blendPositions();
+            // Held on: whatever the next steps do happens under the slider.
+            if (action == 2) s.endBlend();
+            break;
+        }
+        default: {
+            const bool on = s.toggleCompare() && s.isComparing();
+            const bool clean = plan.wire.drop == 0 && plan.wire.corrupt == 0 && plan.wire.duplicate == 0;
+            if (!on || !clean) break;
+            rig.run(300);
+            const synth_patch_t* stored = s.storedPatch();
+            // A change on the device or a patch change on its way ends the compare meanwhile.
+            if (s.isComparing() && stored != nullptr &&
+                std::memcmp(rig.device.currentPatch().param, stored->param, synth_patch_param_size) != 0)
+                return "while comparing the device does not play the stored version";
+            break;
+        }
+    }
+    return "";
+}
+
 // Returns the first broken invariant, or an empty text. choices, when given, replace the
-// device's drawn ones.
-std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
+// device's drawn ones; without exploring no seed mutates, blends or compares (the seeds
+// found before those existed run as they did then).
+std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr, bool exploring = true) {
     Plan plan = drawPlan(seed);
     if (choices != nullptr) plan.device.choices = *choices;
+    if (!exploring) plan.exploring = false;
     Rig rig(plan.device, seed);
     rig.faults = plan.wire;
     std::mt19937 r(seed ^ 0x5eed);
     // Bank operations draw from their own stream, so the rest of a seed's script stays as it was.
     std::mt19937 bankDraws(seed ^ 0xba4c);
+    std::mt19937 exploreDraws(seed ^ 0xe4b1);
     if (std::getenv("VRE_SIM_TRACE")) std::printf("plan: %s\n", describe(plan).c_str());
     rig.start();
     rig.session.activeWindowStatusDidChange(true);
 
+    // Until when the editor's user waits for a patch change made on the device to arrive.
+    uint32_t changeArrives = 0;
     for (int step = 0; step < 30; ++step) {
         rig.run(50 + r() % 450);
+        if (int32_t(changeArrives - rig.clock.nowMs()) > 0) rig.run(changeArrives - rig.clock.nowMs());
         if (step == plan.vanishAtStep) {
             rig.device.disappear();
             if (!rig.runUntil([&] { return rig.disconnections > 0; }, 1000))
@@ -232,12 +327,15 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
                 if (plan.knobs) rig.device.userTurnRandomKnob(now);
                 break;
             case 2:
-                // A live edit carries no patch number: one still on its way when the device
-                // changes patch lands in the new one, on a real device as here. The person at
-                // the device waits until the wire is quiet, so that race stays out of the check.
+                // A live edit or name carries no patch number: one still on its way when the
+                // device changes patch lands in the new one, on a real device as here, and one
+                // sent before the editor hears of the change does too, while the device's dump
+                // holds neither. The person at the device waits until the wire is quiet, and the
+                // editor's waits until the change has arrived, so that race stays out of the check.
                 if (plan.devicePatchChanges) {
                     rig.run(400);
                     rig.device.userSelectPatch(r() % 200, rig.clock.nowMs());
+                    changeArrives = rig.clock.nowMs() + plan.device.faults.delay_ms + 1;
                 }
                 break;
             case 3:
@@ -269,10 +367,18 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
                 wholePatchEdit(rig.session, r);
                 break;
         }
+        if (plan.exploring && exploreDraws() % 3 == 0) {
+            const std::string broken = exploreStep(rig, plan, exploreDraws);
+            if (!broken.empty()) return broken;
+        }
         if (rig.enabledWhileNotReady) return "enabled while not ready";
         if (rig.session.currentPatchNumber() < 0 || rig.session.currentPatchNumber() >= 200)
             return "patch number out of the bank";
     }
+    // The user lets go of the slider and turns the compare off, as before any end.
+    rig.session.endBlend();
+    if (rig.session.isComparing() && !rig.session.toggleCompare()) return "a compare did not end";
+    if (rig.session.isBlending() || rig.session.isComparing()) return "still exploring after the end";
 
     // The wire heals. A save the device ignored, or a patch garbled on the way, is settled by
     // one patch change on the device, as a user would do.
@@ -314,6 +420,15 @@ std::string runSeed(uint32_t seed, const VRESimChoices* choices = nullptr) {
             return "record byte " + std::to_string(i) + " differs: " + std::to_string(mineRecord[i]) + " against " +
                    std::to_string(theirsRecord[i]);
     if (std::memcmp(mine.name, theirs.name, synth_patch_name_size) != 0) return "patch names differ";
+    // What the editor would compare with is what the device stores in the slot. The editor
+    // takes the device's word that its patch is unmodified; after a lost or garbled message
+    // (a whole patch loaded as stored whose save never arrived) that word can be wrong, and
+    // a device that does not answer saves leaves the editor not knowing what it stored.
+    const bool clean =
+        plan.wire.drop == 0 && plan.wire.corrupt == 0 && plan.wire.duplicate == 0 && !plan.device.faults.ignore_saves;
+    if (const synth_patch_t* stored = rig.session.storedPatch())
+        if (clean && !sameSound(*stored, rig.device.bankPatch(rig.device.currentPatchNumber())))
+            return "the stored version differs from the device's slot";
     for (int i = 0; i < 200; ++i) {
         const std::string device = i == int(rig.device.currentPatchNumber())
                                        ? nameOf(theirs.name)
@@ -389,6 +504,37 @@ TEST(SimulationTest, SeedsThatOnceFailedStayInStep) {
         {1504, "dump-when-asked",
          "a save on the device after patch changes of its own, reported before the patch the tick "
          "asked for, was dropped: the list kept the slot's old name"},
+        {54742, "snapshot-reset-at-handshake,saved-without-name,stored-as-range",
+         "a rename on the device crossed the naming of the editor's save on a slow wire: each side "
+         "took the other's name, and a save confirmed without the name left them apart"},
+        {329336, "snapshot-reset-at-handshake",
+         "the editor named a patch for its save while the device's patch change was on its way: "
+         "the name landed in the device's new patch, whose dump did not hold it (a race the check "
+         "keeps out, as it does for edits on their way when the device changes patch)"},
+    };
+    for (const auto& c : cases) {
+        VRESimChoices choices;
+        std::string unknown;
+        ASSERT_TRUE(VRESimChoicesParse(c.device, choices, unknown)) << unknown;
+        EXPECT_EQ(runSeed(c.seed, &choices, false), "") << "seed " << c.seed << " (" << c.found << ")";
+    }
+}
+
+// Seeds that broke an invariant once mutations, blends and compares were among the steps.
+TEST(SimulationTest, ExploringSeedsThatOnceFailedStayInStep) {
+    const struct {
+        uint32_t seed;
+        const char* device;
+        const char* found;
+    } cases[] = {
+        {935, "dump-when-asked,snapshot-reset-at-handshake,edit-runs,saved-without-name,empty-slots-as-patches",
+         "a save made on the device was taken to store the editor's patch, while the device played the "
+         "stored version for a compare, or its answer crossed the editor's edits on the wire"},
+        {1200, "dump-when-asked,empty-slots-as-patches,changed-with-number",
+         "the same: the version a compare plays differed from the device's slot after a save made on it"},
+        {22037, "defaults",
+         "a knob turned on the device while the editor's save waited behind a compare's whole patch was "
+         "overwritten by it on the device, yet taken into the version the editor counted as stored"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
