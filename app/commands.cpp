@@ -37,6 +37,10 @@ const juce::CommandID editMenu[] = {
     VRECommandIDCompactifyPatch,
     VRECommandIDRandomizePatch,
     VRECommandIDResetPatch,
+    separator,
+    VRECommandIDExplore,
+    VRECommandIDMutateAgain,
+    VRECommandIDCompare,
 };
 
 const juce::CommandID viewMenu[] = {

@@ -36,6 +36,10 @@ enum VRECommandID : juce::CommandID {
     // The Help menu's (the main window's, so they work on either screen).
     VRECommandIDKeyboardShortcuts = 0x2020,
     VRECommandIDAbout = 0x2021,
+    // Exploring around the current sound.
+    VRECommandIDExplore = 0x2030,
+    VRECommandIDMutateAgain = 0x2031,
+    VRECommandIDCompare = 0x2032,
 };
 
 // The menu bar's menus, in order.

@@ -19,6 +19,10 @@ public:
     // Each is written to the settings, then the screen follows.
     virtual void setShowsPresenter(bool on) = 0;
     virtual void setUsesSoftwareRenderer(bool on) = 0;
+    // The Explore window, shown and brought to the front; a mutation drawn anew with its
+    // settings (the window's defaults before it was first shown).
+    virtual void showExplore() = 0;
+    virtual bool mutateAgain() = 0;
 
 protected:
     ~VREEditorScreenActions() = default;

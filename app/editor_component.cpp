@@ -90,6 +90,37 @@ void VREEditorComponent::detachRenderer() { disableRenderer(); }
 void VREEditorComponent::showEnabled(bool on) {
     setEnabled(on);
     repaint();
+    if (exploreWindow != nullptr) exploreWindow->getPanel().refresh();
+}
+
+void VREEditorComponent::showPatchUpdate(const synth_patch_update_t& update) {
+    patchView.patchDidUpdate(update);
+    if (exploreWindow != nullptr) exploreWindow->getPanel().refresh();
+}
+
+void VREEditorComponent::showComparing(bool on) {
+    viewContainer.setComparing(on);
+    if (exploreWindow != nullptr) exploreWindow->getPanel().refresh();
+}
+
+void VREEditorComponent::showExplore() {
+    if (exploreWindow == nullptr) {
+        juce::Component::SafePointer<VREEditorComponent> self(this);
+        exploreWindow = std::make_unique<VREExploreWindow>(host, [self](synth_metapatch_module_coords_t module) {
+            if (self != nullptr) self->host.session().focusOnModule(module);
+        });
+        exploreWindow->setLookAndFeel(&getLookAndFeel());
+    }
+    exploreWindow->getPanel().refresh();
+    exploreWindow->setVisible(true);
+    exploreWindow->toFront(true);
+}
+
+bool VREEditorComponent::mutateAgain() {
+    if (exploreWindow != nullptr) return exploreWindow->getPanel().mutate(true);
+    // Before the window was ever shown: its defaults.
+    const uint64_t seed = uint64_t(juce::Random::getSystemRandom().nextInt64());
+    return host.session().mutateCurrentPatchAgain(VREExploreDefaultAmount, seed, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -125,6 +156,21 @@ void VREEditorComponent::EditorViewContainer::paint(juce::Graphics& g) {
 
 void VREEditorComponent::EditorViewContainer::paintOverChildren(juce::Graphics& g) {
     if (patchDrag || !isEnabled()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+    if (comparing) {
+        auto band = getLocalBounds().removeFromTop(28);
+        g.setColour(findColour(VREColourId::accentDarkColourId));
+        g.fillRect(band);
+        g.setColour(findColour(VREColourId::accentDarkTextColourId));
+        g.setFont(juce::Font(14.0f, juce::Font::bold));
+        g.drawText("COMPARING: the Velorin plays the stored sound. Edits are off until Ctrl+K.", band.reduced(8, 0),
+                   juce::Justification::centredLeft, true);
+    }
+}
+
+void VREEditorComponent::EditorViewContainer::setComparing(bool on) {
+    comparing = on;
+    setEnabled(!on);
+    repaint();
 }
 
 bool VREEditorComponent::EditorViewContainer::isInterestedInFileDrag(const juce::StringArray& names) {

@@ -3,6 +3,7 @@
 #include "app/editor_commands.h"
 #include "app/editor_dialogs.h"
 #include "app/editor_files.h"
+#include "app/explore_window.h"
 #include "app/session_host.h"
 #include "app/shared.h"
 #include "views/advanced/advanced_view.h"
@@ -82,6 +83,10 @@ public:
     // the settings ask for software: each setter writes the setting, then the screen follows.
     void setShowsPresenter(bool on) override;
     void setUsesSoftwareRenderer(bool on) override;
+    void showExplore() override;
+    bool mutateAgain() override;
+    // The Explore window, once shown.
+    VREExploreWindow* getExploreWindow() { return exploreWindow.get(); }
     bool hasRenderer() const;
     // The component the renderer draws: the window once the editor is in one.
     const juce::Component* rendererTarget() const;
@@ -115,7 +120,7 @@ public:
 private:
     // VRESessionScreen
     void showBank() override { bankList.update(); }
-    void showPatchUpdate(const synth_patch_update_t& update) override { patchView.patchDidUpdate(update); }
+    void showPatchUpdate(const synth_patch_update_t& update) override;
     void showFocus(synth_metapatch_module_coords_t coords) override { patchView.moduleDidFocus(coords); }
     void showEnabled(bool on) override;
     void showSnapshot(const synth_patch_snapshot_t& snapshot) override;
@@ -129,6 +134,7 @@ private:
         files.bankOperationDidEnd(operation, outcome);
     }
     bool askDiscardChanges() override { return dialogs.askDiscardChanges(); }
+    void showComparing(bool on) override;
     // VREEditorScreenActions
     VREEditorDialogs& editorDialogs() override { return dialogs; }
     VREEditorFiles& editorFiles() override { return files; }
@@ -147,10 +153,13 @@ private:
         void fileDragExit(const juce::StringArray&) override;
         void filesDropped(const juce::StringArray& names, int, int) override;
         bool isPatchDragOver() const { return patchDrag; }
+        // Veiled, with a line that says the device plays the stored sound.
+        void setComparing(bool on);
 
     private:
         VREEditorComponent& editor;
         bool patchDrag = false;
+        bool comparing = false;
     };
     void updateShowsPresenter();
     void updateRenderer();
@@ -179,4 +188,6 @@ private:
     VREEditorFiles files{*this, host.session()};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
     VREEditorCommands commands{shared, host, *this};
+    // Made when first shown; it acts on the host, so it goes first.
+    std::unique_ptr<VREExploreWindow> exploreWindow;
 };

@@ -31,6 +31,8 @@ public:
     virtual void bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) = 0;
     // "Discard changes?" before the link leaves a modified patch; true to leave it.
     virtual bool askDiscardChanges() = 0;
+    // The device plays the stored sound (edits are off), or the edited one again.
+    virtual void showComparing(bool on) = 0;
 
 protected:
     ~VRESessionScreen() = default;
@@ -89,6 +91,10 @@ private:
     void sessionDidDisconnect() override;
     bool sessionAskDiscardChanges() override { return screen.askDiscardChanges(); }
     void sessionSaveWasNotConfirmed() override;
+    void sessionCompareDidChange(bool on) override {
+        screen.showComparing(on);
+        commandStatusChanged();
+    }
     void sessionFeedbackDidClear() override { screen.clearFeedback(); }
     void sessionSnapshotDidUpdate(const synth_patch_snapshot_t& snapshot) override { screen.showSnapshot(snapshot); }
     void sessionLoadShouldUpdate() override { screen.showLoad(); }

@@ -10,10 +10,7 @@
 #include <cstring>
 
 bool VRESession::applyLocalChanges(const uint8_t* param, const synth_patch_update_t& changes) {
-    if (changes.empty() || std::memcmp(param, patch.param, synth_patch_param_size) == 0) {
-        batcher.unchangedLocalEdit();
-        return false;
-    }
+    if (changes.empty() || std::memcmp(param, patch.param, synth_patch_param_size) == 0) return false;
     if (batcher.localEditStartsStep()) history.push(patch);
     std::memcpy(patch.param, param, synth_patch_param_size);
     batcher.add(changes);

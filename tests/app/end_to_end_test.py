@@ -13,7 +13,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the shared module is imported from the source tree
 
-from e2e_support import CHUNK, NAME, RECORD_SIZE, SELECT, Rig, main_for, name_of, read_slot, xdotool
+from e2e_support import CHUNK, NAME, PARAMS_AT, RECORD_SIZE, SELECT, Rig, main_for, name_of, read_slot, xdotool
 
 
 def run(folder, editor, devicesim):
@@ -95,6 +95,21 @@ def run(folder, editor, devicesim):
         clamped = [i for i in range(len(renamed)) if pasted[i] != renamed[i]]
         check("Ctrl+Shift+C, Ctrl+Shift+V, Ctrl+S copy slot 1 into slot 2",
               all(renamed[i] == 0 and pasted[i] == 1 for i in clamped) and len(clamped) <= 1)
+
+        # Ctrl+M: no mutation drawn yet, so a new one; saved, the slot holds it under its name.
+        m = wire.mark()
+        press("ctrl+m")
+        wire.pump(0.3)
+        ready_again(m)
+        mutated = save_and_read(1, pasted)
+        check("Ctrl+M, Ctrl+S store a mutation of the patch",
+              mutated[PARAMS_AT:] != pasted[PARAMS_AT:] and name_of(mutated) == name_of(pasted))
+        # Ctrl+Z takes the whole mutation back in one step.
+        m = wire.mark()
+        press("ctrl+z")
+        wire.pump(0.3)
+        ready_again(m)
+        check("Ctrl+Z, Ctrl+S restore the patch from before the mutation", save_and_read(1, mutated) == pasted)
         return all(rig.results)
     finally:
         rig.close()

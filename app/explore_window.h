@@ -1,0 +1,44 @@
+#pragma once
+// The Explore window: the explore panel (views/explore) over the editor core. It is not
+// modal: the editor stays in use beside it, and the panel follows every change of the patch.
+#include "app/session_host.h"
+#include "views/explore/explore_panel.h"
+
+#include <functional>
+
+class VREExploreWindow : public juce::DocumentWindow, private VREExploreActions {
+public:
+    VREExploreWindow(VRESessionHost& host, std::function<void(synth_metapatch_module_coords_t)> focus);
+    ~VREExploreWindow() override;
+
+    VREExplorePanel& getPanel() { return panel; }
+    void closeButtonPressed() override { setVisible(false); }
+
+private:
+    bool exploreTakesEdits() const override { return session().isReady() && !session().isComparing(); }
+    const synth_patch_t* exploreEditedPatch() const override {
+        return session().isPatchReceived() ? &session().patchRecord() : nullptr;
+    }
+    const synth_patch_t* exploreStoredPatch() const override { return session().storedPatch(); }
+    bool exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) override;
+    bool exploreBeginBlend(VREBlendSource source) override;
+    bool exploreSetBlendAmount(uint8_t amount) override { return session().setBlendAmount(amount); }
+    void exploreEndBlend() override { session().endBlend(); }
+    bool exploreIsBlending() const override { return session().isBlending(); }
+    bool exploreCanCompare() const override { return session().canCompare(); }
+    bool exploreIsComparing() const override { return session().isComparing(); }
+    void exploreSetComparing(bool on) override { session().setComparing(on); }
+    void exploreRevert(const std::vector<synth_patch_transaction_t>& edits) override {
+        session().pushTransactions(edits.data(), unsigned(edits.size()));
+    }
+    void exploreFocus(synth_metapatch_module_coords_t module) override {
+        if (focus) focus(module);
+    }
+
+    VRESession& session() { return host.session(); }
+    const VRESession& session() const { return host.session(); }
+
+    VRESessionHost& host;
+    std::function<void(synth_metapatch_module_coords_t)> focus;
+    VREExplorePanel panel{*this};
+};

@@ -1,0 +1,105 @@
+// The Explore window against the simulated device: a mutation and its roll again, a blend
+// drag, the compare toggle and a revert from the "What changed" list each reach the device,
+// each as one undo step, and the screen says when the device plays the stored sound.
+#include "tests/app/link_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+bool same(const synth_patch_t& a, const synth_patch_t& b) { return std::memcmp(a.param, b.param, sizeof a.param) == 0; }
+
+class ExploreWindowTest : public VREEditorLinkTest {
+protected:
+    VREExplorePanel* panel = nullptr;
+
+    void SetUp() override {
+        VREEditorLinkTest::SetUp();
+        startEditor();
+        ASSERT_TRUE(waitReady());
+        editor->showExplore();
+        ASSERT_NE(editor->getExploreWindow(), nullptr);
+        panel = &editor->getExploreWindow()->getPanel();
+        ASSERT_NE(session().storedPatch(), nullptr) << "an unmodified dump is the stored sound";
+    }
+
+    VRESession& session() { return editor->getHost().session(); }
+    const synth_patch_t& edited() { return *editor->currentPatch(); }
+    synth_patch_t stored() { return *session().storedPatch(); }
+    // The device holds what the editor shows, its batch gone out.
+    bool deviceFollows() {
+        return pumpUntil([&] { return same(devicePatch(), edited()); }, 2000);
+    }
+};
+} // namespace
+
+TEST_F(ExploreWindowTest, AMutationAndItsRollAgainAreOneUndoStepOnTheDevice) {
+    panel->getAmountSlider().setValue(60.0);
+    ASSERT_TRUE(panel->mutate(false));
+    ASSERT_FALSE(same(edited(), stored()));
+    ASSERT_TRUE(deviceFollows());
+    EXPECT_GT(panel->changes().changeCount(), 0u) << "the list follows the patch";
+
+    const synth_patch_t first = edited();
+    ASSERT_TRUE(editor->mutateAgain());
+    EXPECT_FALSE(same(edited(), first));
+    ASSERT_TRUE(deviceFollows());
+    session().undo();
+    EXPECT_TRUE(same(edited(), stored())) << "rolling again took no step of its own";
+    ASSERT_TRUE(deviceFollows());
+    EXPECT_EQ(panel->changes().changeCount(), 0u);
+}
+
+TEST_F(ExploreWindowTest, ABlendDragIsOneUndoStepAndEndsOnTheOtherPatch) {
+    ASSERT_TRUE(panel->mutate(false));
+    const synth_patch_t mutated = edited();
+    auto& slider = panel->getBlendSlider();
+    slider.onDragStart();
+    for (double v : {10.0, 50.0, 100.0}) slider.setValue(v, juce::sendNotificationSync);
+    slider.onDragEnd();
+    EXPECT_TRUE(same(edited(), stored())) << "all the way toward the stored sound";
+    EXPECT_EQ(slider.getValue(), 0.0) << "the blended patch is where the next drag starts";
+    ASSERT_TRUE(deviceFollows());
+    session().undo();
+    EXPECT_TRUE(same(edited(), mutated));
+    ASSERT_TRUE(deviceFollows());
+}
+
+TEST_F(ExploreWindowTest, CompareLetsTheDevicePlayTheStoredSoundAndComesBack) {
+    ASSERT_TRUE(panel->mutate(false));
+    ASSERT_TRUE(deviceFollows());
+    const synth_patch_t mutated = edited();
+
+    panel->getCompareButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return session().isComparing(); }, 1000));
+    ASSERT_TRUE(pumpUntil([&] { return same(devicePatch(), stored()); }, 2000));
+    EXPECT_FALSE(editor->getViewContainer().isEnabled()) << "edits are off, and the screen says so";
+    EXPECT_TRUE(panel->getCompareStatus().startsWith("Comparing"));
+    EXPECT_FALSE(panel->getMutateButton().isEnabled());
+    EXPECT_FALSE(panel->mutate(false)) << "no edit while comparing";
+
+    panel->getCompareButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return !session().isComparing(); }, 1000));
+    ASSERT_TRUE(pumpUntil([&] { return same(devicePatch(), mutated); }, 2000));
+    EXPECT_TRUE(editor->getViewContainer().isEnabled());
+    EXPECT_TRUE(same(edited(), mutated));
+}
+
+TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
+    panel->getAmountSlider().setValue(30.0);
+    ASSERT_TRUE(panel->mutate(false));
+    // The list follows with the batch that shows the change.
+    ASSERT_TRUE(pumpUntil([&] { return panel->changes().changeCount() > 0; }, 1000));
+    const size_t before = panel->changes().changeCount();
+    // The first parameter row (row 0 is its module's heading).
+    ASSERT_TRUE(panel->changes().rows()[0].heading);
+    panel->getChangeListBox().selectRow(1);
+    ASSERT_TRUE(panel->getRevertButton().isEnabled());
+    const synth_patch_t mutated = edited();
+    panel->getRevertButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return panel->changes().changeCount() < before; }, 1000));
+    ASSERT_TRUE(deviceFollows());
+    session().undo();
+    EXPECT_TRUE(same(edited(), mutated));
+}

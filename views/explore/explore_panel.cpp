@@ -1,0 +1,192 @@
+#include "views/explore/explore_panel.h"
+
+#include "views/style/lookandfeel.h"
+
+namespace {
+void title(juce::Label& label, const juce::String& text) {
+    label.setText(text, juce::dontSendNotification);
+    label.setFont(juce::Font(13.0f, juce::Font::bold));
+}
+constexpr int rowHeight = 20;
+} // namespace
+
+VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
+    title(mutateTitle, "MUTATE");
+    title(blendTitle, "BLEND");
+    title(compareTitle, "COMPARE");
+    title(changesTitle, "WHAT CHANGED SINCE IT WAS STORED");
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &mutateTitle, &blendTitle, &compareTitle, &changesTitle, &amountLabel, &blendLabel, &amount, &keepMappings,
+             &keepOscillators, &keepEffects, &keepModulators, &mutateButton, &againButton, &blendSource, &blend,
+             &compare, &compareStatus, &changeBox, &revert})
+        addAndMakeVisible(c);
+
+    amount.setRange(1.0, double(synth_patch_mutate_amount_max), 1.0);
+    amount.setValue(double(VREExploreDefaultAmount), juce::dontSendNotification);
+    amount.setTextValueSuffix(" %");
+    amount.setTooltip(juce::String("Module types change only above ") +
+                      juce::String(int(synth_patch_mutate_type_threshold)) + " %");
+    mutateButton.onClick = [this] { mutate(false); };
+    againButton.onClick = [this] { mutate(true); };
+    againButton.setTooltip("Undo the last mutation and draw a new one (Ctrl+M)");
+
+    blendSource.addItem("The stored sound", int(VREBlendSource::stored));
+    blendSource.addItem("The patch on the clipboard", int(VREBlendSource::clipboard));
+    blendSource.setSelectedId(int(VREBlendSource::stored), juce::dontSendNotification);
+    blend.setRange(0.0, 100.0, 1.0);
+    blend.setTextValueSuffix(" %");
+    blend.onDragStart = [this] { blendDragStarted(); };
+    blend.onValueChange = [this] { blendMoved(); };
+    blend.onDragEnd = [this] { blendDragEnded(); };
+
+    compare.setTooltip("Hear the stored sound, then the edited one again (Ctrl+K)");
+    compare.onClick = [this] { actions.exploreSetComparing(compare.getToggleState()); };
+
+    changeBox.setRowHeight(rowHeight);
+    revert.onClick = [this] { revertRow(changeBox.getSelectedRow()); };
+    refresh();
+}
+
+VREExplorePanel::~VREExplorePanel() {
+    if (blending) actions.exploreEndBlend();
+}
+
+synth_patch_mutate_options_t VREExplorePanel::mutateOptions() const {
+    synth_patch_mutate_options_t options;
+    options.keep_mappings = keepMappings.getToggleState();
+    options.keep_oscillators = keepOscillators.getToggleState();
+    options.keep_effects = keepEffects.getToggleState();
+    options.keep_modulators = keepModulators.getToggleState();
+    return options;
+}
+
+bool VREExplorePanel::mutate(bool again) { return actions.exploreMutate(mutateAmount(), mutateOptions(), again); }
+
+void VREExplorePanel::refresh() {
+    const bool edits = actions.exploreTakesEdits();
+    const bool comparing = actions.exploreIsComparing();
+    for (auto* c : std::initializer_list<juce::Component*>{&amount, &keepMappings, &keepOscillators, &keepEffects,
+                                                           &keepModulators, &mutateButton, &againButton, &blendSource})
+        c->setEnabled(edits);
+    blend.setEnabled(edits || blending);
+    compare.setEnabled(comparing || actions.exploreCanCompare());
+    compare.setToggleState(comparing, juce::dontSendNotification);
+    compareStatus.setText(comparing ? "Comparing: the Velorin plays the stored sound; edits are off."
+                          : actions.exploreCanCompare() ? "The Velorin plays the edited sound."
+                                                        : "No stored sound known for this patch.",
+                          juce::dontSendNotification);
+
+    const synth_patch_t* stored = actions.exploreStoredPatch();
+    const synth_patch_t* edited = actions.exploreEditedPatch();
+    changeList.compare(stored != nullptr ? stored->param : nullptr, edited != nullptr ? edited->param : nullptr);
+    changeBox.updateContent();
+    changeBox.repaint();
+    changesTitle.setText(stored == nullptr ? "WHAT CHANGED: no stored sound known"
+                         : changeList.changeCount() == 0
+                             ? "WHAT CHANGED: nothing since it was stored"
+                             : "WHAT CHANGED SINCE IT WAS STORED (" + juce::String(int(changeList.changeCount())) + ")",
+                         juce::dontSendNotification);
+    updateRevertButton();
+}
+
+void VREExplorePanel::updateRevertButton() {
+    const int row = changeBox.getSelectedRow();
+    const auto& rows = changeList.rows();
+    revert.setEnabled(actions.exploreTakesEdits() && row >= 0 && size_t(row) < rows.size() &&
+                      !rows[size_t(row)].heading);
+}
+
+void VREExplorePanel::revertRow(int row) {
+    if (row < 0 || !actions.exploreTakesEdits()) return;
+    const auto edits = changeList.revertEdits(size_t(row));
+    if (!edits.empty()) actions.exploreRevert(edits);
+}
+
+void VREExplorePanel::listBoxItemClicked(int row, const juce::MouseEvent&) {
+    if (row < 0 || size_t(row) >= changeList.rows().size()) return;
+    actions.exploreFocus(changeList.rows()[size_t(row)].module);
+}
+
+void VREExplorePanel::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) {
+    if (row < 0 || size_t(row) >= changeList.rows().size()) return;
+    const VREChangeRow& r = changeList.rows()[size_t(row)];
+    if (selected && !r.heading) g.fillAll(findColour(VREColourId::accentLightColourId));
+    g.setColour(findColour(selected && !r.heading ? VREColourId::accentLightTextColourId : VREColourId::textColourId));
+    g.setFont(juce::Font(13.0f, r.heading ? juce::Font::bold : juce::Font::plain));
+    g.drawText(juce::String::fromUTF8(r.text.c_str()), r.heading ? 4 : 16, 0, width - 20, height,
+               juce::Justification::centredLeft, true);
+}
+
+void VREExplorePanel::blendDragStarted() {
+    if (blending) return;
+    const int id = blendSource.getSelectedId();
+    blending = actions.exploreBeginBlend(id == int(VREBlendSource::clipboard) ? VREBlendSource::clipboard
+                                                                              : VREBlendSource::stored);
+}
+
+void VREExplorePanel::blendMoved() {
+    // A step by key or a click on the track is a drag of its own.
+    const bool single = !blending && !blend.isMouseButtonDown();
+    if (single) blendDragStarted();
+    // A position that changes nothing is no end; a blend the core ended is.
+    if (blending) actions.exploreSetBlendAmount(uint8_t(blend.getValue()));
+    if (blending && !actions.exploreIsBlending()) blendDragEnded();
+    if (single) blendDragEnded();
+}
+
+void VREExplorePanel::blendDragEnded() {
+    if (blending) actions.exploreEndBlend();
+    blending = false;
+    // The blended patch is now the one the slider starts from.
+    blend.setValue(0.0, juce::dontSendNotification);
+    refresh();
+}
+
+void VREExplorePanel::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+
+void VREExplorePanel::resized() {
+    auto r = getLocalBounds().reduced(10);
+    const auto line = [&r](int h = 24) {
+        auto l = r.removeFromTop(h);
+        r.removeFromTop(4);
+        return l;
+    };
+    mutateTitle.setBounds(line(18));
+    {
+        auto l = line();
+        amountLabel.setBounds(l.removeFromLeft(70));
+        amount.setBounds(l);
+    }
+    {
+        auto l = line();
+        const int w = l.getWidth() / 4;
+        keepMappings.setBounds(l.removeFromLeft(w));
+        keepOscillators.setBounds(l.removeFromLeft(w));
+        keepEffects.setBounds(l.removeFromLeft(w));
+        keepModulators.setBounds(l);
+    }
+    {
+        auto l = line(28);
+        mutateButton.setBounds(l.removeFromLeft(120));
+        l.removeFromLeft(8);
+        againButton.setBounds(l.removeFromLeft(120));
+    }
+    r.removeFromTop(6);
+    blendTitle.setBounds(line(18));
+    {
+        auto l = line();
+        blendLabel.setBounds(l.removeFromLeft(70));
+        blendSource.setBounds(l.removeFromLeft(260));
+    }
+    blend.setBounds(line().withTrimmedLeft(70));
+    r.removeFromTop(6);
+    compareTitle.setBounds(line(18));
+    compare.setBounds(line().removeFromLeft(300));
+    compareStatus.setBounds(line(20));
+    r.removeFromTop(6);
+    changesTitle.setBounds(line(18));
+    auto bottom = r.removeFromBottom(28);
+    revert.setBounds(bottom.removeFromLeft(120));
+    r.removeFromBottom(4);
+    changeBox.setBounds(r);
+}
