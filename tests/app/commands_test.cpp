@@ -369,7 +369,7 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
         "Bank...|Reset Bank|-|Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
-        "Randomize Patch|Reset Patch",
+        "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored",
         view,
         "Keyboard Shortcuts...|About Velorin Editor",
     };

@@ -44,6 +44,7 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
 
     changeBox.setRowHeight(rowHeight);
     revert.onClick = [this] { revertRow(changeBox.getSelectedRow()); };
+    lookAndFeelChanged();
     refresh();
 }
 
@@ -143,6 +144,20 @@ void VREExplorePanel::blendDragEnded() {
 }
 
 void VREExplorePanel::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+
+void VREExplorePanel::lookAndFeelChanged() {
+    // The framework's toggles draw their text and tick in its own colours, unreadable on ours.
+    const auto text = findColour(VREColourId::textColourId);
+    for (auto* t : {&keepMappings, &keepOscillators, &keepEffects, &keepModulators, &compare}) {
+        t->setColour(juce::ToggleButton::textColourId, text);
+        t->setColour(juce::ToggleButton::tickColourId, text);
+        t->setColour(juce::ToggleButton::tickDisabledColourId, text.withAlpha(0.4f));
+    }
+    for (auto* l : {&mutateTitle, &blendTitle, &compareTitle, &changesTitle, &amountLabel, &blendLabel, &compareStatus})
+        l->setColour(juce::Label::textColourId, text);
+    changeBox.setColour(juce::ListBox::backgroundColourId, findColour(VREColourId::backgroundColourId));
+    repaint();
+}
 
 void VREExplorePanel::resized() {
     auto r = getLocalBounds().reduced(10);

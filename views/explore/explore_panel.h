@@ -67,6 +67,7 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
 
 private:
     // ListBoxModel
