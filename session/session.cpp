@@ -495,7 +495,10 @@ void VRESession::sendRemoteUpdate(const synth_patch_update_t& update) {
         batcher.defer(update);
         return;
     }
-    if (!isReady()) return;
+    // Once it has gone out, a change reported while the save waits may still have been made
+    // before the whole patch reached the device, and overwritten by it: it goes back as when
+    // ready (after the save request; the device holds it again, unstored).
+    if (!isReady() && !saveWaits) return;
     sendUpdateNow(update);
 }
 

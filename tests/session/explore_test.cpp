@@ -557,3 +557,47 @@ TEST(ExploreTest, AChangeOnTheDeviceCrossingASaveBehindAWholePatchReachesBothSid
         EXPECT_EQ(rig.session.storedPatch(), nullptr);
     }
 }
+
+// The same on a slow wire: the knob is turned on the device shortly before the whole patch has
+// arrived there, and its report reaches the editor once the whole patch is out and the save
+// request has followed it. Overwritten on the device all the same, it goes back.
+TEST(ExploreTest, AChangeOnTheDeviceReportedAfterTheWholePatchBeforeASaveStillReachesBothSides) {
+    VRESimOptions options;
+    options.faults.delay_ms = 40;
+    // Runs up to the save behind an undo's whole patch; the knob turns turnAt ms after the
+    // save when given. Returns when the whole patch was out, counted from the save.
+    auto run = [&](int turnAt, uint8_t* turned, bool* inStep) {
+        ExploreRig rig(options);
+        EXPECT_TRUE(rig.session.mutateCurrentPatch(40, 5));
+        EXPECT_TRUE(rig.session.mutateCurrentPatch(40, 6));
+        rig.run(100);
+        rig.session.undo();
+        rig.session.save();
+        EXPECT_TRUE(rig.session.isChunkedSendInProgress());
+        const uint32_t saved = rig.clock.nowMs();
+        const auto c = continuousParam(rig.param());
+        uint32_t out = 0;
+        for (int t = 0; t < 3000 && (out == 0 || !rig.session.isReady()); ++t) {
+            if (t == turnAt) {
+                *turned = uint8_t(*synth_patch_param(rig.param(), c) ^ 7);
+                EXPECT_TRUE(rig.device.userEdit(0, c.param, *turned, rig.clock.nowMs()));
+            }
+            rig.run(1);
+            if (out == 0 && !rig.session.isChunkedSendInProgress()) out = rig.clock.nowMs() - saved;
+        }
+        if (turnAt >= 0) {
+            rig.run(300);
+            EXPECT_EQ(*synth_patch_param(rig.param(), c), *turned);
+            *inStep = rig.inStepWithDevice();
+        }
+        return int(out);
+    };
+    uint8_t turned = 0;
+    bool inStep = false;
+    const int out = run(-1, &turned, &inStep);
+    // Turned then, its report arrives once the whole patch is out, and its batch is due before
+    // the save's answer.
+    ASSERT_GT(out, 40);
+    run(out - 35, &turned, &inStep);
+    EXPECT_TRUE(inStep);
+}

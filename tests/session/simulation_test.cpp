@@ -535,6 +535,9 @@ TEST(SimulationTest, ExploringSeedsThatOnceFailedStayInStep) {
         {22037, "defaults",
          "a knob turned on the device while the editor's save waited behind a compare's whole patch was "
          "overwritten by it on the device, yet taken into the version the editor counted as stored"},
+        {188369, "dump-when-asked,snapshot-reset-at-handshake,saved-without-name,stored-as-range",
+         "the same on a slow wire, the knob's report arriving once the whole patch was out and the "
+         "save request behind it: the editor, not ready, did not send it back"},
     };
     for (const auto& c : cases) {
         VRESimChoices choices;
