@@ -21,11 +21,14 @@ bool VREExploreWindow::exploreMutate(uint8_t amount, const synth_patch_mutate_op
                  : session().mutateCurrentPatch(amount, seed, options);
 }
 
+bool VREExploreWindow::exploreClipboardPatch(synth_patch_t& patch) const {
+    return synth_patch_from_clipboard_text(juce::SystemClipboard::getTextFromClipboard().toStdString(), patch);
+}
+
 bool VREExploreWindow::exploreBeginBlend(VREBlendSource source) {
     if (source == VREBlendSource::clipboard) {
         synth_patch_t other{};
-        const juce::String text = juce::SystemClipboard::getTextFromClipboard();
-        if (!synth_patch_from_clipboard_text(text.toStdString(), other)) {
+        if (!exploreClipboardPatch(other)) {
             getLookAndFeel().playAlertSound();
             return false;
         }

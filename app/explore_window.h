@@ -20,6 +20,7 @@ private:
         return session().isPatchReceived() ? &session().patchRecord() : nullptr;
     }
     const synth_patch_t* exploreStoredPatch() const override { return session().storedPatch(); }
+    bool exploreClipboardPatch(synth_patch_t& patch) const override;
     bool exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) override;
     bool exploreBeginBlend(VREBlendSource source) override;
     bool exploreSetBlendAmount(uint8_t amount) override { return session().setBlendAmount(amount); }

@@ -103,3 +103,18 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     session().undo();
     EXPECT_TRUE(same(edited(), mutated));
 }
+
+TEST_F(ExploreWindowTest, TheListComparesWithTheClipboardsPatchWhenAsked) {
+    ASSERT_TRUE(panel->mutate(false));
+    ASSERT_TRUE(pumpUntil([&] { return panel->changes().changeCount() > 0; }, 1000));
+    editor->getDialogs().copyCurrentPatch();
+    panel->getAgainstBox().setSelectedId(int(VREBlendSource::clipboard), juce::sendNotificationSync);
+    EXPECT_EQ(panel->changes().changeCount(), 0u) << "the clipboard holds the edited patch";
+    ASSERT_TRUE(panel->mutate(true));
+    ASSERT_TRUE(pumpUntil([&] { return panel->changes().changeCount() > 0; }, 1000));
+    panel->getAgainstBox().setSelectedId(int(VREBlendSource::stored), juce::sendNotificationSync);
+    synth_patch_t stored = *session().storedPatch();
+    VREChangeList expected;
+    expected.compare(stored.param, edited().param);
+    EXPECT_EQ(panel->changes().changeCount(), expected.changeCount());
+}

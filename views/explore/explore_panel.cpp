@@ -14,11 +14,12 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     title(mutateTitle, "MUTATE");
     title(blendTitle, "BLEND");
     title(compareTitle, "COMPARE");
-    title(changesTitle, "WHAT CHANGED SINCE IT WAS STORED");
+    title(changesTitle, "WHAT CHANGED");
     for (auto* c : std::initializer_list<juce::Component*>{
-             &mutateTitle, &blendTitle, &compareTitle, &changesTitle, &amountLabel, &blendLabel, &amount, &keepMappings,
-             &keepOscillators, &keepEffects, &keepModulators, &mutateButton, &againButton, &blendSource, &blend,
-             &compare, &compareStatus, &changeBox, &revert})
+             &mutateTitle,    &blendTitle,    &compareTitle, &changesTitle,    &amountLabel,
+             &blendLabel,     &amount,        &keepMappings, &keepOscillators, &keepEffects,
+             &keepModulators, &mutateButton,  &againButton,  &blendSource,     &blend,
+             &compare,        &compareStatus, &against,      &changeBox,       &revert})
         addAndMakeVisible(c);
 
     amount.setRange(1.0, double(synth_patch_mutate_amount_max), 1.0);
@@ -42,6 +43,10 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     compare.setTooltip("Hear the stored sound, then the edited one again (Ctrl+K)");
     compare.onClick = [this] { actions.exploreSetComparing(compare.getToggleState()); };
 
+    against.addItem("Against the stored sound", int(VREBlendSource::stored));
+    against.addItem("Against the patch on the clipboard", int(VREBlendSource::clipboard));
+    against.setSelectedId(int(VREBlendSource::stored), juce::dontSendNotification);
+    against.onChange = [this] { referenceChosen(); };
     changeBox.setRowHeight(rowHeight);
     revert.onClick = [this] { revertRow(changeBox.getSelectedRow()); };
     lookAndFeelChanged();
@@ -77,17 +82,28 @@ void VREExplorePanel::refresh() {
                                                         : "No stored sound known for this patch.",
                           juce::dontSendNotification);
 
-    const synth_patch_t* stored = actions.exploreStoredPatch();
+    const bool toClipboard = against.getSelectedId() == int(VREBlendSource::clipboard);
+    const synth_patch_t* reference = toClipboard ? clipboardReference.get() : actions.exploreStoredPatch();
     const synth_patch_t* edited = actions.exploreEditedPatch();
-    changeList.compare(stored != nullptr ? stored->param : nullptr, edited != nullptr ? edited->param : nullptr);
+    changeList.compare(reference != nullptr ? reference->param : nullptr, edited != nullptr ? edited->param : nullptr);
     changeBox.updateContent();
     changeBox.repaint();
-    changesTitle.setText(stored == nullptr ? "WHAT CHANGED: no stored sound known"
-                         : changeList.changeCount() == 0
-                             ? "WHAT CHANGED: nothing since it was stored"
-                             : "WHAT CHANGED SINCE IT WAS STORED (" + juce::String(int(changeList.changeCount())) + ")",
+    const juce::String what = toClipboard ? "the clipboard's patch" : "the stored sound";
+    changesTitle.setText(reference == nullptr            ? "WHAT CHANGED: " + what + " is not known"
+                         : changeList.changeCount() == 0 ? "WHAT CHANGED: nothing, against " + what
+                                                         : "WHAT CHANGED, against " + what + " (" +
+                                                               juce::String(int(changeList.changeCount())) + ")",
                          juce::dontSendNotification);
     updateRevertButton();
+}
+
+void VREExplorePanel::referenceChosen() {
+    clipboardReference.reset();
+    if (against.getSelectedId() == int(VREBlendSource::clipboard)) {
+        auto patch = std::make_unique<synth_patch_t>();
+        if (actions.exploreClipboardPatch(*patch)) clipboardReference = std::move(patch);
+    }
+    refresh();
 }
 
 void VREExplorePanel::updateRevertButton() {
@@ -199,7 +215,11 @@ void VREExplorePanel::resized() {
     compare.setBounds(line().removeFromLeft(300));
     compareStatus.setBounds(line(20));
     r.removeFromTop(6);
-    changesTitle.setBounds(line(18));
+    {
+        auto l = line(18);
+        against.setBounds(l.removeFromRight(260));
+        changesTitle.setBounds(l);
+    }
     auto bottom = r.removeFromBottom(28);
     revert.setBounds(bottom.removeFromLeft(120));
     r.removeFromBottom(4);

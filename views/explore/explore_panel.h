@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 enum class VREBlendSource { stored = 1, clipboard = 2 };
@@ -22,6 +23,8 @@ public:
     virtual const synth_patch_t* exploreEditedPatch() const = 0;
     // The stored version of the current slot; null when the editor cannot know it.
     virtual const synth_patch_t* exploreStoredPatch() const = 0;
+    // The patch on the clipboard; false when it holds none.
+    virtual bool exploreClipboardPatch(synth_patch_t& patch) const = 0;
     // A new mutation, or (again) the last one drawn anew in its place.
     virtual bool exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) = 0;
     // A blend slider's drag: its start, its positions, its end (one undo step).
@@ -60,6 +63,8 @@ public:
     juce::Slider& getBlendSlider() { return blend; }
     juce::ComboBox& getBlendSourceBox() { return blendSource; }
     juce::ToggleButton& getCompareButton() { return compare; }
+    // What the list compares the edited patch with (a VREBlendSource's id).
+    juce::ComboBox& getAgainstBox() { return against; }
     juce::TextButton& getRevertButton() { return revert; }
     juce::TextButton& getMutateButton() { return mutateButton; }
     juce::TextButton& getRollAgainButton() { return againButton; }
@@ -82,6 +87,7 @@ private:
     void blendDragStarted();
     void blendMoved();
     void blendDragEnded();
+    void referenceChosen();
 
     VREExploreActions& actions;
     VREChangeList changeList;
@@ -97,6 +103,9 @@ private:
     juce::Slider blend{juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight};
     juce::ToggleButton compare{"Compare with the stored sound"};
     juce::Label compareStatus;
+    juce::ComboBox against;
+    // The clipboard's patch as it was when chosen as the reference.
+    std::unique_ptr<synth_patch_t> clipboardReference;
     juce::ListBox changeBox{"What changed", this};
     juce::TextButton revert{"Revert this"};
 };
