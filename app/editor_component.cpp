@@ -106,8 +106,10 @@ void VREEditorComponent::showComparing(bool on) {
 void VREEditorComponent::showExplore() {
     if (exploreWindow == nullptr) {
         juce::Component::SafePointer<VREEditorComponent> self(this);
-        exploreWindow = std::make_unique<VREExploreWindow>(host, [self](synth_metapatch_module_coords_t module) {
-            if (self != nullptr) self->host.session().focusOnModule(module);
+        exploreWindow = std::make_unique<VREExploreWindow>(host, [self](synth_metapatch_param_coords_t param) {
+            if (self == nullptr) return;
+            self->host.session().focusOnModule({param.section, param.module});
+            self->patchView.focusParam(param);
         });
         exploreWindow->setLookAndFeel(&getLookAndFeel());
     }

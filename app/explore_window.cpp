@@ -2,7 +2,7 @@
 
 #include "model/patch_text.h"
 
-VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_metapatch_module_coords_t)> f)
+VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_metapatch_param_coords_t)> f)
     : juce::DocumentWindow("Explore", juce::Colours::black, juce::DocumentWindow::closeButton, true),
       host(h),
       focus(std::move(f)) {

@@ -8,7 +8,7 @@
 
 class VREExploreWindow : public juce::DocumentWindow, private VREExploreActions {
 public:
-    VREExploreWindow(VRESessionHost& host, std::function<void(synth_metapatch_module_coords_t)> focus);
+    VREExploreWindow(VRESessionHost& host, std::function<void(synth_metapatch_param_coords_t)> focus);
     ~VREExploreWindow() override;
 
     VREExplorePanel& getPanel() { return panel; }
@@ -32,14 +32,14 @@ private:
     void exploreRevert(const std::vector<synth_patch_transaction_t>& edits) override {
         session().pushTransactions(edits.data(), unsigned(edits.size()));
     }
-    void exploreFocus(synth_metapatch_module_coords_t module) override {
-        if (focus) focus(module);
+    void exploreFocus(synth_metapatch_param_coords_t param) override {
+        if (focus) focus(param);
     }
 
     VRESession& session() { return host.session(); }
     const VRESession& session() const { return host.session(); }
 
     VRESessionHost& host;
-    std::function<void(synth_metapatch_module_coords_t)> focus;
+    std::function<void(synth_metapatch_param_coords_t)> focus;
     VREExplorePanel panel{*this};
 };

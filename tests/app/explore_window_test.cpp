@@ -95,6 +95,12 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     // The first parameter row (row 0 is its module's heading).
     ASSERT_TRUE(panel->changes().rows()[0].heading);
     panel->getChangeListBox().selectRow(1);
+    // A click on the line shows its parameter: its module focused, its widget given the keys.
+    const VREChangeRow line = panel->changes().rows()[1];
+    editor->getExploreWindow()->getPanel().getChangeListBox().getModel()->listBoxItemClicked(
+        1, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            panel, panel, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    EXPECT_EQ(session().focusedModuleCoords(), line.module);
     ASSERT_TRUE(panel->getRevertButton().isEnabled());
     const synth_patch_t mutated = edited();
     panel->getRevertButton().triggerClick();

@@ -126,6 +126,23 @@ void VREAdvancedViewComponent::moduleDidFocus(synth_metapatch_module_coords_t mc
     signal->moduleDidFocus(mc);
 }
 
+bool VREAdvancedViewComponent::focusParam(synth_metapatch_param_coords_t pc) {
+    const synth_metapatch_module_coords_t mc{pc.section, pc.module};
+    auto inColumn = [&](VREModuleColumnComponent& column) {
+        for (int i = 0; i < column.moduleCount(); ++i) {
+            if (!(column.getModule(i).getCoords() == mc)) continue;
+            VREParamComponent* widget = column.getModule(i).widgetForParam(pc.param);
+            if (widget == nullptr || !widget->isShowing()) return false;
+            widget->grabKeyboardFocus();
+            return true;
+        }
+        return false;
+    };
+    for (auto& c : columns)
+        if (inColumn(*c)) return true;
+    return inColumn(*mappings);
+}
+
 void VREAdvancedViewComponent::scrollViewportBy(double delta) {
     scrollViewportTo(VREAdvancedScrollFraction(viewport->getViewPositionX(), viewport->getViewWidth(), delta));
 }

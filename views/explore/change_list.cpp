@@ -40,6 +40,7 @@ void VREChangeList::compare(const uint8_t* reference, const uint8_t* edited) {
         const int n = synth_patch_diff_line_text(*diff, line, text, sizeof text);
         VREChangeRow row;
         row.module = module;
+        row.param = line.coords.param;
         row.line = int(i);
         row.text = n > 0 ? std::string(text) : std::string();
         rowList.push_back(row);

@@ -14,6 +14,7 @@ struct VREChangeRow {
     std::string text;
     // The module, and for a parameter row its parameter (an index into the diff's lines).
     synth_metapatch_module_coords_t module{};
+    uint8_t param = 0;
     int line = -1;
 };
 

@@ -121,7 +121,8 @@ void VREExplorePanel::revertRow(int row) {
 
 void VREExplorePanel::listBoxItemClicked(int row, const juce::MouseEvent&) {
     if (row < 0 || size_t(row) >= changeList.rows().size()) return;
-    actions.exploreFocus(changeList.rows()[size_t(row)].module);
+    const VREChangeRow& r = changeList.rows()[size_t(row)];
+    actions.exploreFocus({r.module.section, r.module.module, uint8_t(r.heading ? 0 : r.param)});
 }
 
 void VREExplorePanel::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) {

@@ -38,7 +38,8 @@ public:
     virtual void exploreSetComparing(bool on) = 0;
     // The edits of one "Revert" as one undo step.
     virtual void exploreRevert(const std::vector<synth_patch_transaction_t>& edits) = 0;
-    virtual void exploreFocus(synth_metapatch_module_coords_t module) = 0;
+    // Shows the parameter (its module focused and in view, its widget given the keys).
+    virtual void exploreFocus(synth_metapatch_param_coords_t param) = 0;
 
 protected:
     ~VREExploreActions() = default;
