@@ -28,7 +28,7 @@ VRELibraryPanel::VRELibraryPanel(VRELibraryPanelDelegate& d) : delegate(d) {
     bankButton.onClick = [this] { delegate.panelShowBank(); };
     addAndMakeVisible(bankButton);
 
-    search.setTextToShowWhenEmpty("Search: name, tag:word, has:module, fav", juce::Colours::grey);
+    search.setTextToShowWhenEmpty("Name, tag:x, has:module", juce::Colours::grey);
     search.setEscapeAndReturnKeysConsumed(false);
     search.onTextChange = [this] { refresh(); };
     // Down from the field goes to the results.
