@@ -19,6 +19,10 @@ const juce::CommandID fileMenu[] = {
     VRECommandIDExportBank,
     VRECommandIDResetBank,
     separator,
+    VRECommandIDAddToLibrary,
+    VRECommandIDImportFolderIntoLibrary,
+    VRECommandIDKeepEveryPatch,
+    separator,
     VRECommandIDCloseWindow,
 };
 
@@ -47,6 +51,7 @@ const juce::CommandID viewMenu[] = {
     VRECommandIDPreviousPatch,
     VRECommandIDNextPatch,
     separator,
+    VRECommandIDShowLibrary,
     VRECommandIDRemoteDisplay,
     separator,
     appearanceSubmenu,

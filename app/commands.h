@@ -33,6 +33,10 @@ enum VRECommandID : juce::CommandID {
     VRECommandIDResetPatch = 0x201B,
     VRECommandIDCompactifyPatch = 0x201C,
     VRECommandIDUnmapMatrix = 0x201D,
+    VRECommandIDShowLibrary = 0x201E,
+    VRECommandIDAddToLibrary = 0x201F,
+    VRECommandIDImportFolderIntoLibrary = 0x2022,
+    VRECommandIDKeepEveryPatch = 0x2023,
     // The Help menu's (the main window's, so they work on either screen).
     VRECommandIDKeyboardShortcuts = 0x2020,
     VRECommandIDAbout = 0x2021,

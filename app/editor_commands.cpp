@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/editor_dialogs.h"
 #include "app/editor_files.h"
+#include "app/editor_library.h"
 #include "app/platform.h"
 #include "model/random.h"
 
@@ -138,6 +139,24 @@ const VREEditorCommands::Command VREEditorCommands::table[] = {
     {VRECommandIDRemoteDisplay, "Remote display", "Show the display of the Velorin", "View", 'm', ctrlShift,
      ready, [](const C& c) { return c.settings().showsPresenter(); },
      [](C& c) { c.screen.setShowsPresenter(!c.settings().showsPresenter()); }},
+    {VRECommandIDShowLibrary, "Library", "Search the patch library in place of the bank list", "View", 'l', ctrl,
+     nullptr, [](const C& c) { return c.settings().showsLibrary(); },
+     [](C& c) { c.screen.setShowsLibrary(!c.settings().showsLibrary()); }},
+    {VRECommandIDAddToLibrary, "Add to Library", "Keep the current patch in the patch library", "File", 0, 0,
+     [](const C& c) { return c.session().isPatchReceived() && c.screen.editorLibrary().library() != nullptr; }, nullptr,
+     [](C& c) { c.screen.editorLibrary().addCurrentPatch(); }},
+    {VRECommandIDImportFolderIntoLibrary, "Import Folder into Library...",
+     "Add every patch of the patch, bank and SysEx files in a folder to the library", "File", 0, 0,
+     [](const C& c) { return c.screen.editorLibrary().library() != nullptr && !c.screen.editorLibrary().isImporting(); },
+     nullptr,
+     [](C& c) { c.screen.editorLibrary().chooseFolderToImport(); }},
+    {VRECommandIDKeepEveryPatch, "Keep every patch in the library",
+     "Add every patch loaded, saved, imported, exported or copied to the library", "File", 0, 0,
+     nullptr, [](const C& c) { return c.settings().keepsEveryPatch(); },
+     [](C& c) {
+         c.settings().setKeepsEveryPatch(!c.settings().keepsEveryPatch());
+         c.host.commandStatusChanged();
+     }},
 };
 // clang-format on
 

@@ -9,6 +9,7 @@
 
 class VREEditorDialogs;
 class VREEditorFiles;
+class VREEditorLibrary;
 
 // What the commands ask of the screen.
 class VREEditorScreenActions {
@@ -16,6 +17,7 @@ public:
     // The clipboard and the rename prompt.
     virtual VREEditorDialogs& editorDialogs() = 0;
     virtual VREEditorFiles& editorFiles() = 0;
+    virtual VREEditorLibrary& editorLibrary() = 0;
     // Each is written to the settings, then the screen follows.
     virtual void setShowsPresenter(bool on) = 0;
     virtual void setUsesSoftwareRenderer(bool on) = 0;
@@ -23,6 +25,7 @@ public:
     // settings (the window's defaults before it was first shown).
     virtual void showExplore() = 0;
     virtual bool mutateAgain() = 0;
+    virtual void setShowsLibrary(bool on) = 0;
 
 protected:
     ~VREEditorScreenActions() = default;

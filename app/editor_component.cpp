@@ -43,6 +43,7 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     }
 
     addAndMakeVisible(bankList);
+    addChildComponent(libraryPanel);
     addChildComponent(presenter);
     statusBar.addSlot(loadMeter);
     statusBar.addSlot(meterSpacer);
@@ -52,7 +53,17 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     addAndMakeVisible(viewContainer);
     files.showHelp = [this](const juce::String& title, const juce::String& text) { showHelp(title, text); };
     files.hideHelp = [this] { hideHelp(); };
+    files.onPatchesMet = [this](const std::vector<synth_patch_t>& patches,
+                                const std::vector<VRELibrarySighting>& sightings) { library.keep(patches, sightings); };
+    dialogs.onPatchMet = [this](const synth_patch_t& patch, const VRELibrarySighting& sighting) {
+        library.keep(patch, sighting);
+    };
+    library.selectDiscardingChanges = [this](int slot) { dialogs.selectPatchDiscardingChanges(slot); };
+    library.onChanged = [this] {
+        if (libraryPanel.isVisible()) libraryPanel.refresh();
+    };
     showBank();
+    updateShowsLibrary();
 
     updateRenderer();
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(&commands);
@@ -142,11 +153,22 @@ void VREEditorComponent::performResized() {
     const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible());
     statusBar.setBounds(layout.statusBar);
     bankList.setBounds(layout.bankList);
+    libraryPanel.setBounds(layout.bankList);
     presenter.setBounds(layout.presenter);
     viewContainer.setBounds(layout.viewContainer);
 }
 
-void VREEditorComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+void VREEditorComponent::paint(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::backgroundColourId));
+    // The library opens once the window has been drawn, so that it never delays the start.
+    if (!libraryOpenQueued) {
+        libraryOpenQueued = true;
+        juce::Component::SafePointer<VREEditorComponent> self(this);
+        juce::MessageManager::callAsync([self] {
+            if (self != nullptr) self->library.open();
+        });
+    }
+}
 
 void VREEditorComponent::EditorViewContainer::resized() {
     for (auto* child : getChildren()) child->setBounds(getLocalBounds());
@@ -237,6 +259,36 @@ void VREEditorComponent::updateShowsPresenter() {
     host.session().updateShowsPresenter();
     presenter.setVisible(host.settings().showsPresenter());
     resized();
+}
+
+void VREEditorComponent::setShowsLibrary(bool on) {
+    host.settings().setShowsLibrary(on);
+    host.commandStatusChanged();
+    updateShowsLibrary();
+}
+
+void VREEditorComponent::updateShowsLibrary() {
+    const bool on = host.settings().showsLibrary();
+    libraryPanel.setVisible(on);
+    bankList.setVisible(!on);
+    if (on) {
+        libraryPanel.refresh();
+        libraryPanel.toFront(false);
+        if (isShowing()) libraryPanel.getSearchField().grabKeyboardFocus();
+    }
+}
+
+void VREEditorComponent::panelDragDidStart() {
+    draggingResult = true;
+    bankList.setVisible(true);
+    bankList.toFront(false);
+    showHelp("Store patch", "Drop the patch onto a bank row to store it into that slot");
+}
+
+void VREEditorComponent::panelDragDidEnd() {
+    draggingResult = false;
+    hideHelp();
+    updateShowsLibrary();
 }
 
 void VREEditorComponent::setUsesSoftwareRenderer(bool on) {

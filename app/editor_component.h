@@ -3,6 +3,7 @@
 #include "app/editor_commands.h"
 #include "app/editor_dialogs.h"
 #include "app/editor_files.h"
+#include "app/editor_library.h"
 #include "app/explore_window.h"
 #include "app/session_host.h"
 #include "app/shared.h"
@@ -12,6 +13,7 @@
 #include "views/feedback/value_meter_component.h"
 #include "views/frame/bank_component.h"
 #include "views/frame/status_bar.h"
+#include "views/library/library_panel.h"
 #include "views/presenter/presenter_view_component.h"
 
 #include <memory>
@@ -23,6 +25,7 @@
 class VREEditorComponent : public juce::Component,
                            public VREEditor,
                            public VREBankComponentDelegate,
+                           public VRELibraryPanelDelegate,
                            public juce::FileDragAndDropTarget,
                            private VRESessionScreen,
                            private VREEditorScreenActions {
@@ -41,6 +44,7 @@ public:
     VREEditorCommands& getCommands() { return commands; }
     VREEditorDialogs& getDialogs() { return dialogs; }
     VREEditorFiles& getFiles() { return files; }
+    VREEditorLibrary& getLibrary() { return library; }
 
     // VREEditor: what the views read and edit, through the core.
     const synth_patch_t* currentPatch() const override { return &host.session().patchRecord(); }
@@ -78,6 +82,17 @@ public:
     juce::String bankExportCurrentPatchToTemporaryFile() override {
         return files.bankExportCurrentPatchToTemporaryFile();
     }
+    void bankShowLibrary() override { setShowsLibrary(true); }
+    void bankDropLibraryEntry(int row, int64_t id) override { library.storeIntoSlot(row, id); }
+
+    // The Library panel's view of the editor.
+    VRELibrary* panelLibrary() override { return library.library(); }
+    std::optional<int64_t> panelCurrentEntry() override { return library.currentEntry(); }
+    void panelAudition(int64_t id) override { library.audition(id); }
+    void panelShowBank() override { setShowsLibrary(false); }
+    // While a result is dragged the bank list comes over the panel to take the drop.
+    void panelDragDidStart() override;
+    void panelDragDidEnd() override;
 
     // The device's display under the bank list, and hardware rendering through OpenGL unless
     // the settings ask for software: each setter writes the setting, then the screen follows.
@@ -87,6 +102,9 @@ public:
     bool mutateAgain() override;
     // The Explore window, once shown.
     VREExploreWindow* getExploreWindow() { return exploreWindow.get(); }
+    // The Library panel in the bank column's place: the window's width is the module columns'.
+    void setShowsLibrary(bool on) override;
+    bool showsLibrary() const { return libraryPanel.isVisible(); }
     bool hasRenderer() const;
     // The component the renderer draws: the window once the editor is in one.
     const juce::Component* rendererTarget() const;
@@ -107,6 +125,7 @@ public:
 
     // For tests.
     VREBankComponent& getBankList() { return bankList; }
+    VRELibraryPanel& getLibraryPanel() { return libraryPanel; }
     VREStatusBarComponent& getStatusBar() { return statusBar; }
     VREAdvancedViewComponent& getPatchView() { return patchView; }
     juce::Component& getViewContainer() { return viewContainer; }
@@ -119,8 +138,12 @@ public:
 
 private:
     // VRESessionScreen
-    void showBank() override { bankList.update(); }
+    void showBank() override {
+        bankList.update();
+        if (libraryPanel.isVisible()) libraryPanel.currentPatchDidChange();
+    }
     void showPatchUpdate(const synth_patch_update_t& update) override;
+    void showPhase() override { library.phaseDidChange(); }
     void showFocus(synth_metapatch_module_coords_t coords) override { patchView.moduleDidFocus(coords); }
     void showEnabled(bool on) override;
     void showSnapshot(const synth_patch_snapshot_t& snapshot) override;
@@ -138,6 +161,7 @@ private:
     // VREEditorScreenActions
     VREEditorDialogs& editorDialogs() override { return dialogs; }
     VREEditorFiles& editorFiles() override { return files; }
+    VREEditorLibrary& editorLibrary() override { return library; }
 
     // Holds the patch view and is the drop zone for one patch file; disabled, it draws the
     // 50 % overlay over it.
@@ -162,6 +186,7 @@ private:
         bool comparing = false;
     };
     void updateShowsPresenter();
+    void updateShowsLibrary();
     void updateRenderer();
     void enableRenderer();
     void disableRenderer();
@@ -175,6 +200,8 @@ private:
     VREAdvancedViewComponent patchView{*this};
     VREPresenterViewComponent presenter;
     VREBankComponent bankList{*this};
+    VRELibraryPanel libraryPanel{*this};
+    bool draggingResult = false;
     VREStatusBarComponent statusBar;
     VRECPULoadComponent loadMeter{*this};
     juce::Component meterSpacer;
@@ -185,8 +212,10 @@ private:
     struct Renderer;
     std::unique_ptr<Renderer> renderer;
     bool laidOut = false;
+    bool libraryOpenQueued = false;
     VREEditorFiles files{*this, host.session()};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
+    VREEditorLibrary library{*this, host};
     VREEditorCommands commands{shared, host, *this};
     // Made when first shown; it acts on the host, so it goes first.
     std::unique_ptr<VREExploreWindow> exploreWindow;

@@ -81,6 +81,7 @@ void VREEditorDialogs::showValueSourceMenu(int source) {
 void VREEditorDialogs::copyCurrentPatch() {
     if (!session.isReady()) return;
     juce::SystemClipboard::copyTextToClipboard(juce::String(synth_patch_clipboard_text(session.patchRecord())));
+    if (onPatchMet) onPatchMet(session.patchRecord(), {VRELibrarySource::clipboard, {}, -1, 0});
 }
 
 bool VREEditorDialogs::pasteToCurrentPatch() {
@@ -91,7 +92,14 @@ bool VREEditorDialogs::pasteToCurrentPatch() {
         VREPlayAlertSound(screen);
         return false;
     }
+    if (onPatchMet) onPatchMet(pasted, {VRELibrarySource::clipboard, {}, -1, 0});
     return session.pasteToCurrentPatch(pasted);
+}
+
+void VREEditorDialogs::selectPatchDiscardingChanges(int index) {
+    discardConfirmed = true;
+    session.bankSelectPatch(index);
+    discardConfirmed = false;
 }
 
 void VREEditorDialogs::renameCurrentPatch() {

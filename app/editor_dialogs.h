@@ -5,6 +5,7 @@
 // answer comes later and checks first that the patch it was asked about is still the one
 // loaded (the link goes on meanwhile: the device may change patch, save, or go away).
 #include "app/editor_files.h"
+#include "library/library.h"
 #include "session/session.h"
 #include "views/editor_interface.h"
 
@@ -38,6 +39,10 @@ public:
     // Selects patch index, asking first whether to discard the changes when the device wants
     // that confirmed.
     void selectPatch(int index);
+    // Selects patch index; the user has already agreed to leave the edited patch.
+    void selectPatchDiscardingChanges(int index);
+    // Patches copied or pasted, for the library.
+    std::function<void(const synth_patch_t& patch, const VRELibrarySighting& sighting)> onPatchMet;
     // The core's question: yes only while a selection the user has confirmed is being made.
     bool askDiscardChanges() const { return discardConfirmed; }
 

@@ -36,7 +36,8 @@ void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen) {
     }
     auto chooser = std::make_shared<juce::FileChooser>(request.title, request.initial, request.patterns, true);
     const int flags =
-        juce::FileBrowserComponent::canSelectFiles |
+        (request.folder ? juce::FileBrowserComponent::canSelectDirectories
+                        : juce::FileBrowserComponent::canSelectFiles) |
         (request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                       : juce::FileBrowserComponent::openMode);
     juce::FileChooser& shown = *chooser;
@@ -98,6 +99,7 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
         case VREFileReadResult::ok:
             break;
     }
+    met(patch, VRELibrarySource::fileImport, path);
     return session.importPatch(patch);
 }
 
@@ -110,10 +112,13 @@ void VREEditorFiles::exportCurrentPatch() {
     // The patch as the user asked for it: the device may replace it while the chooser is open,
     // and the file is named after this one.
     const synth_patch_t patch = session.patchRecord();
-    VREChooseFile({"Export patch", "*.velorin-patch", initial, true}, [patch](const juce::File& file) {
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREChooseFile({"Export patch", "*.velorin-patch", initial, true}, [self, patch](const juce::File& file) {
         if (file == juce::File()) return;
         if (!VREWritePatchFile(file.getFullPathName().toRawUTF8(), patch))
             VREShowWarningBox("Export failed", VREMessageUnwritable);
+        else if (self != nullptr)
+            self->met(patch, VRELibrarySource::fileExport, file.getFullPathName());
     });
 }
 
@@ -146,6 +151,7 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
         case VREFileReadResult::ok:
             break;
     }
+    metBank(bank->data(), VRELibrarySource::fileImport, path);
     // Every patch on the device is replaced: as for a reset, the user says so first.
     juce::WeakReference<VREEditorFiles> self(this);
     VREAskYesNo("Import bank", "Replace the whole bank on the Velorin?", [self, bank](bool yes) {
@@ -230,6 +236,7 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
     if (operation == VREBankOperation::exportBank && outcome == VREBankOutcome::finished) {
         const synth_patch_t* bank = session.bankTransfer().bankData();
         unsavedExport.assign(bank, bank + synth_patch_bank_size);
+        metBank(bank, VRELibrarySource::bankExport, {});
         saveExport();
         return;
     }
@@ -258,6 +265,32 @@ void VREEditorFiles::saveExport() {
             if (self != nullptr && again) self->saveExport();
         });
     });
+}
+
+void VREEditorFiles::met(const synth_patch_t& patch, VRELibrarySource source, const juce::String& path, int slot) {
+    if (!onPatchesMet) return;
+    VRELibrarySighting sighting;
+    sighting.source = source;
+    sighting.path = path.toStdString();
+    sighting.slot = slot;
+    onPatchesMet({patch}, {sighting});
+}
+
+void VREEditorFiles::metBank(const synth_patch_t* bank, VRELibrarySource source, const juce::String& path) {
+    if (!onPatchesMet) return;
+    std::vector<synth_patch_t> patches;
+    std::vector<VRELibrarySighting> sightings;
+    for (unsigned i = 0; i < synth_patch_bank_size; ++i) {
+        // Default entries are no one's sound.
+        if (synth_patch_is_empty(bank[i])) continue;
+        patches.push_back(bank[i]);
+        VRELibrarySighting sighting;
+        sighting.source = source;
+        sighting.path = path.toStdString();
+        sighting.slot = int(i);
+        sightings.push_back(sighting);
+    }
+    onPatchesMet(patches, sightings);
 }
 
 bool VREEditorFiles::isInterestedInFileDrag(const juce::StringArray& files) const {

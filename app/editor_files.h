@@ -4,6 +4,7 @@
 // as the drop zone for bank files, and the temporary file of a patch dragged out of the
 // window. The rules themselves (names, reading, writing) are plain functions (file_flows.h);
 // this is what the user sees of them.
+#include "library/library.h"
 #include "session/file_flows.h"
 #include "session/session.h"
 
@@ -35,6 +36,7 @@ struct VREFileChooserRequest {
     juce::String patterns;
     juce::File initial;
     bool save = false;
+    bool folder = false; // a folder is chosen, not a file
 };
 // Called with the chosen file, or a default File when the chooser was cancelled.
 using VREFileChosen = std::function<void(const juce::File&)>;
@@ -71,6 +73,9 @@ public:
     // The help line, when the frame has one.
     std::function<void(const juce::String& title, const juce::String& text)> showHelp;
     std::function<void()> hideHelp;
+    // Patches read or written here, for the library; sightings[i] goes with patches[i].
+    std::function<void(const std::vector<synth_patch_t>& patches, const std::vector<VRELibrarySighting>& sightings)>
+        onPatchesMet;
 
     void importToCurrentPatch();
     bool importPatchFromFilename(const juce::String& path);
@@ -107,6 +112,9 @@ private:
     // Asks for a file and writes the unsaved export there, until it is written or the user
     // gives up; what is not written is kept for the next Export Bank.
     void saveExport();
+    void met(const synth_patch_t& patch, VRELibrarySource source, const juce::String& path, int slot = -1);
+    // The non-empty entries of a bank.
+    void metBank(const synth_patch_t* bank, VRELibrarySource source, const juce::String& path);
 
     juce::Component& editor;
     VRESession& session;

@@ -33,6 +33,8 @@ public:
     virtual bool askDiscardChanges() = 0;
     // The device plays the stored sound (edits are off), or the edited one again.
     virtual void showComparing(bool on) = 0;
+    // The link's phase may have changed (it is the core's phase()).
+    virtual void showPhase() {}
 
 protected:
     ~VRESessionScreen() = default;
@@ -85,7 +87,10 @@ private:
     void sessionBankDidChange() override { screen.showBank(); }
     void sessionPatchDidUpdate(const synth_patch_update_t& update) override { screen.showPatchUpdate(update); }
     void sessionEnabledDidChange(bool on) override { screen.showEnabled(on); }
-    void sessionCommandStatusDidChange() override { commandStatusChanged(); }
+    void sessionCommandStatusDidChange() override {
+        commandStatusChanged();
+        screen.showPhase();
+    }
     void sessionPatchColourDidChange(uint8_t colour) override;
     void sessionFocusDidChange(synth_metapatch_module_coords_t coords) override { screen.showFocus(coords); }
     void sessionDidDisconnect() override;

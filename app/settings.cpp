@@ -75,6 +75,16 @@ bool VREEditorSettings::showsPresenter() const { return flag(VRESettingsKeyShowP
 
 void VREEditorSettings::setShowsPresenter(bool on) { setFlag(VRESettingsKeyShowPresenter, on); }
 
+bool VREEditorSettings::showsLibrary() const { return flag(VRESettingsKeyShowLibrary); }
+
+void VREEditorSettings::setShowsLibrary(bool on) { setFlag(VRESettingsKeyShowLibrary, on); }
+
+bool VREEditorSettings::keepsEveryPatch() const {
+    return store == nullptr || store->getBoolValue(VRESettingsKeyKeepEveryPatch, true);
+}
+
+void VREEditorSettings::setKeepsEveryPatch(bool on) { setFlag(VRESettingsKeyKeepEveryPatch, on); }
+
 bool VREEditorSettings::usesSoftwareRenderer() const { return flag(VRESettingsKeyUseSoftwareRenderer); }
 
 void VREEditorSettings::setUsesSoftwareRenderer(bool on) { setFlag(VRESettingsKeyUseSoftwareRenderer, on); }

@@ -17,6 +17,8 @@ inline constexpr char VRESettingsKeyFeedbackSpeed[] = "FeedbackSpeed";
 inline constexpr char VRESettingsKeyAppearance[] = "Appearance";
 inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
 inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
+inline constexpr char VRESettingsKeyShowLibrary[] = "ShowLibrary";
+inline constexpr char VRESettingsKeyKeepEveryPatch[] = "KeepEveryPatchInLibrary";
 inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
 // The user's changes to the default keys (differences only).
 inline constexpr char VRESettingsKeyKeyMappings[] = "KeyMappings";
@@ -67,6 +69,12 @@ public:
     // The device's display under the bank list.
     bool showsPresenter() const;
     void setShowsPresenter(bool on);
+    // The Library panel in the bank column's place.
+    bool showsLibrary() const;
+    void setShowsLibrary(bool on);
+    // Every patch that passes through the editor goes into the library (on unless turned off).
+    bool keepsEveryPatch() const;
+    void setKeepsEveryPatch(bool on);
     // Hardware rendering through OpenGL unless this is set.
     bool usesSoftwareRenderer() const;
     void setUsesSoftwareRenderer(bool on);

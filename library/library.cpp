@@ -31,6 +31,7 @@ constexpr source_word source_words[] = {
     {VRELibrarySource::bankExport, "bank-export"},  {VRELibrarySource::fileImport, "file-import"},
     {VRELibrarySource::deviceSave, "device-save"},  {VRELibrarySource::clipboard, "clipboard"},
     {VRELibrarySource::randomizeKept, "randomize"}, {VRELibrarySource::manual, "manual"},
+    {VRELibrarySource::fileExport, "file-export"},  {VRELibrarySource::deviceDump, "device-dump"},
 };
 
 std::string lower_ascii(std::string text) {
@@ -596,6 +597,16 @@ std::optional<VRELibraryEntry> VRELibrary::entry(int64_t id) {
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return read_entry(s);
+}
+
+std::optional<int64_t> VRELibrary::find(const synth_patch_t& patch) {
+    const std::array<uint8_t, 32> fingerprint = VRELibraryFingerprint(patch);
+    VRESqliteStatement& s = statement("SELECT patch_id FROM patch_record WHERE fingerprint = ?");
+    s.bind(1, fingerprint.data(), fingerprint.size());
+    std::optional<int64_t> id;
+    if (s.step()) id = s.columnInt(0);
+    s.reset();
+    return id;
 }
 
 std::optional<synth_patch_t> VRELibrary::patch(int64_t id) {

@@ -34,6 +34,8 @@ enum class VRELibrarySource : uint8_t {
     clipboard = 4,     // copied or pasted
     randomizeKept = 5, // a random patch the user kept
     manual = 6,        // added by hand
+    fileExport = 7,    // written into a patch file by the editor (path)
+    deviceDump = 8,    // loaded from the device's slot (slot)
 };
 
 // The word used for a source in the tool's output and options ("file-import"), and back.
@@ -171,6 +173,8 @@ public:
     int64_t count(const VRELibraryQuery& query);
 
     std::optional<VRELibraryEntry> entry(int64_t id);
+    // The entry holding this patch's sound, whatever its name.
+    std::optional<int64_t> find(const synth_patch_t& patch);
     // The patch as stored, under its shown name.
     std::optional<synth_patch_t> patch(int64_t id);
     std::vector<std::string> names(int64_t id);

@@ -362,12 +362,13 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         return shape.joinIntoString("|");
     };
     const juce::String view =
-        "Previous patch|Next patch|-|Remote display|-|Appearance>|Software rendering|"
+        "Previous patch|Next patch|-|Library|Remote display|-|Appearance>|Software rendering|"
         "Freeze feedback when inactive|-|Show real-time feedback|Slow down feedback|"
         "Disable feedback";
     const juce::String expected[] = {
         "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
-        "Bank...|Reset Bank|-|Close Window",
+        "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
+        "Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
         "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored",
         view,

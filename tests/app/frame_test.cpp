@@ -255,7 +255,7 @@ TEST_F(BankComponentTest, SelectedRowIsAccentLightAndDisabledListIsVeiledByHalf)
     const juce::Colour background(VREColourSchemeModeColour(VREColourSchemeModeLight, 0));
 
     // A point of the current row (row 0) between the badge and the name.
-    const juce::Point<int> probe(25, 2);
+    const juce::Point<int> probe = bank.getListBox().getPosition() + juce::Point<int>(25, 2);
     const auto enabled = bank.createComponentSnapshot(bank.getLocalBounds(), true).getPixelAt(probe.x, probe.y);
     EXPECT_EQ(enabled, accent);
     bank.setEnabled(false);

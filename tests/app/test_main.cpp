@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("HOME", home.c_str(), 1);
+    // The patch library goes under the temporary home too.
+    unsetenv("XDG_DATA_HOME");
     // JUCE installs its X error handlers only when it believes it runs an application.
     juce::JUCEApplicationBase::createInstance = &noApplication;
     int result = 0;

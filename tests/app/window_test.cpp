@@ -141,7 +141,8 @@ TEST_F(WindowTest, MenuBarHasFourMenus) {
     }
     EXPECT_EQ(shape.joinIntoString("|"),
               "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
-              "Bank...|Reset Bank|-|Close Window");
+              "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
+              "Close Window");
     EXPECT_TRUE(closeEnabled);
 
     const auto keys =
@@ -174,7 +175,7 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered) {
     }
     // The stand-in's commands take the places of the editor's.
     EXPECT_EQ(shape.joinIntoString(" "),
-              "Previous patch Next patch - 2015 - Appearance> Software rendering Freeze feedback when inactive "
+              "Previous patch Next patch - Library 2015 - Appearance> Software rendering Freeze feedback when inactive "
               "- Show real-time feedback Slow down feedback 200d");
 }
 

@@ -97,6 +97,12 @@ TEST_F(Library, OneEntryKeepsEveryNameItWasMetUnder) {
     ASSERT_TRUE(back);
     EXPECT_EQ(0, std::memcmp(back->param, a.param, sizeof a.param));
     EXPECT_STREQ(back->name, "Warm Pad");
+
+    // Found again by its sound under any name; another sound is not there.
+    EXPECT_EQ(library.find(b), first.id);
+    synth_patch_t other = a;
+    other.param[0] = a.param[0] == 100 ? 101 : 100;
+    EXPECT_FALSE(library.find(other));
 }
 
 TEST_F(Library, NamesPastTheLimitAreOnlyInTheSightings) {

@@ -3,6 +3,11 @@
 #include "views/style/colour_scheme.h"
 #include "views/style/lookandfeel.h"
 #include "model/patch_text.h"
+#include "views/library/library_panel.h"
+
+namespace {
+constexpr int headerHeight = 28;
+}
 
 juce::String VREPatchNameText(const char* name) {
     return juce::String::fromUTF8(synth_patch_name_display(name).c_str());
@@ -17,6 +22,10 @@ VREBankComponent::VREBankComponent(VREBankComponentDelegate& d) : delegate(d) {
     list.getViewport()->setWantsKeyboardFocus(false);
     list.setMultipleSelectionEnabled(false);
     addAndMakeVisible(list);
+    libraryButton.setTooltip("Search the patch library (Ctrl+L)");
+    libraryButton.setWantsKeyboardFocus(false);
+    libraryButton.onClick = [this] { delegate.bankShowLibrary(); };
+    addAndMakeVisible(libraryButton);
 }
 
 VREBankComponent::~VREBankComponent() { list.setModel(nullptr); }
@@ -37,6 +46,10 @@ void VREBankComponent::paintListBoxItem(int row, juce::Graphics& g, int width, i
     const auto colour = VREColourSchemeColorFromPatchColor(entry.color);
 
     if (selected) g.fillAll(findColour(VREColourId::accentLightColourId));
+    if (row == dropRow) {
+        g.setColour(findColour(VREColourId::accentDarkColourId));
+        g.drawRect(0, 0, width, height, 2);
+    }
     const auto nameColour = findColour(selected ? VREColourId::accentLightTextColourId : VREColourId::textColourId);
 
     const auto badge = juce::Rectangle<int>(0, 0, height, height).reduced(3).toFloat();
@@ -99,7 +112,40 @@ bool VREBankComponent::shouldDropFilesWhenDraggedExternally(const juce::DragAndD
     return true;
 }
 
-void VREBankComponent::resized() { list.setBounds(getLocalBounds().withTrimmedRight(1)); }
+int VREBankComponent::rowAt(juce::Point<int> position) const {
+    const auto inList = list.getLocalPoint(this, position);
+    return const_cast<juce::ListBox&>(list).getRowContainingPosition(inList.x, inList.y);
+}
+
+bool VREBankComponent::isInterestedInDragSource(const SourceDetails& details) {
+    return isEnabled() && VRELibraryDraggedEntry(details.description).has_value();
+}
+
+void VREBankComponent::itemDragMove(const SourceDetails& details) {
+    const int row = rowAt(details.localPosition);
+    if (row != dropRow) {
+        dropRow = row;
+        list.repaint();
+    }
+}
+
+void VREBankComponent::itemDragExit(const SourceDetails&) {
+    dropRow = -1;
+    list.repaint();
+}
+
+void VREBankComponent::itemDropped(const SourceDetails& details) {
+    itemDragExit(details);
+    const auto id = VRELibraryDraggedEntry(details.description);
+    const int row = rowAt(details.localPosition);
+    if (id && isEnabled() && row >= 0 && row < int(synth_patch_bank_size)) delegate.bankDropLibraryEntry(row, *id);
+}
+
+void VREBankComponent::resized() {
+    auto area = getLocalBounds().withTrimmedRight(1);
+    libraryButton.setBounds(area.removeFromTop(headerHeight).reduced(3));
+    list.setBounds(area);
+}
 
 void VREBankComponent::paint(juce::Graphics& g) {
     g.fillAll(findColour(VREColourId::backgroundColourId));

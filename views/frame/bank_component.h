@@ -19,6 +19,10 @@ public:
     virtual void bankMovePatch(int from, int to) = 0;
     // The current patch written to a temporary file; empty on failure.
     virtual juce::String bankExportCurrentPatchToTemporaryFile() = 0;
+    // The "LIBRARY" button at the top: the Library panel takes the column.
+    virtual void bankShowLibrary() {}
+    // A library result dropped onto a row: stored into that slot once the user agrees.
+    virtual void bankDropLibraryEntry(int row, int64_t id) { juce::ignoreUnused(row, id); }
 
 protected:
     ~VREBankComponentDelegate() = default;
@@ -27,7 +31,10 @@ protected:
 // A patch name (at most 16 bytes) as text that is safe to show.
 juce::String VREPatchNameText(const char* name);
 
-class VREBankComponent : public juce::Component, public juce::ListBoxModel, public juce::DragAndDropContainer {
+class VREBankComponent : public juce::Component,
+                         public juce::ListBoxModel,
+                         public juce::DragAndDropContainer,
+                         public juce::DragAndDropTarget {
 public:
     explicit VREBankComponent(VREBankComponentDelegate& delegate);
     ~VREBankComponent() override;
@@ -36,6 +43,9 @@ public:
     void update();
 
     juce::ListBox& getListBox() { return list; }
+    juce::TextButton& getLibraryButton() { return libraryButton; }
+    // The row a library result held over the list would go into; -1 when none.
+    int getDropRow() const { return dropRow; }
 
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -45,6 +55,12 @@ public:
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
                                               juce::StringArray& files, bool& canMoveFiles) override;
 
+    // Library results dropped onto a row.
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragMove(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+
     void resized() override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
@@ -53,6 +69,10 @@ public:
 
 private:
     VREBankComponentDelegate& delegate;
+    int rowAt(juce::Point<int> position) const;
+
+    juce::TextButton libraryButton{"LIBRARY"};
     juce::ListBox list{"VREBankComponent"};
     bool updating = false;
+    int dropRow = -1;
 };

@@ -1,0 +1,100 @@
+#pragma once
+// The patch library as the editor uses it: opened after the first paint, filled with the
+// patches that pass through the editor (when the setting allows) and by hand, searched by the
+// Library panel, a result auditioned as the current patch or stored into a slot of the device
+// once the user agrees, and a folder imported on a thread of its own with a progress window.
+// Writes on the message thread are single patches or one bank's batch.
+#include "app/editor_files.h"
+#include "app/session_host.h"
+#include "library/library.h"
+#include "views/common/timer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class VREEditorLibrary {
+public:
+    VREEditorLibrary(juce::Component& editor, VRESessionHost& host);
+    ~VREEditorLibrary();
+
+    // The library or what is in it changed: the panel searches again.
+    std::function<void()> onChanged;
+    // Selects a slot, the user having agreed to leave the edited patch (the dialogs').
+    std::function<void(int slot)> selectDiscardingChanges;
+
+    // Opens the library at its usual place (once; later calls do nothing). A file that was set
+    // aside, or a library that did not open, is told in a warning that comes later.
+    void open();
+    void openAt(const std::string& path);
+    // Null while not open.
+    VRELibrary* library() { return library_.isOpen() ? &library_ : nullptr; }
+    const std::string& path() const { return path_; }
+
+    // The entry of the patch being edited, when the library holds it.
+    std::optional<int64_t> currentEntry();
+
+    // Patches met by the editor: kept when the setting says so. sightings[i] goes with patches[i].
+    void keep(const std::vector<synth_patch_t>& patches, const std::vector<VRELibrarySighting>& sightings);
+    void keep(const synth_patch_t& patch, const VRELibrarySighting& sighting) {
+        keep(std::vector<synth_patch_t>(1, patch), std::vector<VRELibrarySighting>(1, sighting));
+    }
+    // "Add to Library": the current patch, whatever the setting. False when it could not be.
+    bool addCurrentPatch();
+
+    // The entry becomes the current patch (one undo step back; the slot keeps its patch until
+    // the user saves). False, changing nothing, when the editor is not ready.
+    bool audition(int64_t id);
+    // Asks "Store NAME into slot N, replacing OLD?"; yes stores it there as an imported patch,
+    // selecting the slot first when it is not the current one.
+    void storeIntoSlot(int slot, int64_t id);
+
+    // The core's phase may have moved: device dumps and confirmed saves are kept, and a store
+    // waiting for its slot goes on.
+    void phaseDidChange();
+
+    // "Import Folder into Library...": a folder chooser, then importFolder.
+    void chooseFolderToImport();
+    // Reads the folder tree on a thread, with the progress window and Cancel; says at the end
+    // how many were added and skipped, and why. False when an import already runs.
+    bool importFolder(const juce::File& folder);
+    bool isImporting() const { return importing != nullptr; }
+    VREEditorProgressWindow& getImportWindow() { return importWindow; }
+
+private:
+    struct Import;
+    void importDidFinish();
+    void tell(const juce::String& title, const juce::String& message);
+    void storeWhenLoaded();
+    void becameReady(VRELinkPhase before);
+    bool writes(const std::function<void()>& write);
+
+    juce::Component& editor;
+    VRESessionHost& host;
+    VRESession& session;
+    VRELibrary library_;
+    std::string path_;
+    bool opened = false;
+
+    VRELinkPhase lastPhase = VRELinkPhase::disconnected;
+    uint32_t keptGeneration = 0;
+    // A result waiting for its slot to be loaded before it is stored there.
+    struct PendingStore {
+        int slot;
+        synth_patch_t patch;
+    };
+    std::optional<PendingStore> pendingStore;
+
+    std::shared_ptr<Import> importing;
+    std::thread importThread;
+    VREEditorProgressWindow importWindow;
+    VRETimer importTimer;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorLibrary)
+};

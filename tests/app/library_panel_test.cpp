@@ -1,0 +1,373 @@
+// The Library panel in the editor, against the simulated device: typing a search, auditioning
+// a result on the device, dropping a result onto a bank row, the patches the editor keeps on
+// its own, a folder import, and a library file that does not open.
+#include "app/commands.h"
+#include "app/editor_component.h"
+#include "model/readwrite.h"
+#include "tests/app/link_test_support.h"
+#include "tests/app/widgets/fake_editor.h"
+#include "views/frame/bank_component.h"
+#include "views/library/library_panel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LibraryPanelTest : public VREEditorLinkTest {
+protected:
+    juce::File folder;
+
+    void SetUp() override {
+        VREEditorLinkTest::SetUp();
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("library", "");
+        ASSERT_TRUE(folder.createDirectory());
+    }
+    void TearDown() override {
+        VREEditorLinkTest::TearDown();
+        folder.deleteRecursively();
+    }
+
+    // A started, ready editor with its library open in the test's folder.
+    void startWithLibrary() {
+        startEditor();
+        ASSERT_TRUE(waitReady());
+        editor->getLibrary().openAt(folder.getChildFile("library.sqlite").getFullPathName().toStdString());
+        ASSERT_NE(library(), nullptr);
+        pump(20);
+    }
+    VRELibrary* library() { return editor->getLibrary().library(); }
+
+    // The device's patch under another name and volume: a sound of its own.
+    synth_patch_t variant(const char* name, uint8_t volume) {
+        synth_patch_t p = devicePatch();
+        p.param[0] = volume;
+        synth_patch_copy_name(p.name, reinterpret_cast<const uint8_t*>(name), unsigned(std::strlen(name)));
+        return p;
+    }
+    int64_t add(const synth_patch_t& p) { return library()->add(p, {VRELibrarySource::manual, {}, -1, 0}).id; }
+
+    std::vector<std::string> shownNames() {
+        auto& panel = editor->getLibraryPanel();
+        std::vector<std::string> names;
+        for (int row = 0; row < panel.getNumRows(); ++row)
+            if (const VRELibraryEntry* e = panel.resultAt(row)) names.push_back(e->name);
+        return names;
+    }
+
+    // Types into the search field as keys would, and lets the change message arrive.
+    void type(const juce::String& text) {
+        auto& field = editor->getLibraryPanel().getSearchField();
+        field.insertTextAtCaret(text);
+        pump(30);
+    }
+    void clearSearch() {
+        editor->getLibraryPanel().getSearchField().clear();
+        editor->getLibraryPanel().refresh();
+    }
+
+    bool sameSound(const synth_patch_t& a, const synth_patch_t& b) {
+        return std::memcmp(a.param, b.param, synth_patch_param_size) == 0;
+    }
+    std::vector<VRELibrarySource> sourcesOf(const synth_patch_t& p) {
+        std::vector<VRELibrarySource> sources;
+        if (const auto id = library()->find(p))
+            for (const auto& s : library()->sightings(*id)) sources.push_back(s.source);
+        return sources;
+    }
+};
+
+TEST_F(LibraryPanelTest, TheButtonAndTheCommandPutThePanelInTheBankColumnsPlace) {
+    startWithLibrary();
+    editor->performResized();
+    auto& panel = editor->getLibraryPanel();
+    auto& bank = editor->getBankList();
+    EXPECT_FALSE(panel.isVisible());
+    bank.getLibraryButton().triggerClick();
+    pump(20);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(bank.isVisible());
+    EXPECT_EQ(panel.getBounds(), bank.getBounds());
+    EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyShowLibrary));
+
+    // Ctrl+L, ticked while the panel is shown, takes it away again.
+    juce::ApplicationCommandInfo info(VRECommandIDShowLibrary);
+    editor->getCommands().getCommandInfo(VRECommandIDShowLibrary, info);
+    EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+    ASSERT_FALSE(info.defaultKeypresses.isEmpty());
+    EXPECT_EQ(info.defaultKeypresses[0], juce::KeyPress('l', juce::ModifierKeys::commandModifier, 0));
+    editor->getCommands().perform(juce::ApplicationCommandTarget::InvocationInfo(VRECommandIDShowLibrary));
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_TRUE(bank.isVisible());
+
+    // The panel's own BANK button does the same.
+    editor->setShowsLibrary(true);
+    panel.getBankButton().triggerClick();
+    pump(20);
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(LibraryPanelTest, TypingSearchesAndADoubleClickedResultPlaysOnTheDeviceWithoutSaving) {
+    startWithLibrary();
+    const synth_patch_t pad = variant("Warm Pad", 91), bass = variant("Deep Bass", 92),
+                        sweep = variant("Pad Sweep", 93);
+    const int64_t padId = add(pad);
+    const int64_t bassId = add(bass);
+    add(sweep);
+    ASSERT_TRUE(library()->addTag(padId, "soft"));
+    editor->setShowsLibrary(true);
+    auto& panel = editor->getLibraryPanel();
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Deep Bass", "Pad Sweep", "Warm Pad"}));
+
+    struct Step {
+        const char* typed; // added to what is in the field
+        std::vector<std::string> shown;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"p", {"Deep Bass", "Pad Sweep", "Warm Pad"}, "3 patches"}, // "Deep" holds a p
+        {"a", {"Pad Sweep", "Warm Pad"}, "2 patches"},
+        {"d tag:soft", {"Warm Pad"}, "1 patch"},
+        {"x", {}, "No patch found"}, // a tag no patch has
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        type(step.typed);
+        EXPECT_EQ(shownNames(), step.shown);
+        EXPECT_EQ(panel.getStatusText(), step.status);
+    }
+
+    clearSearch();
+    type("bass");
+    ASSERT_EQ(shownNames(), std::vector<std::string>{"Deep Bass"});
+    const int slot = editor->currentPatchNumber();
+    const synth_patch_t stored = [&] {
+        synth_patch_t p{};
+        withDevice([&](VRESimDevice& d, uint32_t) { p = d.bankPatch(unsigned(slot)); });
+        return p;
+    }();
+    MouseMaker maker{panel.getListBox()};
+    panel.listBoxItemDoubleClicked(0, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    ASSERT_TRUE(pumpUntil([&] { return sameSound(devicePatch(), bass); }, 3000));
+    EXPECT_STREQ(devicePatch().name, "Deep Bass");
+    EXPECT_TRUE(sameSound(*editor->currentPatch(), bass));
+    EXPECT_EQ(editor->getLibrary().currentEntry(), bassId);
+    // One undo step back, and the slot keeps its patch until the user saves.
+    EXPECT_TRUE(editor->getHost().session().canUndo());
+    withDevice([&](VRESimDevice& d, uint32_t) { EXPECT_TRUE(sameSound(d.bankPatch(unsigned(slot)), stored)); });
+
+    // Return on a selected result does the same.
+    clearSearch();
+    type("warm");
+    panel.getListBox().selectRow(0);
+    panel.returnKeyPressed(0);
+    ASSERT_TRUE(pumpUntil([&] { return sameSound(devicePatch(), pad); }, 3000));
+
+    // Not while the editor waits for a patch.
+    editor->getHost().session().bankSelectPatch(slot == 0 ? 1 : 0);
+    EXPECT_FALSE(editor->getLibrary().audition(bassId));
+}
+
+TEST_F(LibraryPanelTest, AResultDroppedOnABankRowIsStoredThereOnceTheUserAgrees) {
+    startWithLibrary();
+    editor->setShowsLibrary(true);
+    editor->performResized();
+    struct Case {
+        const char* what;
+        const char* name; // of the result dropped
+        bool currentSlot; // dropped onto the row being edited, or another
+        bool answer;
+        bool modified; // the patch being edited has changes
+    };
+    const Case cases[] = {
+        {"another slot", "Other Slot", false, true, false},
+        {"the slot being edited", "Same Slot", true, true, false},
+        {"declined", "Declined", false, false, false},
+        {"another slot, leaving changes the user agreed to drop", "Edits Dropped", false, true, true},
+    };
+    uint8_t volume = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitReady());
+        const synth_patch_t patch = variant(c.name, ++volume);
+        const int64_t id = add(patch);
+        if (c.modified) {
+            editor->pushTransaction(synth_patch_transaction_t::set_param({0, 0, 0}, uint8_t(volume + 40)));
+            ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().isModified(); }, 1000));
+        }
+        const int current = editor->currentPatchNumber();
+        const int slot = c.currentSlot ? current : (current + 7) % int(synth_patch_bank_size);
+        synth_patch_t before{};
+        withDevice([&](VRESimDevice& d, uint32_t) { before = d.bankPatch(unsigned(slot)); });
+        const juce::String oldName = VREPatchNameText(editor->bankMetadataForPatch(slot).name);
+
+        // The drop comes while the bank list is over the panel, as during a drag.
+        auto& bank = editor->getBankList();
+        auto& list = bank.getListBox();
+        list.scrollToEnsureRowIsOnscreen(slot);
+        const auto row = list.getRowPosition(slot, true);
+        const auto at = bank.getLocalPoint(&list, row.getCentre());
+        const juce::DragAndDropTarget::SourceDetails details(VRELibraryDragDescription(id),
+                                                             &editor->getLibraryPanel().getListBox(), at);
+        ASSERT_TRUE(bank.isInterestedInDragSource(details));
+        questions.clear();
+        questionAnswer = c.answer;
+        bank.itemDropped(details);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].message.startsWith("Store '" + juce::String(c.name) + "' into slot " +
+                                                    juce::String(slot + 1) + ", replacing '" + oldName + "'?"))
+            << questions[0].message;
+        EXPECT_EQ(questions[0].message.contains("discarded"), c.modified);
+
+        if (!c.answer) {
+            pump(300);
+            withDevice([&](VRESimDevice& d, uint32_t) { EXPECT_TRUE(sameSound(d.bankPatch(unsigned(slot)), before)); });
+            EXPECT_EQ(editor->currentPatchNumber(), current);
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                bool stored = false;
+                withDevice([&](VRESimDevice& d, uint32_t) { stored = sameSound(d.bankPatch(unsigned(slot)), patch); });
+                return stored && editor->getHost().session().isReady();
+            },
+            5000));
+        EXPECT_EQ(editor->currentPatchNumber(), slot);
+        EXPECT_TRUE(warnings.empty()) << warnings[0].message;
+    }
+    // Anything else dragged over the list is not taken.
+    const juce::DragAndDropTarget::SourceDetails other(juce::var(3), &editor->getBankList(), {10, 40});
+    EXPECT_FALSE(editor->getBankList().isInterestedInDragSource(other));
+}
+
+TEST_F(LibraryPanelTest, PatchesPassingThroughTheEditorAreKeptWhileTheSettingIsOn) {
+    startWithLibrary();
+    auto& session = editor->getHost().session();
+    const juce::File patchFile = folder.getChildFile("lead.velorin-patch");
+    const synth_patch_t fromFile = variant("From File", 77);
+    ASSERT_TRUE(VREWritePatchFile(patchFile.getFullPathName().toRawUTF8(), fromFile));
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        VRELibrarySource source;
+    };
+    const Case cases[] = {
+        {"a patch loaded from the device",
+         [&] {
+             session.bankSelectPatch((session.currentPatchNumber() + 3) % 200);
+             ASSERT_TRUE(pumpUntil([&] { return session.isReady(); }, 3000));
+         },
+         VRELibrarySource::deviceDump},
+        {"a patch file imported",
+         [&] {
+             ASSERT_TRUE(editor->getFiles().importPatchFromFilename(patchFile.getFullPathName()));
+             ASSERT_TRUE(pumpUntil([&] { return session.isReady(); }, 3000));
+         },
+         VRELibrarySource::fileImport},
+        {"a save",
+         [&] {
+             editor->pushTransaction(synth_patch_transaction_t::set_param({0, 0, 0}, 66));
+             pump(100);
+             session.save();
+             ASSERT_TRUE(pumpUntil([&] { return session.isReady() && !session.isModified(); }, 3000));
+         },
+         VRELibrarySource::deviceSave},
+        {"a copy", [&] { editor->getDialogs().copyCurrentPatch(); }, VRELibrarySource::clipboard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        const std::vector<VRELibrarySource> sources = sourcesOf(*editor->currentPatch());
+        EXPECT_NE(std::find(sources.begin(), sources.end(), c.source), sources.end());
+    }
+    EXPECT_TRUE(library()->find(fromFile).has_value());
+
+    // Off, a patch loaded is not kept; "Add to Library" keeps it all the same.
+    editor->getCommands().perform(juce::ApplicationCommandTarget::InvocationInfo(VRECommandIDKeepEveryPatch));
+    EXPECT_FALSE(VREEditorSettings(shared.settings()).keepsEveryPatch());
+    withDevice([&](VRESimDevice& d, uint32_t now) { d.userEdit(0, 0, 55, now); });
+    session.bankSelectPatch((session.currentPatchNumber() + 5) % 200);
+    ASSERT_TRUE(pumpUntil([&] { return session.isReady(); }, 3000));
+    synth_patch_t loaded = *editor->currentPatch();
+    loaded.param[0] = 13; // a sound no earlier step met
+    editor->getHost().session().pasteToCurrentPatch(loaded);
+    EXPECT_FALSE(library()->find(loaded));
+    editor->getCommands().perform(juce::ApplicationCommandTarget::InvocationInfo(VRECommandIDAddToLibrary));
+    EXPECT_EQ(sourcesOf(loaded), std::vector<VRELibrarySource>{VRELibrarySource::manual});
+}
+
+TEST_F(LibraryPanelTest, AFolderIsImportedInTheBackgroundAndTheEndSaysWhatWasSkippedAndWhy) {
+    startWithLibrary();
+    const juce::File tree = folder.getChildFile("patches");
+    ASSERT_TRUE(tree.getChildFile("sub").createDirectory());
+    ASSERT_TRUE(VREWritePatchFile(tree.getChildFile("a.velorin-patch").getFullPathName().toRawUTF8(),
+                                  variant("Imported A", 70)));
+    ASSERT_TRUE(VREWritePatchFile(tree.getChildFile("sub/b.velorin-patch").getFullPathName().toRawUTF8(),
+                                  variant("Imported B", 71)));
+    ASSERT_TRUE(tree.getChildFile("notes.syx").replaceWithText("not a patch"));
+    editor->setShowsLibrary(true);
+
+    ASSERT_TRUE(editor->getLibrary().importFolder(tree));
+    EXPECT_TRUE(editor->getLibrary().isImporting());
+    EXPECT_TRUE(editor->getLibrary().getImportWindow().isVisible());
+    // One import at a time.
+    EXPECT_FALSE(editor->getLibrary().importFolder(tree));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->getLibrary().isImporting(); }, 10000));
+    EXPECT_FALSE(editor->getLibrary().getImportWindow().isVisible());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, "Import finished");
+    EXPECT_TRUE(warnings[0].message.startsWith("2 patches added, 0 already in the library, from 2 files."))
+        << warnings[0].message;
+    EXPECT_TRUE(warnings[0].message.contains("1 file skipped:\n'notes.syx': ")) << warnings[0].message;
+    // The panel shows what came in.
+    type("imported");
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Imported A", "Imported B"}));
+
+    // Again: nothing new.
+    warnings.clear();
+    ASSERT_TRUE(editor->getLibrary().importFolder(tree));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->getLibrary().isImporting(); }, 10000));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].message.startsWith("0 patches added, 2 already in the library")) << warnings[0].message;
+}
+
+TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSetAsideAndTold) {
+    const juce::File data = folder.getChildFile("data");
+    const juce::File file = data.getChildFile("velorin-editor/library.sqlite");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText("this is not a database, and it is the user's"));
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+
+    startEditor();
+    editor->setShowsLibrary(true);
+    EXPECT_EQ(library(), nullptr) << "the library waits for the first paint";
+    EXPECT_EQ(editor->getLibraryPanel().getStatusText(), "The library is not open");
+    juce::Image image(juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g(image);
+    editor->paintEntireComponent(g, false);
+    ASSERT_TRUE(pumpUntil([&] { return library() != nullptr && !warnings.empty(); }, 3000));
+    if (saved.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+
+    EXPECT_EQ(editor->getLibrary().path(), file.getFullPathName().toStdString());
+    EXPECT_EQ(warnings[0].title, "Library set aside");
+    // The user's file is kept under another name, word for word.
+    juce::Array<juce::File> kept;
+    for (const auto& f : file.getParentDirectory().findChildFiles(juce::File::findFiles, false))
+        if (f != file && f.loadFileAsString() == "this is not a database, and it is the user's") kept.add(f);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(warnings[0].message.contains(kept[0].getFullPathName())) << warnings[0].message;
+    // A fresh library, searched at once (the device's patch may already be in it).
+    EXPECT_EQ(editor->getLibraryPanel().getStatusText().toStdString(), VRELibraryCountText(library()->count({})));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The Library panel's plain rules: what a typed search asks of the library, the row texts,
+// and the pages a virtual list fetches.
+#include "views/library/library_logic.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SearchCase {
+    const char* typed;
+    const char* text;
+    std::vector<std::string> modules;
+    std::vector<std::string> tags;
+    bool favourites;
+};
+
+TEST(LibraryLogic, TypedSearchBecomesAQuery) {
+    const SearchCase cases[] = {
+        {"", "", {}, {}, false},
+        {"  warm   pad ", "warm pad", {}, {}, false},
+        {"pad tag:warm", "pad", {}, {"warm"}, false},
+        {"TAG:Warm has:granular_processor", "", {"granular_processor"}, {"Warm"}, false},
+        {"module:\"Granular processor\" bass", "bass", {"Granular processor"}, {}, false},
+        // A filter still being typed asks nothing yet.
+        {"lead tag:", "lead", {}, {}, false},
+        {"fav lead", "lead", {}, {}, true},
+        // Only the whole word is the favourites switch.
+        {"favourite", "favourite", {}, {}, false},
+        // An unclosed quote runs to the end.
+        {"\"deep bass", "deep bass", {}, {}, false},
+        {"tag:a tag:b module:x", "", {"x"}, {"a", "b"}, false},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const VRELibraryQuery q = VRELibraryQueryFromSearch(c.typed);
+        EXPECT_EQ(q.text, c.text);
+        EXPECT_EQ(q.modules, c.modules);
+        EXPECT_EQ(q.tags, c.tags);
+        EXPECT_EQ(q.favouritesOnly, c.favourites);
+        // Results follow typing: a partial word matches inside names.
+        EXPECT_EQ(q.match, VRELibraryNameMatch::substring);
+    }
+}
+
+TEST(LibraryLogic, RowTexts) {
+    struct Case {
+        std::vector<std::string> tags;
+        float load;
+        int64_t count;
+        const char* tagsText;
+        const char* loadText;
+        const char* countText;
+    };
+    const Case cases[] = {
+        {{}, 0.0f, 0, "", "0 %", "No patch found"},
+        {{"warm"}, 12.4f, 1, "#warm", "12 %", "1 patch"},
+        {{"pad", "warm"}, 12.6f, 999, "#pad #warm", "13 %", "999 patches"},
+        {{"a"}, -3.0f, 1000, "#a", "0 %", "1,000 patches"},
+        {{}, 5000.0f, 123456789, "", "999 %", "123,456,789 patches"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VRELibraryTagsText(c.tags), c.tagsText);
+        EXPECT_EQ(VRELibraryLoadText(c.load), c.loadText);
+        EXPECT_EQ(VRELibraryCountText(c.count), c.countText);
+    }
+}
+
+// A fake library of `size` rows named by their index, recording each fetch.
+struct FakeResults {
+    int64_t size;
+    std::vector<std::pair<int64_t, int64_t>> fetches;
+    VRELibraryResultPages::Fetch fetch() {
+        return [this](int64_t offset, int64_t limit) {
+            fetches.push_back({offset, limit});
+            std::vector<VRELibraryEntry> rows;
+            for (int64_t i = offset; i < std::min(size, offset + limit); ++i) {
+                VRELibraryEntry e;
+                e.id = i + 1;
+                e.name = std::to_string(i);
+                rows.push_back(e);
+            }
+            return rows;
+        };
+    }
+};
+
+TEST(LibraryLogic, PagesAreFetchedAsRowsAreShownAndFewAreKept) {
+    constexpr int64_t page = VRELibraryResultPages::pageSize;
+    FakeResults results{100000, {}};
+    VRELibraryResultPages pages;
+    pages.reset(results.size, results.fetch());
+    EXPECT_TRUE(results.fetches.empty()) << "nothing is read before a row is shown";
+
+    // Rows of one page come from one fetch of that page.
+    for (int64_t i = page; i < 2 * page; ++i) ASSERT_EQ(pages.row(i)->name, std::to_string(i));
+    ASSERT_EQ(results.fetches.size(), 1u);
+    EXPECT_EQ(results.fetches[0], std::make_pair(page, page));
+
+    // Scrolling through the whole list keeps only a few pages.
+    for (int64_t i = 0; i < results.size; i += 97) ASSERT_EQ(pages.row(i)->id, i + 1);
+    EXPECT_LE(pages.pagesHeld(), VRELibraryResultPages::pagesKept);
+    EXPECT_EQ(pages.row(results.size - 1)->name, std::to_string(results.size - 1));
+
+    // The page in use stays while others come and go.
+    pages.row(0);
+    results.fetches.clear();
+    for (int64_t p = 0; p < 20; ++p) {
+        pages.row(0);
+        pages.row(p * page * 10);
+    }
+    for (const auto& f : results.fetches) EXPECT_NE(f.first, 0) << "the page in use was dropped";
+
+    // Out of range, and a page that came back short (the library shrank since the count).
+    EXPECT_EQ(pages.row(-1), nullptr);
+    EXPECT_EQ(pages.row(results.size), nullptr);
+    results.size = 10;
+    pages.reset(page, results.fetch());
+    EXPECT_NE(pages.row(9), nullptr);
+    EXPECT_EQ(pages.row(10), nullptr);
+    pages.reset(0, results.fetch());
+    EXPECT_EQ(pages.row(0), nullptr);
+}
+
+} // namespace

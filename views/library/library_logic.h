@@ -1,0 +1,52 @@
+#pragma once
+// The Library panel's plain logic: what the search field's text asks of the library, the
+// texts of a result row, and the pages of results a virtual list fetches as rows are shown.
+#include "library/library.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// The search field's words. Plain words match names (anywhere in a word, so a word still
+// being typed already matches); "tag:WORD" and "module:WORD" (or "has:WORD") filter by tag
+// and by a module type used, "fav" alone keeps favourites. A value may be quoted to hold
+// spaces ("module:\"Granular processor\""). A filter word with no value yet is left out.
+VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text);
+
+// "#warm #pad": the tags as a row shows them.
+std::string VRELibraryTagsText(const std::vector<std::string>& tags);
+// "12 %": the estimated load, rounded to a whole percent.
+std::string VRELibraryLoadText(float load);
+// "12,345 patches", "1 patch", "No patch found".
+std::string VRELibraryCountText(int64_t count);
+
+// The results of one search, fetched a page at a time as rows are asked for, with only the
+// most recently used pages kept, so that a list of 100,000 results holds a few pages.
+class VRELibraryResultPages {
+public:
+    // offset, limit -> the rows there.
+    using Fetch = std::function<std::vector<VRELibraryEntry>(int64_t offset, int64_t limit)>;
+
+    static constexpr int64_t pageSize = 64;
+    static constexpr size_t pagesKept = 8;
+
+    // A new search with this many results; forgets every page.
+    void reset(int64_t total, Fetch fetch);
+    int64_t total() const { return total_; }
+    // The row, fetching its page when it is not kept; null past the end or when the page
+    // came back short (the library changed since the count).
+    const VRELibraryEntry* row(int64_t index);
+    size_t pagesHeld() const { return pages.size(); }
+
+private:
+    struct Page {
+        std::vector<VRELibraryEntry> rows;
+        uint64_t used = 0;
+    };
+    int64_t total_ = 0;
+    Fetch fetch;
+    std::map<int64_t, Page> pages;
+    uint64_t useCount = 0;
+};
