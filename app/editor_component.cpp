@@ -1,6 +1,7 @@
 #include "app/editor_component.h"
 
 #include "feedback/feedback_meter.h"
+#include "model/random.h"
 #include "views/frame/frame_layout.h"
 #include "views/style/lookandfeel.h"
 
@@ -132,7 +133,7 @@ void VREEditorComponent::showExplore() {
 bool VREEditorComponent::mutateAgain() {
     if (exploreWindow != nullptr) return exploreWindow->getPanel().mutate(true);
     // Before the window was ever shown: its defaults.
-    const uint64_t seed = uint64_t(juce::Random::getSystemRandom().nextInt64());
+    const uint64_t seed = synth_random_system_seed();
     return host.session().mutateCurrentPatchAgain(VREExploreDefaultAmount, seed, {});
 }
 

@@ -1,6 +1,7 @@
 #include "app/explore_window.h"
 
 #include "model/patch_text.h"
+#include "model/random.h"
 
 VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_metapatch_param_coords_t)> f)
     : juce::DocumentWindow("Explore", juce::Colours::black, juce::DocumentWindow::closeButton, true),
@@ -16,7 +17,7 @@ VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_m
 VREExploreWindow::~VREExploreWindow() { clearContentComponent(); }
 
 bool VREExploreWindow::exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) {
-    const uint64_t seed = uint64_t(juce::Random::getSystemRandom().nextInt64());
+    const uint64_t seed = synth_random_system_seed();
     return again ? session().mutateCurrentPatchAgain(amount, seed, options)
                  : session().mutateCurrentPatch(amount, seed, options);
 }
