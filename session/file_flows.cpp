@@ -61,6 +61,30 @@ bool VREIsPatchFileName(const std::string& name) {
 
 bool VREIsBankFileName(const std::string& name) { return endsWithIgnoringCase(name, VREFileExtensionBank); }
 
+const char* VRESaveExtension(VRESaveKind kind) {
+    switch (kind) {
+        case VRESaveKind::bank:
+            return VREFileExtensionBank;
+        case VRESaveKind::sysex:
+            return ".syx";
+        case VRESaveKind::patch:
+        default:
+            return VREFileExtensionPatch;
+    }
+}
+
+std::string VRESaveFileName(const std::string& path, VRESaveKind kind) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(start);
+    if (name.find_first_not_of(". ") == std::string::npos) return {};
+    if (endsWithIgnoringCase(name, VRESaveExtension(kind)) ||
+        (kind == VRESaveKind::patch && endsWithIgnoringCase(name, ".syx")))
+        return path;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return path.substr(0, start) + name + VRESaveExtension(kind);
+}
+
 VREFileReadResult VREReadPatchFile(const char* path, synth_patch_t& patch, std::string* why) {
     std::vector<uint8_t> data;
     const vre_file_result r = vre_file_read(path, VREPatchFileMaxSize, data);

@@ -37,6 +37,19 @@ std::string VREDefaultPatchFileName(const char* name, int patchNumber, const std
 bool VREIsPatchFileName(const std::string& name);
 bool VREIsBankFileName(const std::string& name);
 
+// What a save chooser writes. A patch is written in its SysEx form, so a patch name that
+// ends with ".syx" (or ".velorin-patch.syx") is kept as typed; a bank only as ".velorin-bank".
+enum class VRESaveKind : uint8_t { patch, bank, sysex };
+const char* VRESaveExtension(VRESaveKind kind);
+
+// The path a save chooser should write for what the user typed: kept when its file name
+// already ends with the kind's extension (ignoring case), else with the extension added
+// after trailing dots and spaces are dropped. Any other ending stays part of the name, so
+// "bass.txt" becomes "bass.txt.velorin-patch" (a dot may belong to the name, "Pad 1.5", and
+// Import lists only files with the kind's extension). Empty when the file name is empty or
+// dots and spaces only (a folder, "." or ".."): nothing should be written.
+std::string VRESaveFileName(const std::string& path, VRESaveKind kind);
+
 enum class VREFileReadResult : uint8_t { ok, unreadable, invalid };
 
 // Reads a patch file: the patch record (979 bytes or more that read as one) or the SysEx
