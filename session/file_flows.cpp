@@ -61,25 +61,25 @@ bool VREIsPatchFileName(const std::string& name) {
 
 bool VREIsBankFileName(const std::string& name) { return endsWithIgnoringCase(name, VREFileExtensionBank); }
 
-const char* VRESaveExtension(VRESaveKind kind) {
+const char* VRESaveExtension(VREFileKind kind) {
     switch (kind) {
-        case VRESaveKind::bank:
+        case VREFileKind::bank:
             return VREFileExtensionBank;
-        case VRESaveKind::sysex:
+        case VREFileKind::sysex:
             return ".syx";
-        case VRESaveKind::patch:
+        case VREFileKind::patch:
         default:
             return VREFileExtensionPatch;
     }
 }
 
-std::string VRESaveFileName(const std::string& path, VRESaveKind kind) {
+std::string VRESaveFileName(const std::string& path, VREFileKind kind) {
     const size_t slash = path.rfind('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(start);
     if (name.find_first_not_of(". ") == std::string::npos) return {};
     if (endsWithIgnoringCase(name, VRESaveExtension(kind)) ||
-        (kind == VRESaveKind::patch && endsWithIgnoringCase(name, ".syx")))
+        (kind == VREFileKind::patch && endsWithIgnoringCase(name, ".syx")))
         return path;
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
     return path.substr(0, start) + name + VRESaveExtension(kind);

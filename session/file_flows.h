@@ -37,10 +37,12 @@ std::string VREDefaultPatchFileName(const char* name, int patchNumber, const std
 bool VREIsPatchFileName(const std::string& name);
 bool VREIsBankFileName(const std::string& name);
 
-// What a save chooser writes. A patch is written in its SysEx form, so a patch name that
-// ends with ".syx" (or ".velorin-patch.syx") is kept as typed; a bank only as ".velorin-bank".
-enum class VRESaveKind : uint8_t { patch, bank, sysex };
-const char* VRESaveExtension(VRESaveKind kind);
+// The kinds of file the editor reads and writes, each with the extension a save adds. A
+// patch is written in its SysEx form, so a patch name that ends with ".syx" (or
+// ".velorin-patch.syx") is kept as typed; a bank only as ".velorin-bank".
+enum class VREFileKind : uint8_t { patch, bank, sysex };
+inline constexpr int VREFileKindCount = 3;
+const char* VRESaveExtension(VREFileKind kind);
 
 // The path a save chooser should write for what the user typed: kept when its file name
 // already ends with the kind's extension (ignoring case), else with the extension added
@@ -48,7 +50,7 @@ const char* VRESaveExtension(VRESaveKind kind);
 // "bass.txt" becomes "bass.txt.velorin-patch" (a dot may belong to the name, "Pad 1.5", and
 // Import lists only files with the kind's extension). Empty when the file name is empty or
 // dots and spaces only (a folder, "." or ".."): nothing should be written.
-std::string VRESaveFileName(const std::string& path, VRESaveKind kind);
+std::string VRESaveFileName(const std::string& path, VREFileKind kind);
 
 enum class VREFileReadResult : uint8_t { ok, unreadable, invalid };
 

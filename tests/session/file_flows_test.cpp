@@ -214,33 +214,33 @@ TEST_F(FileFlowsTest, FileKindsGoByTheirEndingsIgnoringCase) {
 TEST_F(FileFlowsTest, SaveNamesGetTheKindsExtensionWhenTheyHaveNone) {
     const struct {
         const char* typed;
-        VRESaveKind kind;
+        VREFileKind kind;
         const char* written; // "" for nothing to write
     } cases[] = {
-        {"/home/u/bass", VRESaveKind::patch, "/home/u/bass.velorin-patch"},
-        {"/home/u/bass.velorin-patch", VRESaveKind::patch, "/home/u/bass.velorin-patch"},
-        {"/home/u/Bass.VELORIN-Patch", VRESaveKind::patch, "/home/u/Bass.VELORIN-Patch"},
-        {"/home/u/bass.syx", VRESaveKind::patch, "/home/u/bass.syx"}, // a patch file is SysEx
-        {"/home/u/bass.velorin-patch.syx", VRESaveKind::patch, "/home/u/bass.velorin-patch.syx"},
-        {"/home/u/bass.txt", VRESaveKind::patch, "/home/u/bass.txt.velorin-patch"},
-        {"/home/u/Pad 1.5", VRESaveKind::patch, "/home/u/Pad 1.5.velorin-patch"},
-        {"/home/u/bass.velorin-bank", VRESaveKind::patch, "/home/u/bass.velorin-bank.velorin-patch"},
-        {"/home/u/bass. ", VRESaveKind::patch, "/home/u/bass.velorin-patch"},
-        {"/home/u/bass.velorin", VRESaveKind::patch, "/home/u/bass.velorin.velorin-patch"},
-        {"bass", VRESaveKind::patch, "bass.velorin-patch"},                     // a bare name
-        {"/home/u.v/bass", VRESaveKind::patch, "/home/u.v/bass.velorin-patch"}, // a dot in a folder
-        {"/home/u/.velorin-patch/x", VRESaveKind::patch, "/home/u/.velorin-patch/x.velorin-patch"},
-        {"/home/u/all", VRESaveKind::bank, "/home/u/all.velorin-bank"},
-        {"/home/u/all.Velorin-Bank", VRESaveKind::bank, "/home/u/all.Velorin-Bank"},
-        {"/home/u/all.syx", VRESaveKind::bank, "/home/u/all.syx.velorin-bank"}, // a bank is no SysEx
-        {"/home/u/all.velorin-bank.bak", VRESaveKind::bank, "/home/u/all.velorin-bank.bak.velorin-bank"},
-        {"/home/u/dump", VRESaveKind::sysex, "/home/u/dump.syx"},
-        {"/home/u/dump.SYX", VRESaveKind::sysex, "/home/u/dump.SYX"},
-        {"/home/u/dump.velorin-patch", VRESaveKind::sysex, "/home/u/dump.velorin-patch.syx"},
-        {"/home/u/", VRESaveKind::patch, ""}, // a folder
-        {"/home/u/..", VRESaveKind::bank, ""},
-        {"/home/u/ . ", VRESaveKind::sysex, ""},
-        {"", VRESaveKind::patch, ""},
+        {"/home/u/bass", VREFileKind::patch, "/home/u/bass.velorin-patch"},
+        {"/home/u/bass.velorin-patch", VREFileKind::patch, "/home/u/bass.velorin-patch"},
+        {"/home/u/Bass.VELORIN-Patch", VREFileKind::patch, "/home/u/Bass.VELORIN-Patch"},
+        {"/home/u/bass.syx", VREFileKind::patch, "/home/u/bass.syx"}, // a patch file is SysEx
+        {"/home/u/bass.velorin-patch.syx", VREFileKind::patch, "/home/u/bass.velorin-patch.syx"},
+        {"/home/u/bass.txt", VREFileKind::patch, "/home/u/bass.txt.velorin-patch"},
+        {"/home/u/Pad 1.5", VREFileKind::patch, "/home/u/Pad 1.5.velorin-patch"},
+        {"/home/u/bass.velorin-bank", VREFileKind::patch, "/home/u/bass.velorin-bank.velorin-patch"},
+        {"/home/u/bass. ", VREFileKind::patch, "/home/u/bass.velorin-patch"},
+        {"/home/u/bass.velorin", VREFileKind::patch, "/home/u/bass.velorin.velorin-patch"},
+        {"bass", VREFileKind::patch, "bass.velorin-patch"},                     // a bare name
+        {"/home/u.v/bass", VREFileKind::patch, "/home/u.v/bass.velorin-patch"}, // a dot in a folder
+        {"/home/u/.velorin-patch/x", VREFileKind::patch, "/home/u/.velorin-patch/x.velorin-patch"},
+        {"/home/u/all", VREFileKind::bank, "/home/u/all.velorin-bank"},
+        {"/home/u/all.Velorin-Bank", VREFileKind::bank, "/home/u/all.Velorin-Bank"},
+        {"/home/u/all.syx", VREFileKind::bank, "/home/u/all.syx.velorin-bank"}, // a bank is no SysEx
+        {"/home/u/all.velorin-bank.bak", VREFileKind::bank, "/home/u/all.velorin-bank.bak.velorin-bank"},
+        {"/home/u/dump", VREFileKind::sysex, "/home/u/dump.syx"},
+        {"/home/u/dump.SYX", VREFileKind::sysex, "/home/u/dump.SYX"},
+        {"/home/u/dump.velorin-patch", VREFileKind::sysex, "/home/u/dump.velorin-patch.syx"},
+        {"/home/u/", VREFileKind::patch, ""}, // a folder
+        {"/home/u/..", VREFileKind::bank, ""},
+        {"/home/u/ . ", VREFileKind::sysex, ""},
+        {"", VREFileKind::patch, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VRESaveFileName(c.typed, c.kind), c.written) << "\"" << c.typed << "\" kind " << int(c.kind);
