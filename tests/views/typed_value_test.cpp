@@ -239,3 +239,36 @@ TEST(TypedValue, OrdinalNamesFollowThePatch) {
     }
     EXPECT_GT(offered, 0);
 }
+
+// The euclidean beats show a count out of the instance's steps, read from the patch: the
+// same text means a different byte with other steps, and a percentage without a patch.
+TEST(TypedValue, ADisplayThatDependsOnThePatchReadsThePatch) {
+    const synth_metapatch_type_t* t = type("euclidean_sequencer_proportion");
+    ASSERT_NE(t, nullptr);
+    const synth_metapatch_param_coords_t beats{synth_metapatch_section_id_mod, 0, 1};
+    synth_patch_t patch = synth_patch_default();
+    // The first modulator slot becomes a euclidean sequencer.
+    uint8_t* slotType = synth_patch_param(patch.param, {beats.section, beats.module, 0});
+    ASSERT_NE(slotType, nullptr);
+    for (int v = 0; v < 128; ++v) {
+        *slotType = uint8_t(v);
+        const synth_metapatch_module_t* m = synth_metapatch_module(patch.param, {beats.section, beats.module});
+        if (m != nullptr && m->identifier != nullptr && std::string(m->identifier) == "euclidean_sequencer") break;
+    }
+    const auto shownIn = [&](int v) {
+        char text[64];
+        synth_metapatch_type_value_format(text, sizeof text, t, uint8_t(v), beats, patch.param);
+        return std::string(text);
+    };
+    for (const uint8_t steps : {uint8_t(29), uint8_t(127)}) { // 16 and 64 steps
+        uint8_t* stepsByte = synth_patch_param(patch.param, {beats.section, beats.module, 2});
+        ASSERT_NE(stepsByte, nullptr);
+        *stepsByte = steps;
+        const std::optional<int> five = VRETypedValue("5", t, beats, patch.param, 0);
+        ASSERT_TRUE(five.has_value()) << int(steps);
+        EXPECT_EQ(shownIn(*five), "5") << int(steps);
+        EXPECT_EQ(VRETypedValue("99", t, beats, patch.param, 0), 127) << int(steps); // past the last beat
+    }
+    EXPECT_EQ(shown(t, 64), "50%");
+    EXPECT_EQ(VRETypedValue("50%", t, beats, nullptr, 0), 64);
+}

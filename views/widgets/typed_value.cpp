@@ -258,7 +258,7 @@ struct Candidate {
     int value = 0;
     std::string shown; // normalised
     std::vector<std::string> names;
-    std::optional<Quantity> quantity;
+    std::optional<Quantity> quantity; // filled only when the text is read as a number
 };
 
 // Of the values, the one nearest current (the lower on a tie).
@@ -287,7 +287,6 @@ std::vector<Candidate> candidates_of(const synth_metapatch_type_t* type, synth_m
             for (const char* name : {value.name, value.short_name, value.identifier})
                 if (name != nullptr && *name != 0) c.names.push_back(normalised(name));
         }
-        c.quantity = quantity_of(c.shown);
         out.push_back(std::move(c));
     }
     return out;
@@ -383,7 +382,7 @@ std::optional<int> VRETypedValue(const std::string& text, const synth_metapatch_
     if (type == nullptr || text.size() > typed_text_limit) return std::nullopt;
     const std::string typed = normalised(text);
     if (typed.empty()) return std::nullopt;
-    const std::vector<Candidate> candidates = candidates_of(type, coords, data);
+    std::vector<Candidate> candidates = candidates_of(type, coords, data);
     if (candidates.empty()) return std::nullopt;
 
     std::vector<int> named;
@@ -408,5 +407,6 @@ std::optional<int> VRETypedValue(const std::string& text, const synth_metapatch_
 
     const std::optional<Quantity> quantity = quantity_of(typed);
     if (!quantity) return std::nullopt;
+    for (Candidate& c : candidates) c.quantity = quantity_of(c.shown);
     return nearest_quantity(candidates, *quantity, current);
 }
