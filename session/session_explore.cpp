@@ -9,6 +9,28 @@
 
 #include <cstring>
 
+namespace {
+
+// A draw can change nothing (a low amount on a small patch): that would be a roll that
+// seems to do nothing, or an undo step that undoes nothing. The same stream draws again a
+// bounded number of times; at amount 0 every draw is empty and the caller does nothing.
+constexpr int mutationDraws = 32;
+
+bool drawMutation(const uint8_t* from, uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options,
+                  uint8_t* next) {
+    synth_random_t random(seed);
+    for (int draw = 0; draw < mutationDraws && amount > 0; ++draw) {
+        std::memcpy(next, from, synth_patch_param_size);
+        synth_patch_update_t unused;
+        synth_patch_mutate(next, amount, options, random, unused);
+        if (std::memcmp(next, from, synth_patch_param_size) != 0) return true;
+    }
+    std::memcpy(next, from, synth_patch_param_size);
+    return false;
+}
+
+} // namespace
+
 bool VRESession::applyLocalChanges(const uint8_t* param, const synth_patch_update_t& changes) {
     if (changes.empty() || std::memcmp(param, patch.param, synth_patch_param_size) == 0) return false;
     if (batcher.localEditStartsStep()) history.push(patch);
@@ -20,11 +42,9 @@ bool VRESession::applyLocalChanges(const uint8_t* param, const synth_patch_updat
 bool VRESession::mutateCurrentPatch(uint8_t amount, uint64_t seed, const synth_patch_mutate_options_t& options) {
     if (!takesEdits() || isBlending()) return false;
     uint8_t next[synth_patch_param_size];
-    std::memcpy(next, patch.param, sizeof next);
-    synth_random_t random(seed);
+    if (!drawMutation(patch.param, amount, seed, options, next)) return false;
     synth_patch_update_t changes;
-    synth_patch_mutate(next, amount, options, random, changes);
-    if (changes.empty() || std::memcmp(next, patch.param, sizeof next) == 0) return false;
+    synth_patch_update_between(patch.param, next, changes);
     // Its own undo step even inside a gesture: the command is not part of a drag.
     const synth_patch_t before = patch;
     history.push(before);
@@ -43,10 +63,8 @@ bool VRESession::mutateCurrentPatchAgain(uint8_t amount, uint64_t seed, const sy
     // the old one's place in that step, and the device gets only what differs between the two.
     const synth_patch_t base = *last;
     uint8_t next[synth_patch_param_size];
-    std::memcpy(next, base.param, sizeof next);
-    synth_random_t random(seed);
-    synth_patch_update_t unused;
-    synth_patch_mutate(next, amount, options, random, unused);
+    // Nothing new to draw (amount 0): the last roll stays, its step keeps meaning something.
+    if (!drawMutation(base.param, amount, seed, options, next)) return false;
     synth_patch_update_t changes;
     synth_patch_update_between(patch.param, next, changes);
     batcher.endRemoteRun();

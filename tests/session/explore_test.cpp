@@ -187,6 +187,36 @@ TEST(ExploreTest, RollingAgainAfterAnythingElseMutatesAfreshKeepingThatStep) {
     }
 }
 
+TEST(ExploreTest, ADrawThatChangesNothingIsDrawnAgainSoNoStepIsEmpty) {
+    ExploreRig rig;
+    const synth_patch_t before = rig.patch();
+    // Seeds whose first draw at 1 % changes nothing on this patch: a roll must still roll.
+    std::vector<uint64_t> emptySeeds;
+    for (uint64_t seed = 1; seed < 2000 && emptySeeds.size() < 3; ++seed)
+        if (std::memcmp(mutated(before, 1, seed).param, before.param, synth_patch_param_size) == 0)
+            emptySeeds.push_back(seed);
+    ASSERT_EQ(emptySeeds.size(), 3u) << "the fixture needs draws that change nothing";
+    const unsigned depth = rig.session.undoPositionForTests();
+
+    ASSERT_TRUE(rig.session.mutateCurrentPatch(1, emptySeeds[0]));
+    EXPECT_FALSE(rig.holds(before.param));
+    for (uint64_t seed : {emptySeeds[1], emptySeeds[2]}) {
+        ASSERT_TRUE(rig.session.mutateCurrentPatchAgain(1, seed));
+        EXPECT_FALSE(rig.holds(before.param)) << "seed " << seed << ": the step would undo nothing";
+        EXPECT_TRUE(synth_patch_check(rig.param()).valid());
+    }
+    EXPECT_EQ(rig.session.undoPositionForTests(), depth + 1);
+
+    // At amount 0 there is nothing to draw: the last roll and its step stay.
+    const synth_patch_t rolled = rig.patch();
+    EXPECT_FALSE(rig.session.mutateCurrentPatchAgain(0, 9));
+    EXPECT_TRUE(rig.holds(rolled.param));
+    rig.session.undo();
+    EXPECT_TRUE(rig.holds(before.param));
+    rig.run(200);
+    EXPECT_TRUE(rig.inStepWithDevice());
+}
+
 TEST(ExploreTest, AMutationKeepsWhatItsOptionsKeep) {
     ExploreRig rig;
     const synth_patch_t before = rig.patch();
