@@ -118,11 +118,35 @@ void VREEditorComponent::showComparing(bool on) {
 void VREEditorComponent::showExplore() {
     if (exploreWindow == nullptr) {
         juce::Component::SafePointer<VREEditorComponent> self(this);
-        exploreWindow = std::make_unique<VREExploreWindow>(host, [self](synth_metapatch_param_coords_t param) {
-            if (self == nullptr) return;
-            self->host.session().focusOnModule({param.section, param.module});
-            self->patchView.focusParam(param);
-        });
+        VREExploreWindow::Sources sources;
+        sources.slot = [self](int slot, synth_patch_t& patch, std::string& name) {
+            VRELibrary* library = self != nullptr ? self->library.library() : nullptr;
+            const auto seen = library != nullptr ? library->lastSeenInSlot(slot) : std::nullopt;
+            const auto found = seen ? library->patch(seen->patchId) : std::nullopt;
+            if (!found) return false;
+            patch = *found;
+            name = seen->name;
+            return true;
+        };
+        sources.library = [self](synth_patch_t& patch, std::string& name) {
+            VRELibrary* library = self != nullptr ? self->library.library() : nullptr;
+            if (library == nullptr) return false;
+            const VRELibraryEntry* entry =
+                self->libraryPanel.resultAt(self->libraryPanel.getListBox().getLastRowSelected());
+            const auto found = entry != nullptr ? library->patch(entry->id) : std::nullopt;
+            if (!found) return false;
+            patch = *found;
+            name = entry->name;
+            return true;
+        };
+        exploreWindow = std::make_unique<VREExploreWindow>(
+            host,
+            [self](synth_metapatch_param_coords_t param) {
+                if (self == nullptr) return;
+                self->host.session().focusOnModule({param.section, param.module});
+                self->patchView.focusParam(param);
+            },
+            std::move(sources));
         exploreWindow->setLookAndFeel(&getLookAndFeel());
     }
     exploreWindow->getPanel().refresh();

@@ -3,10 +3,11 @@
 #include "model/patch_text.h"
 #include "model/random.h"
 
-VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_metapatch_param_coords_t)> f)
+VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_metapatch_param_coords_t)> f, Sources s)
     : juce::DocumentWindow("Explore", juce::Colours::black, juce::DocumentWindow::closeButton, true),
       host(h),
-      focus(std::move(f)) {
+      focus(std::move(f)),
+      sources(std::move(s)) {
     setUsingNativeTitleBar(true);
     setContentNonOwned(&panel, false);
     setResizable(true, false);
@@ -22,19 +23,46 @@ bool VREExploreWindow::exploreMutate(uint8_t amount, const synth_patch_mutate_op
                  : session().mutateCurrentPatch(amount, seed, options);
 }
 
-bool VREExploreWindow::exploreClipboardPatch(synth_patch_t& patch) const {
-    return synth_patch_from_clipboard_text(juce::SystemClipboard::getTextFromClipboard().toStdString(), patch);
+bool VREExploreWindow::exploreOtherPatch(VREExploreOther other, synth_patch_t& patch, std::string& words) const {
+    std::string name;
+    switch (other.source) {
+        case VREBlendSource::stored:
+            if (session().storedPatch() == nullptr) return false;
+            patch = *session().storedPatch();
+            words = "the stored sound";
+            return true;
+        case VREBlendSource::clipboard:
+            if (!synth_patch_from_clipboard_text(juce::SystemClipboard::getTextFromClipboard().toStdString(), patch))
+                return false;
+            words = "the clipboard's patch";
+            return true;
+        case VREBlendSource::library:
+            if (!sources.library || !sources.library(patch, name)) return false;
+            words = "'" + name + "' from the library";
+            return true;
+        case VREBlendSource::slot:
+            if (other.slot < 0 || other.slot >= int(synth_patch_bank_size) || !sources.slot ||
+                !sources.slot(other.slot, patch, name))
+                return false;
+            words = "slot " + std::to_string(other.slot + 1) + " '" + name + "' as last seen";
+            return true;
+    }
+    return false;
 }
 
-bool VREExploreWindow::exploreBeginBlend(VREBlendSource source) {
-    if (source == VREBlendSource::clipboard) {
-        synth_patch_t other{};
-        if (!exploreClipboardPatch(other)) {
-            getLookAndFeel().playAlertSound();
-            return false;
-        }
-        return session().beginBlend(other);
+std::string VREExploreWindow::exploreSlotName(int slot) const {
+    synth_patch_t patch;
+    std::string name;
+    if (!sources.slot || !sources.slot(slot, patch, name)) return {};
+    return name.empty() ? std::string("(no name)") : name;
+}
+
+bool VREExploreWindow::exploreBeginBlend(VREExploreOther other) {
+    synth_patch_t patch{};
+    std::string words;
+    if (!exploreOtherPatch(other, patch, words)) {
+        getLookAndFeel().playAlertSound();
+        return false;
     }
-    const synth_patch_t* stored = session().storedPatch();
-    return stored != nullptr && session().beginBlend(*stored);
+    return session().beginBlend(patch);
 }

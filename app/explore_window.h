@@ -5,10 +5,18 @@
 #include "views/explore/explore_panel.h"
 
 #include <functional>
+#include <string>
 
 class VREExploreWindow : public juce::DocumentWindow, private VREExploreActions {
 public:
-    VREExploreWindow(VRESessionHost& host, std::function<void(synth_metapatch_param_coords_t)> focus);
+    // Where the other patches come from besides the core: a bank slot's patch as last seen,
+    // and the library's selected result, each with its name; false when there is none.
+    struct Sources {
+        std::function<bool(int slot, synth_patch_t&, std::string& name)> slot;
+        std::function<bool(synth_patch_t&, std::string& name)> library;
+    };
+    VREExploreWindow(VRESessionHost& host, std::function<void(synth_metapatch_param_coords_t)> focus,
+                     Sources sources = {});
     ~VREExploreWindow() override;
 
     VREExplorePanel& getPanel() { return panel; }
@@ -20,9 +28,10 @@ private:
         return session().isPatchReceived() ? &session().patchRecord() : nullptr;
     }
     const synth_patch_t* exploreStoredPatch() const override { return session().storedPatch(); }
-    bool exploreClipboardPatch(synth_patch_t& patch) const override;
+    bool exploreOtherPatch(VREExploreOther other, synth_patch_t& patch, std::string& words) const override;
+    std::string exploreSlotName(int slot) const override;
     bool exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) override;
-    bool exploreBeginBlend(VREBlendSource source) override;
+    bool exploreBeginBlend(VREExploreOther other) override;
     bool exploreSetBlendAmount(uint8_t amount) override { return session().setBlendAmount(amount); }
     void exploreEndBlend() override { session().endBlend(); }
     bool exploreIsBlending() const override { return session().isBlending(); }
@@ -41,5 +50,6 @@ private:
 
     VRESessionHost& host;
     std::function<void(synth_metapatch_param_coords_t)> focus;
+    Sources sources;
     VREExplorePanel panel{*this};
 };

@@ -659,6 +659,18 @@ std::vector<VRELibrarySlotSave> VRELibrary::slotHistory(int slot) {
     return list;
 }
 
+std::optional<VRELibrarySlotSave> VRELibrary::lastSeenInSlot(int slot) {
+    VRESqliteStatement s(db_,
+                         "SELECT patch_id, name, time FROM sighting WHERE slot = ? AND source IN (?, ?, ?) "
+                         "ORDER BY time DESC, id DESC LIMIT 1");
+    s.bind(1, int64_t(slot))
+        .bind(2, int64_t(VRELibrarySource::deviceSave))
+        .bind(3, int64_t(VRELibrarySource::deviceDump))
+        .bind(4, int64_t(VRELibrarySource::bankExport));
+    if (!s.step()) return std::nullopt;
+    return VRELibrarySlotSave{s.columnInt(0), s.columnText(1), s.columnInt(2)};
+}
+
 bool VRELibrary::setFavourite(int64_t id, bool favourite) {
     VRESqliteTransaction t(db_);
     VRESqliteStatement s(db_, "UPDATE patch SET favourite = ? WHERE id = ?");

@@ -181,6 +181,9 @@ public:
     std::vector<VRELibrarySighting> sightings(int64_t id);
     // The patches saved into a slot of the device, newest first.
     std::vector<VRELibrarySlotSave> slotHistory(int slot);
+    // The patch a slot of the device held when last seen (loaded from it, saved into it or
+    // exported with the bank), with the name it had then; nullopt when never seen.
+    std::optional<VRELibrarySlotSave> lastSeenInSlot(int slot);
 
     // The user's marks; false when there is no such patch (or the tag is empty).
     bool setFavourite(int64_t id, bool favourite);

@@ -342,6 +342,25 @@ TEST_F(Library, SlotHistoryListsEarlierSavesNewestFirst) {
     EXPECT_EQ(h[0].patchId, h[2].patchId);
 }
 
+TEST_F(Library, ASlotLastSeenIsItsNewestSaveDumpOrExportNotAFilesSlot) {
+    const synth_patch_t v1 = test_patch(1, "Pad dumped");
+    const synth_patch_t v2 = test_patch(2, "Pad saved");
+    const synth_patch_t v3 = test_patch(3, "Pad exported");
+    EXPECT_FALSE(library.lastSeenInSlot(7)) << "never seen";
+    library.add(v1, at(t0 + 1, VRELibrarySource::deviceDump, 7));
+    EXPECT_EQ(library.lastSeenInSlot(7)->name, "Pad dumped");
+    library.add(v2, at(t0 + 2, VRELibrarySource::deviceSave, 7));
+    EXPECT_EQ(library.lastSeenInSlot(7)->name, "Pad saved");
+    library.add(v3, at(t0 + 3, VRELibrarySource::bankExport, 7));
+    library.add(v1, at(t0 + 4, VRELibrarySource::fileImport, 7)); // slot 7 of some bank file
+    library.add(v1, at(t0 + 5, VRELibrarySource::deviceSave, 8));
+    const auto seen = library.lastSeenInSlot(7);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->name, "Pad exported");
+    EXPECT_EQ(seen->timeMs, t0 + 3);
+    EXPECT_EQ(VRELibraryFingerprint(*library.patch(seen->patchId)), VRELibraryFingerprint(v3));
+}
+
 // ---------------------------------------------------------------------------
 // Files that do not open as a library
 

@@ -8,7 +8,49 @@ void title(juce::Label& label, const juce::String& text) {
     label.setFont(juce::Font(13.0f, juce::Font::bold));
 }
 constexpr int rowHeight = 20;
+// Slot items' ids: the slot's index above this.
+constexpr int slotItemBase = 1000;
+constexpr int slotCount = int(synth_patch_bank_size);
+constexpr int slotsPerMenu = 20;
 } // namespace
+
+int VREExplorePanel::sourceItemId(VREExploreOther other) {
+    return other.source == VREBlendSource::slot ? slotItemBase + other.slot : int(other.source);
+}
+
+VREExploreOther VREExplorePanel::sourceOfItem(int id) {
+    if (id >= slotItemBase && id < slotItemBase + slotCount) return {VREBlendSource::slot, id - slotItemBase};
+    if (id == int(VREBlendSource::clipboard) || id == int(VREBlendSource::library)) return {VREBlendSource(id), -1};
+    return {};
+}
+
+void VREExplorePanel::fillSources(juce::ComboBox& box, bool forList) {
+    const int chosen = box.getSelectedId();
+    box.clear(juce::dontSendNotification);
+    const juce::String prefix = forList ? "Against " : "";
+    const auto item = [&](const char* text, VREBlendSource source) {
+        juce::String t(text);
+        box.addItem(forList ? prefix + t : t.substring(0, 1).toUpperCase() + t.substring(1), int(source));
+    };
+    item("the stored sound", VREBlendSource::stored);
+    item("the patch on the clipboard", VREBlendSource::clipboard);
+    item("the library's selected patch", VREBlendSource::library);
+    juce::PopupMenu slots;
+    for (int first = 0; first < slotCount; first += slotsPerMenu) {
+        juce::PopupMenu group;
+        for (int slot = first; slot < first + slotsPerMenu; ++slot) {
+            const std::string name = actions.exploreSlotName(slot);
+            // The names are the device's bytes, shown as text.
+            const juce::String text =
+                "Slot " + juce::String(slot + 1) + ": " +
+                (name.empty() ? juce::String("not seen yet") : juce::String::fromUTF8(name.c_str()));
+            group.addItem(slotItemBase + slot, text, !name.empty());
+        }
+        slots.addSubMenu("Slots " + juce::String(first + 1) + "-" + juce::String(first + slotsPerMenu), group);
+    }
+    box.getRootMenu()->addSubMenu(forList ? "Against a bank slot, as last seen" : "A bank slot, as last seen", slots);
+    box.setSelectedId(chosen != 0 ? chosen : int(VREBlendSource::stored), juce::dontSendNotification);
+}
 
 VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     title(mutateTitle, "MUTATE");
@@ -31,9 +73,8 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     againButton.onClick = [this] { mutate(true); };
     againButton.setTooltip("Undo the last mutation and draw a new one (Ctrl+M)");
 
-    blendSource.addItem("The stored sound", int(VREBlendSource::stored));
-    blendSource.addItem("The patch on the clipboard", int(VREBlendSource::clipboard));
-    blendSource.setSelectedId(int(VREBlendSource::stored), juce::dontSendNotification);
+    fillSources(blendSource, false);
+    blendSource.onShowPopup = [this] { fillSources(blendSource, false); };
     blend.setRange(0.0, 100.0, 1.0);
     blend.setTextValueSuffix(" %");
     blend.onDragStart = [this] { blendDragStarted(); };
@@ -43,9 +84,8 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     compare.setTooltip("Hear the stored sound, then the edited one again (Ctrl+K)");
     compare.onClick = [this] { actions.exploreSetComparing(compare.getToggleState()); };
 
-    against.addItem("Against the stored sound", int(VREBlendSource::stored));
-    against.addItem("Against the patch on the clipboard", int(VREBlendSource::clipboard));
-    against.setSelectedId(int(VREBlendSource::stored), juce::dontSendNotification);
+    fillSources(against, true);
+    against.onShowPopup = [this] { fillSources(against, true); };
     against.onChange = [this] { referenceChosen(); };
     changeBox.setRowHeight(rowHeight);
     revert.onClick = [this] { revertRow(changeBox.getSelectedRow()); };
@@ -82,13 +122,15 @@ void VREExplorePanel::refresh() {
                                                         : "No stored sound known for this patch.",
                           juce::dontSendNotification);
 
-    const bool toClipboard = against.getSelectedId() == int(VREBlendSource::clipboard);
-    const synth_patch_t* reference = toClipboard ? clipboardReference.get() : actions.exploreStoredPatch();
+    const bool toOther = sourceOfItem(against.getSelectedId()).source != VREBlendSource::stored;
+    const synth_patch_t* reference = toOther ? otherReference.get() : actions.exploreStoredPatch();
     const synth_patch_t* edited = actions.exploreEditedPatch();
     changeList.compare(reference != nullptr ? reference->param : nullptr, edited != nullptr ? edited->param : nullptr);
     changeBox.updateContent();
     changeBox.repaint();
-    const juce::String what = toClipboard ? "the clipboard's patch" : "the stored sound";
+    const juce::String what = !toOther                    ? juce::String("the stored sound")
+                              : otherReference != nullptr ? juce::String::fromUTF8(otherWords.c_str())
+                                                          : juce::String("that patch");
     changesTitle.setText(reference == nullptr            ? "WHAT CHANGED: " + what + " is not known"
                          : changeList.changeCount() == 0 ? "WHAT CHANGED: nothing, against " + what
                                                          : "WHAT CHANGED, against " + what + " (" +
@@ -98,10 +140,12 @@ void VREExplorePanel::refresh() {
 }
 
 void VREExplorePanel::referenceChosen() {
-    clipboardReference.reset();
-    if (against.getSelectedId() == int(VREBlendSource::clipboard)) {
+    otherReference.reset();
+    otherWords.clear();
+    const VREExploreOther other = sourceOfItem(against.getSelectedId());
+    if (other.source != VREBlendSource::stored) {
         auto patch = std::make_unique<synth_patch_t>();
-        if (actions.exploreClipboardPatch(*patch)) clipboardReference = std::move(patch);
+        if (actions.exploreOtherPatch(other, *patch, otherWords)) otherReference = std::move(patch);
     }
     refresh();
 }
@@ -137,9 +181,7 @@ void VREExplorePanel::paintListBoxItem(int row, juce::Graphics& g, int width, in
 
 void VREExplorePanel::blendDragStarted() {
     if (blending) return;
-    const int id = blendSource.getSelectedId();
-    blending = actions.exploreBeginBlend(id == int(VREBlendSource::clipboard) ? VREBlendSource::clipboard
-                                                                              : VREBlendSource::stored);
+    blending = actions.exploreBeginBlend(sourceOfItem(blendSource.getSelectedId()));
 }
 
 void VREExplorePanel::blendMoved() {

@@ -9,10 +9,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-enum class VREBlendSource { stored = 1, clipboard = 2 };
+enum class VREBlendSource { stored = 1, clipboard = 2, library = 3, slot = 4 };
+
+// The other patch of a blend, or what the list compares with: a source, and for a bank slot
+// its index (0 to 199).
+struct VREExploreOther {
+    VREBlendSource source = VREBlendSource::stored;
+    int slot = -1;
+};
 
 // The amount a mutation starts with.
 constexpr uint8_t VREExploreDefaultAmount = 20;
@@ -23,12 +32,16 @@ public:
     virtual const synth_patch_t* exploreEditedPatch() const = 0;
     // The stored version of the current slot; null when the editor cannot know it.
     virtual const synth_patch_t* exploreStoredPatch() const = 0;
-    // The patch on the clipboard; false when it holds none.
-    virtual bool exploreClipboardPatch(synth_patch_t& patch) const = 0;
+    // The other patch as it is now (the clipboard's, the library's selected result, or a bank
+    // slot's as the editor last saw it), and words for it ("the clipboard's patch"); false
+    // when there is none.
+    virtual bool exploreOtherPatch(VREExploreOther other, synth_patch_t& patch, std::string& words) const = 0;
+    // A slot's name as the editor last saw its patch; empty when it never saw it.
+    virtual std::string exploreSlotName(int slot) const = 0;
     // A new mutation, or (again) the last one drawn anew in its place.
     virtual bool exploreMutate(uint8_t amount, const synth_patch_mutate_options_t& options, bool again) = 0;
     // A blend slider's drag: its start, its positions, its end (one undo step).
-    virtual bool exploreBeginBlend(VREBlendSource source) = 0;
+    virtual bool exploreBeginBlend(VREExploreOther other) = 0;
     virtual bool exploreSetBlendAmount(uint8_t amount) = 0;
     virtual void exploreEndBlend() = 0;
     // False once the core ended the blend (the patch was left or replaced under it).
@@ -43,6 +56,16 @@ public:
 
 protected:
     ~VREExploreActions() = default;
+};
+
+// A source chooser whose items (the slots' names among them) are filled as it opens.
+class VREExploreSourceBox : public juce::ComboBox {
+public:
+    std::function<void()> onShowPopup;
+    void showPopup() override {
+        if (onShowPopup) onShowPopup();
+        juce::ComboBox::showPopup();
+    }
 };
 
 class VREExplorePanel : public juce::Component, private juce::ListBoxModel {
@@ -63,8 +86,13 @@ public:
     juce::Slider& getAmountSlider() { return amount; }
     juce::Slider& getBlendSlider() { return blend; }
     juce::ComboBox& getBlendSourceBox() { return blendSource; }
+    // A source box's item id for a choice, and back.
+    static int sourceItemId(VREExploreOther other);
+    static VREExploreOther sourceOfItem(int id);
+    // Fills a source box again with the slots' names as they are now, keeping its choice.
+    void fillSources(juce::ComboBox& box, bool forList);
     juce::ToggleButton& getCompareButton() { return compare; }
-    // What the list compares the edited patch with (a VREBlendSource's id).
+    // What the list compares the edited patch with (a sourceItemId).
     juce::ComboBox& getAgainstBox() { return against; }
     juce::TextButton& getRevertButton() { return revert; }
     juce::TextButton& getMutateButton() { return mutateButton; }
@@ -100,13 +128,14 @@ private:
     juce::ToggleButton keepMappings{"Keep mappings"}, keepOscillators{"Keep oscillators"}, keepEffects{"Keep effects"},
         keepModulators{"Keep modulators"};
     juce::TextButton mutateButton{"Mutate"}, againButton{"Roll again"};
-    juce::ComboBox blendSource;
+    VREExploreSourceBox blendSource;
     juce::Slider blend{juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight};
     juce::ToggleButton compare{"Compare with the stored sound"};
     juce::Label compareStatus;
-    juce::ComboBox against;
-    // The clipboard's patch as it was when chosen as the reference.
-    std::unique_ptr<synth_patch_t> clipboardReference;
+    VREExploreSourceBox against;
+    // The list's reference other than the stored sound, as it was when chosen, and its words.
+    std::unique_ptr<synth_patch_t> otherReference;
+    std::string otherWords;
     juce::ListBox changeBox{"What changed", this};
     juce::TextButton revert{"Revert this"};
 };
