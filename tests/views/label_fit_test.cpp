@@ -53,6 +53,8 @@ TEST(LabelFit, ShrinksThenAbbreviatesThenCuts) {
         {"DAMPING POSITION", 50, 10, "DAMP POS", true},   // then the next
         {"Velocity", 20, 11, "Vel", true},                // a capitalised word keeps its case
         {"velocity", 20, 11, "vel", true},                //
+        {"MTXalt", 30, 12, "MTX2", true},                 // another mix: as the table writes it
+        {"VelEnv", 30, 12, "VENV", true},                 //
         {"SAWSWARM", 30, 9, "SAWS\xE2\x80\xA6", true},    // nothing to abbreviate: cut at the floor
         {"MOD.RATE", 27, 9, "MOD\xE2\x80\xA6", true},     // no separator before the ellipsis
         {"POSITION", 5.4f, 9, "\xE2\x80\xA6", true},      // the ellipsis alone
@@ -91,7 +93,8 @@ TEST(LabelFit, TakesTheCallersTableAndSizes) {
     EXPECT_EQ(got.text, "CUT");
     EXPECT_FLOAT_EQ(got.fontSize, 10.0f);
     // The default table knows the labels that overflow their cells today.
-    for (const char* word : {"POSITION", "DAMPING", "VELOCITY", "TOPOLOGY", "DISTANCE"}) {
+    for (const char* word :
+         {"POSITION", "DAMPING", "VELOCITY", "TOPOLOGY", "DISTANCE", "SMOOTH", "CURVE", "VELENV", "MTXalt", "PATCH"}) {
         const VREFittedLabel fitted = VREFitLabel(word, 4 * 0.6f * 9.0f, fake_width, 12.0f, 9.0f);
         EXPECT_TRUE(fitted.shortened);
         EXPECT_EQ(fitted.text.find(ellipsis), std::string::npos) << word << " was cut, not abbreviated";

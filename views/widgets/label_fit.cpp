@@ -17,22 +17,26 @@ bool equal_ignoring_case(const std::string& a, const char* b) {
     return i == a.size() && b[i] == 0;
 }
 
-// A word in the case of the word it replaces: capitals for capitals, a capital first for a
-// capitalised word, else small letters.
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// A short form in the case of the word it replaces: capitals for capitals, small letters
+// for small letters, a capital first for a capitalised word; for any other mix ("MTXalt")
+// as the table writes it.
 std::string in_case_of(const std::string& original, const char* short_form) {
     std::string out(short_form);
-    bool lower = false, upper = false;
-    for (char c : original) {
-        lower = lower || (c >= 'a' && c <= 'z');
-        upper = upper || (c >= 'A' && c <= 'Z');
+    bool lower = false, upper = false, upperAfterFirst = false;
+    for (size_t i = 0; i < original.size(); ++i) {
+        lower = lower || is_lower(original[i]);
+        upper = upper || is_upper(original[i]);
+        upperAfterFirst = upperAfterFirst || (i > 0 && is_upper(original[i]));
     }
-    if (upper && !lower) {
-        for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-        return out;
-    }
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool capitalised = !original.empty() && original[0] >= 'A' && original[0] <= 'Z';
-    if (capitalised && !out.empty()) out[0] = char(std::toupper(static_cast<unsigned char>(out[0])));
+    const bool capitalised = !original.empty() && is_upper(original[0]) && !upperAfterFirst;
+    if (upper && lower && !capitalised) return out;
+    for (char& c : out)
+        c = char(upper && !lower ? std::toupper(static_cast<unsigned char>(c))
+                                 : std::tolower(static_cast<unsigned char>(c)));
+    if (capitalised && lower && !out.empty()) out[0] = char(std::toupper(static_cast<unsigned char>(out[0])));
     return out;
 }
 
@@ -81,6 +85,7 @@ const std::vector<VRELabelAbbreviation>& VRELabelAbbreviations() {
         {"POSITION", "POS"},   {"RANDOM", "RND"},    {"RELEASE", "REL"},   {"RESONANCE", "RES"},
         {"SELFMOD", "SMOD"},   {"SMOOTH", "SMTH"},   {"SUSTAIN", "SUS"},   {"THRESHOLD", "THRS"},
         {"TOPOLOGY", "TOPO"},  {"VELOCITY", "VEL"},  {"VOLUME", "VOL"},    {"WAVETBL", "WTBL"},
+        {"CURVE", "CRV"},      {"VELENV", "VENV"},   {"MTXalt", "MTX2"},   {"PATCH", "PTCH"},
     };
     return table;
 }

@@ -18,8 +18,10 @@ struct VRELabelAbbreviation {
     const char* short_form;
 };
 
-// The abbreviations of the parameter and module labels that do not fit their cells at the
-// normal size: words of the labels, so "MOD.RATE" and "V.FOLLOW" are shortened word by word.
+// The abbreviations of the labels that overflow today: parameter labels of the module cells
+// (12 px bold in 64 px, such as POSITION, DAMPING, TOPOLOGY, DISTANCE), the mapping's small
+// labels (CURVE, SMOOTH in 32 and 36 px) and the column shortcut buttons (VELENV, MTXalt,
+// PATCH in 33 px). Whole words of a label, so "V.FOLLOW" is shortened word by word.
 const std::vector<VRELabelAbbreviation>& VRELabelAbbreviations();
 
 struct VREFittedLabel {
