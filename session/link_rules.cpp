@@ -72,3 +72,9 @@ int VRESnapshotPeriodMs(int feedbackSpeed) {
             return 0;
     }
 }
+
+VRELeaveQuestion VRELeaveQuestionFor(VRELeavePolicy policy, bool modified, bool deviceAsks, bool saveOnItsWay) {
+    if (!modified || saveOnItsWay) return VRELeaveQuestion::none;
+    if (policy == VRELeavePolicy::always) return VRELeaveQuestion::saveDiscardCancel;
+    return deviceAsks ? VRELeaveQuestion::discardYesNo : VRELeaveQuestion::none;
+}

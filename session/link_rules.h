@@ -68,3 +68,18 @@ void VREDefaultPatchName(int patchNumber, char (&name)[17]);
 // Snapshot poll period in milliseconds for a feedback speed (0 normal, 1 slow,
 // anything else off); 0 means no polling.
 int VRESnapshotPeriodMs(int feedbackSpeed);
+
+// When the user is asked before the editor leaves the current patch (another slot, the
+// link ending, the window closing).
+enum class VRELeavePolicy : uint8_t {
+    always,         // an edited patch is never left without the user's word
+    whenDeviceAsks, // only when the device sets its "confirm discard" flag
+};
+enum class VRELeaveQuestion : uint8_t {
+    none,
+    saveDiscardCancel, // "Save changes to 'NAME'?": Save, Discard, Cancel
+    discardYesNo,      // "Discard changes?": Yes leaves, No stays
+};
+// modified: the patch holds edits not stored in its slot; saveOnItsWay: a save the user asked
+// for has not gone out yet (leaving sends it first, so nothing is lost).
+VRELeaveQuestion VRELeaveQuestionFor(VRELeavePolicy policy, bool modified, bool deviceAsks, bool saveOnItsWay);

@@ -187,6 +187,7 @@ void VRESession::saveSent() {
 void VRESession::saveConfirmed() {
     if (linkPhase != VRELinkPhase::saving) return;
     scheduler.stopTimer(VRETimerId::saveWatchdog);
+    ++confirmedSaves;
     enterPhase(VRELinkPhase::ready);
 }
 
@@ -317,6 +318,21 @@ void VRESession::save() {
         return;
     }
     saveNow();
+}
+
+bool VRESession::saveThen(std::function<void(bool saved)> done) {
+    if (!isReady()) return false;
+    save();
+    // The naming delay is skipped, as when leaving the patch: the name goes out first.
+    sendPendingSave();
+    if (!isSavePending()) return false;
+    const uint32_t before = confirmedSaves;
+    const uint32_t asked = generation;
+    runForPatch(patchNumber, [this, before, asked, done = std::move(done)] {
+        // The patch was left and loaded again meanwhile: the answer is of no use any more.
+        if (done && generation == asked) done(confirmedSaves != before);
+    });
+    return true;
 }
 
 void VRESession::saveNamedPatch() {
@@ -653,6 +669,8 @@ bool VRESession::renameCurrentPatch(const char* utf8Name) {
     history.push(patch);
     synth_patch_set_name_utf8(patch.name, utf8Name);
     patch.name_end = 0;
+    // A new name is an edit like any other: the device marks its patch modified too.
+    modified = true;
     showPatchNameInBank();
     sendRemotePatchNameUpdate();
     listener.sessionBankDidChange();

@@ -148,6 +148,12 @@ public:
     void save();
     // Saves at once (while ready, or while an import waits for its save).
     void saveNow();
+    // Saves at once, a placeholder name replaced by the slot's first (as when the patch is
+    // left), then calls done(true) once the device confirmed the save or done(false) once the
+    // editor gave up waiting (the patch then counts as modified). Never called when the patch
+    // is left or the link ends first, or when another runForPatch action takes its place.
+    // False, with nothing sent, when not ready.
+    bool saveThen(std::function<void(bool saved)> done);
 
     synth_patch_t* currentPatch() { return &patch; }
     const synth_patch_t& patchRecord() const { return patch; }
@@ -420,6 +426,8 @@ private:
     unsigned tickCount = 0;
     unsigned lastRequestTick = 0;
     unsigned saveRepeatsLeft = 0;
+    // Saves the device confirmed, for saveThen's answer.
+    uint32_t confirmedSaves = 0;
     // The device's user renamed the patch while our save awaited its answer.
     bool deviceNamedDuringSave = false;
     synth_metapatch_module_coords_t focusedModule{};

@@ -171,3 +171,29 @@ TEST(LinkRulesTest, SnapshotPeriodFollowsTheSpeed) {
     EXPECT_EQ(VRESnapshotPeriodMs(5), 0);
     EXPECT_EQ(VRESnapshotPeriodMs(-1), 0);
 }
+
+TEST(LinkRulesTest, LeavingAnEditedPatchAsksAsTheSettingSays) {
+    using P = VRELeavePolicy;
+    using Q = VRELeaveQuestion;
+    struct Case {
+        P policy;
+        bool modified, deviceAsks, saveOnItsWay;
+        Q expected;
+    };
+    const Case cases[] = {
+        {P::always, true, false, false, Q::saveDiscardCancel},
+        {P::always, true, true, false, Q::saveDiscardCancel},
+        {P::always, false, true, false, Q::none},
+        // A save pressed just before goes out as the patch is left: nothing is lost.
+        {P::always, true, false, true, Q::none},
+        {P::whenDeviceAsks, true, true, false, Q::discardYesNo},
+        {P::whenDeviceAsks, true, false, false, Q::none},
+        {P::whenDeviceAsks, false, true, false, Q::none},
+        {P::whenDeviceAsks, true, true, true, Q::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << int(c.policy) << " modified " << c.modified << " asks "
+                                        << c.deviceAsks << " save on its way " << c.saveOnItsWay);
+        EXPECT_EQ(VRELeaveQuestionFor(c.policy, c.modified, c.deviceAsks, c.saveOnItsWay), c.expected);
+    }
+}

@@ -526,3 +526,47 @@ TEST(SessionLinkTest, TheLoadFigureIsRefreshedForEverySnapshotAndEveryPropagated
     rig.run(300);
     EXPECT_EQ(rig.loadUpdates, before + 1) << "nothing else asks while feedback is off";
 }
+
+// A save asked for before leaving an edited patch: its answer says whether the device stored
+// it, so that the editor leaves only a patch that is safe; a placeholder name is replaced by
+// the slot's before the save goes out, at once.
+TEST(SessionLinkTest, ASaveBeforeLeavingReportsWhetherTheDeviceStoredIt) {
+    struct Case {
+        const char* what;
+        bool deviceAnswers;
+        bool placeholder;
+        bool leaveMeanwhile; // the device changes patch before answering
+    };
+    for (const Case c : {Case{"answered", true, false, false}, Case{"placeholder name", true, true, false},
+                         Case{"never answered", false, false, false},
+                         Case{"the device changes patch first", false, false, true}}) {
+        SCOPED_TRACE(c.what);
+        VRESimOptions options;
+        options.faults.ignore_saves = !c.deviceAnswers;
+        Rig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        const int slot = rig.session.currentPatchNumber();
+        ASSERT_TRUE(rig.session.renameCurrentPatch(c.placeholder ? "(empty)" : "Kept Edit"));
+        ASSERT_TRUE(rig.session.isModified());
+        const synth_patch_t edited = *rig.session.currentPatch();
+        std::vector<bool> answers;
+        ASSERT_TRUE(rig.session.saveThen([&](bool saved) { answers.push_back(saved); }));
+        EXPECT_EQ(rig.countSent(VRERemoteCommandSave), 1u) << "sent at once, with no naming delay";
+        if (c.leaveMeanwhile) {
+            rig.receive({VRERemoteCommandSelectPatch});
+            rig.run(VRESession::saveAnswerWaitMs * 3);
+            EXPECT_TRUE(answers.empty()) << "the patch it was asked for is gone";
+            continue;
+        }
+        ASSERT_TRUE(rig.runUntil([&] { return !answers.empty(); }, VRESession::saveAnswerWaitMs * 3));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], c.deviceAnswers);
+        EXPECT_EQ(rig.session.isModified(), !c.deviceAnswers);
+        if (c.deviceAnswers) {
+            const synth_patch_t& stored = rig.device.bankPatch(unsigned(slot));
+            EXPECT_EQ(std::memcmp(stored.param, edited.param, synth_patch_param_size), 0);
+            EXPECT_EQ(nameOf(stored.name), c.placeholder ? "User" + std::to_string(slot + 1) : "Kept Edit");
+        }
+    }
+}
