@@ -43,6 +43,7 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
 
     connection.onConnected = [this] { setState(StateEditor); };
     editor.getHost().onDisconnected = [this] { setState(StateConnection); };
+    editor.onTitleChanged = [this] { updateTitle(); };
 
     auto* commandManager = shared.applicationCommandManager();
     commandManager->registerAllCommandsForTarget(this);
@@ -72,6 +73,7 @@ void VREMainWindow::setState(State newState) {
     }
 
     state = newState;
+    updateTitle();
 
     if (state == StateConnection) {
         connection.start(firstSwitch);
@@ -88,7 +90,20 @@ void VREMainWindow::setState(State newState) {
 }
 
 void VREMainWindow::closeButtonPressed() {
-    if (auto* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
+    auto quit = [] {
+        if (auto* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
+    };
+    if (state != StateEditor) {
+        quit();
+        return;
+    }
+    // An edited patch is not closed away without the user's word.
+    editor.getDialogs().leaveCurrentPatchThen(quit);
+}
+
+void VREMainWindow::updateTitle() {
+    const juce::String title = state == StateEditor ? editor.windowTitle() : juce::String(VREApplicationName);
+    if (getName() != title) setName(title);
 }
 
 void VREMainWindow::activeWindowStatusChanged() {

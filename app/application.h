@@ -27,7 +27,10 @@ public:
     VREConnectionComponent& getConnectionComponent() { return connection; }
     VREEditorComponent& getEditorComponent() { return editor; }
 
+    // Asks first when the editor holds an edited patch (see VREEditorDialogs).
     void closeButtonPressed() override;
+    // The editor's title while it shows, the application's name otherwise.
+    void updateTitle();
     void activeWindowStatusChanged() override;
     void lookAndFeelChanged() override;
 

@@ -45,6 +45,9 @@ const juce::CommandID editMenu[] = {
     VRECommandIDExplore,
     VRECommandIDMutateAgain,
     VRECommandIDCompare,
+    separator,
+    VRECommandIDAskBeforeLeavingAlways,
+    VRECommandIDAskBeforeLeavingWhenDeviceAsks,
 };
 
 const juce::CommandID viewMenu[] = {

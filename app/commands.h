@@ -37,6 +37,9 @@ enum VRECommandID : juce::CommandID {
     VRECommandIDAddToLibrary = 0x201F,
     VRECommandIDImportFolderIntoLibrary = 0x2022,
     VRECommandIDKeepEveryPatch = 0x2023,
+    // "Ask before leaving an edited patch": always, or only when the device asks.
+    VRECommandIDAskBeforeLeavingAlways = 0x2024,
+    VRECommandIDAskBeforeLeavingWhenDeviceAsks = 0x2025,
     // The Help menu's (the main window's, so they work on either screen).
     VRECommandIDKeyboardShortcuts = 0x2020,
     VRECommandIDAbout = 0x2021,

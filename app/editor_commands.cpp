@@ -20,7 +20,10 @@ using C = VREEditorCommands;
 const VREEditorCommands::Command VREEditorCommands::table[] = {
     {VRECommandIDDisconnect, "Disconnect", "Disconnect from the Velorin", "File", '.', ctrl,
      [](const C& c) { return c.session().isConnected(); }, nullptr,
-     [](C& c) { c.host.disconnect(); }},
+     [](C& c) {
+         VRESessionHost& host = c.host;
+         c.screen.editorDialogs().leaveCurrentPatchThen([&host] { host.disconnect(); });
+     }},
     // Copy and Paste act on the focused module, never on text or whole patches.
     {juce::StandardApplicationCommandIDs::copy, "Copy", "Copy the selected module", "Edit", 'c', ctrl,
      [](const C& c) {
@@ -98,10 +101,10 @@ const VREEditorCommands::Command VREEditorCommands::table[] = {
      [](C& c) { c.setAppearance(VREAppearanceDark); }},
     {VRECommandIDNextPatch, "Next patch", "Select the next patch in the bank", "View", down, ctrl,
      [](const C& c) { return c.session().isReady() && c.session().currentPatchNumber() < int(synth_patch_bank_size) - 1; }, nullptr,
-     [](C& c) { if (c.session().currentPatchNumber() < int(synth_patch_bank_size) - 1) c.session().bankSelectPatch(c.session().currentPatchNumber() + 1); }},
+     [](C& c) { c.screen.editorDialogs().selectPatch(c.session().currentPatchNumber() + 1); }},
     {VRECommandIDPreviousPatch, "Previous patch", "Select the previous patch in the bank", "View", up, ctrl,
      [](const C& c) { return c.session().isReady() && c.session().currentPatchNumber() > 0; }, nullptr,
-     [](C& c) { if (c.session().currentPatchNumber() > 0) c.session().bankSelectPatch(c.session().currentPatchNumber() - 1); }},
+     [](C& c) { c.screen.editorDialogs().selectPatch(c.session().currentPatchNumber() - 1); }},
     {juce::StandardApplicationCommandIDs::undo, "Undo", "Undo the last change", "Edit", 'z', ctrl,
      [](const C& c) { return c.session().canUndo(); }, nullptr,
      [](C& c) { c.session().undo(); }},
@@ -131,6 +134,14 @@ const VREEditorCommands::Command VREEditorCommands::table[] = {
     {VRECommandIDMutateAgain, "Mutate Again", "Undo the last mutation and draw a new one", "Edit", 'm', ctrl,
      [](const C& c) { return c.session().isReady() && !c.session().isComparing(); }, nullptr,
      [](C& c) { c.screen.mutateAgain(); }},
+    {VRECommandIDAskBeforeLeavingAlways, "Ask before leaving an edited patch: always",
+     "Before another patch, Disconnect or Close, ask whether to save the edits", "Edit", 0, 0,
+     nullptr, [](const C& c) { return c.settings().leavePolicy() == VRELeavePolicy::always; },
+     [](C& c) { c.setLeavePolicy(VRELeavePolicy::always); }},
+    {VRECommandIDAskBeforeLeavingWhenDeviceAsks, "Ask before leaving an edited patch: only when the Velorin asks",
+     "Ask \"Discard changes?\" only when the Velorin wants leaving an edited patch confirmed", "Edit", 0, 0,
+     nullptr, [](const C& c) { return c.settings().leavePolicy() == VRELeavePolicy::whenDeviceAsks; },
+     [](C& c) { c.setLeavePolicy(VRELeavePolicy::whenDeviceAsks); }},
     {VRECommandIDCompare, "Compare with Stored", "Hear the stored sound of this slot, then the edited one again",
      "Edit", 'k', ctrl,
      [](const C& c) { return c.session().isComparing() || c.session().canCompare(); },
@@ -179,6 +190,11 @@ void VREEditorCommands::setAppearance(VREAppearance appearance) {
     settings().setAppearance(appearance);
     host.commandStatusChanged();
     shared.appearanceDidUpdate();
+}
+
+void VREEditorCommands::setLeavePolicy(VRELeavePolicy policy) {
+    settings().setLeavePolicy(policy);
+    host.commandStatusChanged();
 }
 
 void VREEditorCommands::getAllCommands(juce::Array<juce::CommandID>& commands) {

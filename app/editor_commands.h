@@ -66,6 +66,7 @@ private:
     // The focused module, when the patch has a module there.
     bool focusedModuleExists() const;
     void setAppearance(VREAppearance appearance);
+    void setLeavePolicy(VRELeavePolicy policy);
 
     VREShared& shared;
     VRESessionHost& host;

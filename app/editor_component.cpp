@@ -60,6 +60,7 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
         library.keep(patch, sighting);
     };
     library.selectDiscardingChanges = [this](int slot) { dialogs.selectPatchDiscardingChanges(slot); };
+    dialogs.leavePolicy = [this] { return host.settings().leavePolicy(); };
     library.onChanged = [this] {
         if (libraryPanel.isVisible()) libraryPanel.refresh();
     };
@@ -95,6 +96,15 @@ void VREEditorComponent::stop() {
 }
 
 void VREEditorComponent::detachRenderer() { disableRenderer(); }
+
+juce::String VREEditorComponent::windowTitle() const {
+    const VRESession& session = host.session();
+    if (!session.isPatchReceived()) return VREApplicationName;
+    const int number = session.currentPatchNumber();
+    // As the device's display shows it: "005 Glass Sweep*".
+    return juce::String::formatted("%03d ", number + 1) + VREPatchNameText(session.bankMetadataForPatch(number).name) +
+           (session.isModified() ? "*" : "") + " - " + VREApplicationName;
+}
 
 // ---------------------------------------------------------------------------
 // What the host passes on

@@ -75,6 +75,13 @@ public:
     // Asks first, when the device wants leaving an edited patch confirmed (editor_dialogs.h).
     void bankSelectPatch(int index) override { dialogs.selectPatch(index); }
     int bankCurrentPatchNumber() const override { return host.session().currentPatchNumber(); }
+    bool bankCurrentPatchIsModified() const override {
+        return host.session().isPatchReceived() && host.session().isModified();
+    }
+    // The window's title: the current patch, marked "*" while it holds unsaved edits.
+    juce::String windowTitle() const;
+    // The title may have changed.
+    std::function<void()> onTitleChanged;
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         dialogs.showBankMenu(index, bankList);
     }
@@ -140,6 +147,7 @@ private:
     // VRESessionScreen
     void showBank() override {
         bankList.update();
+        if (onTitleChanged) onTitleChanged();
         if (libraryPanel.isVisible()) libraryPanel.currentPatchDidChange();
     }
     void showPatchUpdate(const synth_patch_update_t& update) override;

@@ -16,11 +16,20 @@ VREEditorDialogs::VREEditorDialogs(juce::Component& sc, VREEditor& e, VRESession
 // - input meter menu: the patch it was built from, or nothing (its destinations and mapping
 //   slots were those of that patch).
 // - rename prompt: renames the patch it was asked for, or nothing.
-// - "Discard changes?": leaves the edited patch it was asked about, or nothing once that patch
-//   is gone.
+// - "Save changes to 'NAME'?" and "Discard changes?": leave the edited patch they were asked
+//   about, or nothing once that patch is gone; Save leaves only once the device stored it.
 
 void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
     juce::WeakReference<VREEditorDialogs> self(this);
+    // The click that opened the menu asked first whether to leave the edited patch: the menu
+    // comes once the row is selected, and not at all when the user stayed.
+    if (row != session.currentPatchNumber()) {
+        if (row == pendingSelection)
+            afterSelection = [self, row, &anchor] {
+                if (self != nullptr) self->showBankMenu(row, anchor);
+            };
+        return;
+    }
     // The menu comes up while the row's patch may still be on its way: a choice acts on that
     // patch once it is loaded, and on nothing after the editor has left the row.
     auto item = [self, row](VREBankMenuItem choice) {
@@ -115,17 +124,70 @@ void VREEditorDialogs::renameCurrentPatch() {
 }
 
 void VREEditorDialogs::selectPatch(int index) {
-    const bool asks = session.isReady() && session.isModified() && session.isConfirmDiscard();
-    // Not confirmed yet, the core keeps the patch and the list shows it again.
-    session.bankSelectPatch(index);
-    if (!asks || session.currentPatchNumber() == index || index < 0 || index >= int(synth_patch_bank_size)) return;
+    if (!session.isReady() || index == session.currentPatchNumber() || index < 0 || index >= int(synth_patch_bank_size))
+        return;
+    juce::WeakReference<VREEditorDialogs> self(this);
+    pendingSelection = index;
+    afterSelection = nullptr;
+    auto settle = [self] {
+        if (self == nullptr) return std::function<void()>();
+        std::function<void()> then = std::move(self->afterSelection);
+        self->afterSelection = nullptr;
+        self->pendingSelection = -1;
+        return then;
+    };
+    leaveCurrentPatchThen(
+        [self, index, settle] {
+            if (self == nullptr) return;
+            self->selectPatchDiscardingChanges(index);
+            const std::function<void()> then = settle();
+            if (then && self->session.currentPatchNumber() == index) then();
+        },
+        [settle] { settle(); });
+}
+
+void VREEditorDialogs::leaveCurrentPatchThen(std::function<void()> leave, std::function<void()> stayed) {
+    const VRELeavePolicy policy = leavePolicy ? leavePolicy() : VRELeavePolicy::always;
+    const bool saveOnItsWay = session.isTimerRunning(VRETimerId::saveAfterNaming);
+    const VRELeaveQuestion question = VRELeaveQuestionFor(policy, session.isPatchReceived() && session.isModified(),
+                                                          session.isConfirmDiscard(), saveOnItsWay);
+    if (question == VRELeaveQuestion::none) {
+        leave();
+        return;
+    }
     const VREAskedPatch a = VREAskedPatch::current(session);
     juce::WeakReference<VREEditorDialogs> self(this);
-    VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?",
-                [self, a, index](bool yes) {
-                    if (self == nullptr || !yes || !a.stillLoaded(self->session)) return;
-                    self->discardConfirmed = true;
-                    self->session.bankSelectPatch(index);
-                    self->discardConfirmed = false;
-                });
+    auto stay = [stayed] {
+        if (stayed) stayed();
+    };
+    if (question == VRELeaveQuestion::discardYesNo) {
+        VREAskYesNo("Discard changes?", "Do you want to discard the changes made to the current patch?",
+                    [self, a, leave, stay](bool yes) {
+                        if (self == nullptr) return;
+                        if (!yes || !a.stillLoaded(self->session)) return stay();
+                        leave();
+                    });
+        return;
+    }
+    enum { saveButton, discardButton, cancelButton };
+    VREChoiceQuestion ask;
+    ask.title = "Unsaved changes";
+    ask.message = "Save changes to '" + VREPatchNameText(session.patchRecord().name) + "'?\n\nThe edits to patch " +
+                  juce::String(a.number + 1) + " are not stored on the Velorin yet.";
+    ask.buttons = {"Save", "Discard", "Cancel"};
+    ask.defaultButton = saveButton;
+    ask.escapeButton = cancelButton;
+    VREAskChoice(ask, [self, a, leave, stay](int button) {
+        if (self == nullptr) return;
+        if (!a.stillLoaded(self->session) || (button != saveButton && button != discardButton)) return stay();
+        if (button == discardButton) return leave();
+        // Left only once the device has stored the patch; a save it never confirmed stays,
+        // and the host says so.
+        const bool sent = self->session.saveThen([self, a, leave, stay](bool saved) {
+            if (self == nullptr) return;
+            if (saved && self->session.currentPatchNumber() == a.number) return leave();
+            stay();
+        });
+        if (!sent) stay();
+    });
 }

@@ -36,9 +36,19 @@ public:
     // Asks for the new name; the answer renames the patch it was asked for, if still loaded.
     void renameCurrentPatch();
 
-    // Selects patch index, asking first whether to discard the changes when the device wants
-    // that confirmed.
+    // Selects patch index, asking first when the current patch holds edits (see
+    // leaveCurrentPatchThen).
     void selectPatch(int index);
+    // Runs leave once the user has agreed to leave the current patch: at once when nothing
+    // would be lost; otherwise after the question the setting asks for. "Save changes to
+    // 'NAME'?": Save stores the patch into its slot and goes on once the device confirmed it
+    // (a save that is not confirmed stays, and the host says so), Discard goes on, Cancel stays.
+    // "Discard changes?" (only when the device asks): Yes goes on, No stays. An answer given
+    // after the patch was left, replaced or the link ended does nothing; stayed then runs, as
+    // for any answer that stays.
+    void leaveCurrentPatchThen(std::function<void()> leave, std::function<void()> stayed = {});
+    // Whether an edited patch is left only after asking (the setting), read on every use.
+    std::function<VRELeavePolicy()> leavePolicy;
     // Selects patch index; the user has already agreed to leave the edited patch.
     void selectPatchDiscardingChanges(int index);
     // Patches copied or pasted, for the library.
@@ -54,6 +64,10 @@ private:
     VRESession& session;
     VREEditorFiles& files;
     bool discardConfirmed = false;
+    // A selection waiting for the user's answer, and what follows it once made (the bank
+    // menu of a right-clicked row).
+    int pendingSelection = -1;
+    std::function<void()> afterSelection;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorDialogs)
 };

@@ -42,6 +42,32 @@ void VREAskYesNo(const juce::String& title, const juce::String& message, VREYesN
                             true);
 }
 
+std::unique_ptr<juce::AlertWindow> VREMakeChoiceWindow(const VREChoiceQuestion& question) {
+    auto window =
+        std::make_unique<juce::AlertWindow>(question.title, question.message, juce::MessageBoxIconType::QuestionIcon);
+    for (int i = 0; i < question.buttons.size(); ++i) {
+        // Return and Escape go to the buttons the question names, and to no other.
+        juce::KeyPress first, second;
+        if (i == question.defaultButton) first = juce::KeyPress(juce::KeyPress::returnKey);
+        if (i == question.escapeButton) (first.isValid() ? second : first) = juce::KeyPress(juce::KeyPress::escapeKey);
+        window->addButton(question.buttons[i], i + 1, first, second);
+    }
+    return window;
+}
+
+void VREAskChoice(const VREChoiceQuestion& question, VREChoiceAnswer answered) {
+    if (handler().choice) {
+        handler().choice(question, std::move(answered));
+        return;
+    }
+    // Deleted by the framework once answered.
+    juce::AlertWindow* window = VREMakeChoiceWindow(question).release();
+    window->enterModalState(true, juce::ModalCallbackFunction::create([answered = std::move(answered)](int result) {
+                                if (answered) answered(result - 1);
+                            }),
+                            true);
+}
+
 std::unique_ptr<juce::AlertWindow> VREMakeRenameWindow(int patchNumber, const juce::String& current) {
     auto window = std::make_unique<juce::AlertWindow>("Rename patch " + juce::String(patchNumber + 1), juce::String(),
                                                       juce::MessageBoxIconType::NoIcon);

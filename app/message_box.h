@@ -16,6 +16,18 @@ inline constexpr int VREPatchNameMaxCharacters = 16;
 
 // Called with true for "Yes", false for "No".
 using VREYesNoAnswer = std::function<void(bool yes)>;
+// Called with the index of the button chosen (0 for the first), or -1 when the box was closed
+// without a choice.
+using VREChoiceAnswer = std::function<void(int button)>;
+// A question with its own buttons; Return picks defaultButton, Escape picks escapeButton
+// (-1: Escape only closes the box, answering -1).
+struct VREChoiceQuestion {
+    juce::String title;
+    juce::String message;
+    juce::StringArray buttons;
+    int defaultButton = 0;
+    int escapeButton = -1;
+};
 // Called with the field's text when the user chose "Rename"; never called for "Cancel".
 using VREPatchNameAnswer = std::function<void(const juce::String& name)>;
 
@@ -24,6 +36,8 @@ struct VREMessageBoxHandler {
     std::function<void(const juce::String& title, const juce::String& message)> warning;
     // A Yes/No question, answered through answer now or later (or never: dismissed unanswered).
     std::function<void(const juce::String& title, const juce::String& message, VREYesNoAnswer answer)> question;
+    // A question with its own buttons, answered through answer now or later (or never).
+    std::function<void(const VREChoiceQuestion& question, VREChoiceAnswer answer)> choice;
     // The rename prompt of patch patchNumber (from 0) showing current; "Rename" calls rename.
     std::function<void(int patchNumber, const juce::String& current, VREPatchNameAnswer rename)> patchName;
     // The alert sound.
@@ -38,6 +52,11 @@ void VREShowWarningBox(const juce::String& title, const juce::String& message);
 
 // A question with "Yes" (Return) and "No" (Escape); answered holds the answer.
 void VREAskYesNo(const juce::String& title, const juce::String& message, VREYesNoAnswer answered);
+
+// A question with its own buttons (see VREChoiceQuestion); answered holds the answer.
+void VREAskChoice(const VREChoiceQuestion& question, VREChoiceAnswer answered);
+// The same question as a window, not yet shown: button i returns result i + 1, a close 0.
+std::unique_ptr<juce::AlertWindow> VREMakeChoiceWindow(const VREChoiceQuestion& question);
 
 // The rename prompt as a window, not yet shown: "Rename patch N" (N from 1), a field "name"
 // that takes at most 16 characters from VREPatchAllowedCharacters, "Rename" (Return, result 1)

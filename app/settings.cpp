@@ -85,6 +85,14 @@ bool VREEditorSettings::keepsEveryPatch() const {
 
 void VREEditorSettings::setKeepsEveryPatch(bool on) { setFlag(VRESettingsKeyKeepEveryPatch, on); }
 
+VRELeavePolicy VREEditorSettings::leavePolicy() const {
+    return flag(VRESettingsKeyAskOnlyWhenDeviceAsks) ? VRELeavePolicy::whenDeviceAsks : VRELeavePolicy::always;
+}
+
+void VREEditorSettings::setLeavePolicy(VRELeavePolicy policy) {
+    setFlag(VRESettingsKeyAskOnlyWhenDeviceAsks, policy == VRELeavePolicy::whenDeviceAsks);
+}
+
 bool VREEditorSettings::usesSoftwareRenderer() const { return flag(VRESettingsKeyUseSoftwareRenderer); }
 
 void VREEditorSettings::setUsesSoftwareRenderer(bool on) { setFlag(VRESettingsKeyUseSoftwareRenderer, on); }

@@ -19,6 +19,7 @@ inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
 inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
 inline constexpr char VRESettingsKeyShowLibrary[] = "ShowLibrary";
 inline constexpr char VRESettingsKeyKeepEveryPatch[] = "KeepEveryPatchInLibrary";
+inline constexpr char VRESettingsKeyAskOnlyWhenDeviceAsks[] = "AskBeforeLeavingOnlyWhenDeviceAsks";
 inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
 // The user's changes to the default keys (differences only).
 inline constexpr char VRESettingsKeyKeyMappings[] = "KeyMappings";
@@ -75,6 +76,9 @@ public:
     // Every patch that passes through the editor goes into the library (on unless turned off).
     bool keepsEveryPatch() const;
     void setKeepsEveryPatch(bool on);
+    // "Ask before leaving an edited patch": always (the default), or only when the device asks.
+    VRELeavePolicy leavePolicy() const;
+    void setLeavePolicy(VRELeavePolicy policy);
     // Hardware rendering through OpenGL unless this is set.
     bool usesSoftwareRenderer() const;
     void setUsesSoftwareRenderer(bool on);

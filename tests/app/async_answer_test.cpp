@@ -13,6 +13,8 @@
 //   rename prompt                 | changes patch          | dropped: neither patch is renamed
 //   rename prompt                 | saves                  | applied (the same patch)
 //   "Discard changes?"            | changes patch          | dropped: the device's patch stays
+//   "Save changes to 'NAME'?" Save| changes patch          | dropped: nothing is stored, the device's
+//                                 |                        | patch stays
 //   bank row menu "Reset"         | changes patch          | dropped: the row is no longer loaded
 //   module title bar "Reset"      | changes the module type| dropped: another module is there now
 //   Import Bank "Replace?"        | link lost              | dropped, with a warning
@@ -39,6 +41,7 @@ protected:
     juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("async", "");
     // What is open, waiting for its answer.
     VREYesNoAnswer question;
+    VREChoiceAnswer choice;
     VREPatchNameAnswer rename;
     VREFileChosen chooser;
     VREPopupMenuAnswer menuAnswer;
@@ -55,6 +58,10 @@ protected:
             question = std::move(answer);
         };
         handler.patchName = [this](int, const juce::String&, VREPatchNameAnswer answer) { rename = std::move(answer); };
+        handler.choice = [this](const VREChoiceQuestion& q, VREChoiceAnswer answer) {
+            questions.push_back({q.title, q.message});
+            choice = std::move(answer);
+        };
         VRESetMessageBoxHandler(handler);
         VRESetFileChooserHandler(
             [this](const VREFileChooserRequest&, VREFileChosen chosen) { chooser = std::move(chosen); });
@@ -155,6 +162,12 @@ protected:
         return name;
     }
 
+    synth_patch_t deviceStored(unsigned slot) {
+        synth_patch_t p{};
+        withDevice([&](VRESimDevice& d, uint32_t) { p = d.bankPatch(slot); });
+        return p;
+    }
+
     int mappingsUsing(uint8_t source) {
         uint8_t found[synth_metapatch_mappings_using_source_max];
         return synth_metapatch_mappings_using_source(editor->currentPatch()->param, source, found);
@@ -229,6 +242,7 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
     };
     int before = 0;
     std::string name7, name0;
+    synth_patch_t stored0{};
     unsigned edits = 0;
     const Case cases[] = {
         {"input meter menu, patch changed", Traffic::patchChange, false, false,
@@ -268,6 +282,7 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
          [&] { rename("Renamed"); }, [&](bool) { EXPECT_STREQ(editor->bankMetadataForPatch(0).name, "Renamed"); }},
         {"discard question, patch changed", Traffic::patchChange, false, true,
          [&] {
+             setLeavePolicy(VRELeavePolicy::whenDeviceAsks);
              editor->pushTransaction(
                  synth_patch_transaction_t::set_param({0, 0, 0}, uint8_t(editor->currentPatch()->param[0] ^ 1)));
              ASSERT_TRUE(pumpUntil([this] { return editor->getHost().session().isModified(); }, 2000));
@@ -280,6 +295,23 @@ TEST_F(AsyncAnswerTest, AnswersThatOutliveTheirPatchOrModuleActOnNothing) {
              pump(200);
              EXPECT_EQ(editor->currentPatchNumber(), 7);
              EXPECT_TRUE(editor->getHost().session().isReady());
+             setLeavePolicy(VRELeavePolicy::always);
+         }},
+        {"unsaved-changes question answered Save, patch changed", Traffic::patchChange, false, false,
+         [&] {
+             editor->pushTransaction(
+                 synth_patch_transaction_t::set_param({0, 0, 0}, uint8_t(editor->currentPatch()->param[0] ^ 1)));
+             ASSERT_TRUE(pumpUntil([this] { return editor->getHost().session().isModified(); }, 2000));
+             stored0 = deviceStored(0);
+             editor->bankSelectPatch(3);
+             EXPECT_EQ(editor->currentPatchNumber(), 0) << "kept until answered";
+             EXPECT_EQ(questions.size(), 1u);
+         },
+         [&] { choice(0); },
+         [&](bool) {
+             pump(200);
+             EXPECT_EQ(editor->currentPatchNumber(), 7);
+             EXPECT_EQ(std::memcmp(deviceStored(0).param, stored0.param, synth_patch_param_size), 0);
          }},
         {"bank row menu Reset, patch changed", Traffic::patchChange, false, false,
          [&] {

@@ -76,6 +76,11 @@ protected:
             if (nameAnswer.isNotEmpty()) rename(nameAnswer);
         };
         handler.alertSound = [this] { ++alerts; };
+        // "Save changes to ...?" before leaving an edited patch: Discard.
+        handler.choice = [this](const VREChoiceQuestion&, VREChoiceAnswer answer) {
+            ++questions;
+            answer(1);
+        };
         VRESetMessageBoxHandler(handler);
     }
 
@@ -370,7 +375,8 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
         "Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
-        "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored",
+        "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored|-|"
+        "Ask before leaving an edited patch: always|Ask before leaving an edited patch: only when the Velorin asks",
         view,
         "Keyboard Shortcuts...|About Velorin Editor",
     };

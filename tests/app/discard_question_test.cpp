@@ -1,5 +1,6 @@
-// The "Discard changes?" question reaches the user through the message-box seam, only for a
-// modified patch that the device asked to confirm, and "No" keeps the patch.
+// With "Ask before leaving an edited patch: only when the Velorin asks", the "Discard changes?"
+// question reaches the user through the message-box seam, only for a modified patch that the
+// device asked to confirm, and "No" keeps the patch.
 #include "app/editor_component.h"
 #include "tests/app/link_test_support.h"
 
@@ -10,6 +11,7 @@ protected:
     void ready(bool confirm, bool edit) {
         VRESimOptions options;
         options.confirm_discard = confirm;
+        setLeavePolicy(VRELeavePolicy::whenDeviceAsks);
         startEditor(options);
         ASSERT_TRUE(waitReady());
         if (!edit) return;

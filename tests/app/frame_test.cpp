@@ -510,6 +510,7 @@ TEST_F(EditorFrameTest, ClickingRowsLoadsThePatchesAndTheAccentFollowsTheirColou
 TEST_F(EditorFrameTest, DecliningToDiscardKeepsTheEditedPatchHighlighted) {
     VRESimOptions options;
     options.confirm_discard = true;
+    setLeavePolicy(VRELeavePolicy::whenDeviceAsks);
     startEditor(options);
     ASSERT_TRUE(waitReady());
     const synth_metapatch_param_coords_t colour{0, 0, 1};

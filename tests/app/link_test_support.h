@@ -44,6 +44,10 @@ protected:
     std::vector<VRECapturedBox> warnings;
     std::vector<VRECapturedBox> questions;
     bool questionAnswer = true;
+    // Questions with their own buttons, and the button each is answered with at once (-1: the
+    // box closed unanswered).
+    std::vector<VREChoiceQuestion> choices;
+    int choiceAnswer = 1;
 
     // Only the simulated device is offered, with these options.
     void useSimulator(const VRESimOptions& options = VRESimOptions()) {
@@ -71,6 +75,10 @@ protected:
             questions.push_back({t, m});
             answer(questionAnswer);
         };
+        handler.choice = [this](const VREChoiceQuestion& q, VREChoiceAnswer answer) {
+            choices.push_back(q);
+            answer(choiceAnswer);
+        };
         VRESetMessageBoxHandler(handler);
         useSimulator();
     }
@@ -95,6 +103,8 @@ protected:
         }
         return true;
     }
+
+    void setLeavePolicy(VRELeavePolicy policy) { VREEditorSettings(shared.settings()).setLeavePolicy(policy); }
 
     template <typename F>
     static void withDevice(F&& f) {

@@ -537,9 +537,9 @@ TEST(SessionLinkTest, ASaveBeforeLeavingReportsWhetherTheDeviceStoredIt) {
         bool placeholder;
         bool leaveMeanwhile; // the device changes patch before answering
     };
-    for (const Case c : {Case{"answered", true, false, false}, Case{"placeholder name", true, true, false},
-                         Case{"never answered", false, false, false},
-                         Case{"the device changes patch first", false, false, true}}) {
+    for (const Case c :
+         {Case{"answered", true, false, false}, Case{"placeholder name", true, true, false},
+          Case{"never answered", false, false, false}, Case{"the device changes patch first", false, false, true}}) {
         SCOPED_TRACE(c.what);
         VRESimOptions options;
         options.faults.ignore_saves = !c.deviceAnswers;

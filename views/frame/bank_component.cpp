@@ -13,6 +13,8 @@ juce::String VREPatchNameText(const char* name) {
     return juce::String::fromUTF8(synth_patch_name_display(name).c_str());
 }
 
+juce::String VREBankRowText(const char* name, bool modified) { return VREPatchNameText(name) + (modified ? " *" : ""); }
+
 VREBankComponent::VREBankComponent(VREBankComponentDelegate& d) : delegate(d) {
     list.setModel(this);
     // Arrow keys would move a highlight that is not the loaded patch: the list stays out of
@@ -78,7 +80,9 @@ void VREBankComponent::paintListBoxItem(int row, juce::Graphics& g, int width, i
 
     g.setColour(nameColour);
     g.setFont(juce::Font(14.0f));
-    g.drawFittedText(VREPatchNameText(entry.name), nameLeft, 0, nameRight - nameLeft, height,
+    // As the device's own display marks an edited patch.
+    const bool modified = row == delegate.bankCurrentPatchNumber() && delegate.bankCurrentPatchIsModified();
+    g.drawFittedText(VREBankRowText(entry.name, modified), nameLeft, 0, nameRight - nameLeft, height,
                      juce::Justification::centredLeft, 1);
 }
 

@@ -14,6 +14,8 @@ public:
     // May ask "Discard changes?" first; may refuse while the editor is busy.
     virtual void bankSelectPatch(int index) = 0;
     virtual int bankCurrentPatchNumber() const = 0;
+    // The current patch holds edits not stored in its slot: its row is marked "*".
+    virtual bool bankCurrentPatchIsModified() const { return false; }
     virtual void bankShowPopupMenuForPatch(int index, const juce::MouseEvent& event) = 0;
     // Reserved: nothing calls it.
     virtual void bankMovePatch(int from, int to) = 0;
@@ -30,6 +32,8 @@ protected:
 
 // A patch name (at most 16 bytes) as text that is safe to show.
 juce::String VREPatchNameText(const char* name);
+// The name as a bank row shows it: with " *" when the patch holds unsaved edits.
+juce::String VREBankRowText(const char* name, bool modified);
 
 class VREBankComponent : public juce::Component,
                          public juce::ListBoxModel,
