@@ -92,12 +92,16 @@ class Wire:
         return len(self.payloads)
 
 
+# The editor's title names the patch once one is loaded: "001 Glass Sweep* - Velorin Editor".
+EDITOR_TITLE = "(.* - )?Velorin Editor"
+
+
 def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout.strip()
 
 
 def find_window(name):
-    """The id of the window called exactly name, or None (no waiting: callers wait through
+    """The id of the window whose whole title matches name (an extended regular expression), or None (no waiting: callers wait through
     the wire, which must keep the bytes flowing)."""
     found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], capture_output=True, text=True)
     ids = found.stdout.split()
@@ -201,7 +205,7 @@ class Rig:
         wire = self.wire
         wire.until(lambda: wire.count(SNAPSHOT) >= 10 and wire.keep_alives >= 1, "the ready state", TIMEOUT_S)
         print(f"{label}: ready ({wire.count(SNAPSHOT)} snapshot polls, {wire.keep_alives} keep-alives)")
-        self.window = self.wire.until(lambda: find_window("Velorin Editor"), "the editor's window")
+        self.window = self.wire.until(lambda: find_window(EDITOR_TITLE), "the editor's window")
         self.label = label
 
     def press(self, keys):
