@@ -2,6 +2,8 @@
 
 #include "app/message_box.h"
 #include "model/ops.h"
+#include "tools/tool_text.h"
+#include "views/frame/bank_component.h"
 
 #include <ctime>
 
@@ -24,6 +26,27 @@ const char* const bankPatterns = "*.velorin-bank";
 const char* const VREMessageImportTargetLeft =
     "The Velorin changed patch while the file was being chosen: nothing was imported.";
 const char* const VREMessageBankBusy = "The Velorin was busy or no longer connected: the bank was not changed.";
+
+// A file's name as the questions show it: control bytes and invalid UTF-8 escaped.
+juce::String shownFileName(const juce::String& path) {
+    const std::string name = juce::File(path).getFileName().toStdString();
+    return juce::String::fromUTF8(velorin_tool_printable(name.c_str(), name.size()).c_str());
+}
+
+// Every patch on the device is replaced: the question says so, Return and Escape keep the
+// bank, and the bank can be exported first.
+enum { replaceAll, exportFirst, keepBank };
+VREChoiceQuestion replaceBankQuestion(const juce::String& title, const juce::String& message,
+                                      const juce::String& replace) {
+    VREChoiceQuestion q;
+    q.title = title;
+    q.message = message + "\n\nAll " + juce::String(synth_patch_bank_size) +
+                " patches on the Velorin will be replaced. This cannot be undone.";
+    q.buttons = {replace, "Export the bank first...", "Cancel"};
+    q.defaultButton = keepBank;
+    q.escapeButton = keepBank;
+    return q;
+}
 
 } // namespace
 
@@ -100,7 +123,22 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
             break;
     }
     met(patch, VRELibrarySource::fileImport, path);
-    return session.importPatch(patch);
+    if (!session.isReady()) return false;
+    // The import is stored into the slot: the patch there goes, so the user says so first.
+    const VREAskedPatch target = VREAskedPatch::current(session);
+    const juce::String replaced = VREPatchNameText(session.bankMetadataForPatch(target.number).name);
+    const juce::String question = "Import " + shownFileName(path).quoted('\'') + " into slot " +
+                                  juce::String(target.number + 1) + ", replacing " + replaced.quoted('\'') + "?";
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREAskYesNo("Import patch", question, [self, target, patch](bool yes) {
+        if (self == nullptr || !yes) return;
+        if (!target.stillLoaded(self->session)) {
+            VREShowWarningBox("Import failed", VREMessageImportTargetLeft);
+            return;
+        }
+        self->session.importPatch(patch);
+    });
+    return true;
 }
 
 void VREEditorFiles::exportCurrentPatch() {
@@ -152,18 +190,22 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
             break;
     }
     metBank(bank->data(), VRELibrarySource::fileImport, path);
-    // Every patch on the device is replaced: as for a reset, the user says so first.
     juce::WeakReference<VREEditorFiles> self(this);
-    VREAskYesNo("Import bank", "Replace the whole bank on the Velorin?", [self, bank](bool yes) {
-        if (self == nullptr || !yes) return;
-        // The whole bank is replaced, so only a link that can take it now matters.
-        if (!self->session.isReady()) {
-            VREShowWarningBox("Import failed", VREMessageBankBusy);
-            return;
-        }
-        self->resetting = false;
-        if (self->session.importBank(bank->data(), false)) self->showProgressWindow("Importing bank...", " ");
-    });
+    VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + shownFileName(path).quoted('\'') + "?",
+                                     "Import and Replace All"),
+                 [self, bank](int answer) {
+                     if (self == nullptr) return;
+                     if (answer == exportFirst) return self->exportBank();
+                     if (answer != replaceAll) return;
+                     // The whole bank is replaced, so only a link that can take it now matters.
+                     if (!self->session.isReady()) {
+                         VREShowWarningBox("Import failed", VREMessageBankBusy);
+                         return;
+                     }
+                     self->resetting = false;
+                     if (self->session.importBank(bank->data(), false))
+                         self->showProgressWindow("Importing bank...", " ");
+                 });
     return true;
 }
 
@@ -190,15 +232,18 @@ void VREEditorFiles::exportBank() {
 
 void VREEditorFiles::resetBank() {
     juce::WeakReference<VREEditorFiles> self(this);
-    VREAskYesNo("Reset bank", "Are you sure?", [self](bool yes) {
-        if (self == nullptr || !yes) return;
-        if (!self->session.isReady()) {
-            VREShowWarningBox("Reset failed", VREMessageBankBusy);
-            return;
-        }
-        self->resetting = true;
-        if (self->session.resetBank()) self->showProgressWindow("Resetting bank...", " ");
-    });
+    VREAskChoice(replaceBankQuestion("Reset bank", "Reset every slot of the bank to the initial patch?", "Reset All"),
+                 [self](int answer) {
+                     if (self == nullptr) return;
+                     if (answer == exportFirst) return self->exportBank();
+                     if (answer != replaceAll) return;
+                     if (!self->session.isReady()) {
+                         VREShowWarningBox("Reset failed", VREMessageBankBusy);
+                         return;
+                     }
+                     self->resetting = true;
+                     if (self->session.resetBank()) self->showProgressWindow("Resetting bank...", " ");
+                 });
 }
 
 void VREEditorFiles::showProgressWindow(const juce::String& title, const juce::String& message) {

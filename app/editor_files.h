@@ -78,16 +78,21 @@ public:
         onPatchesMet;
 
     void importToCurrentPatch();
+    // Reads the file, then asks "Import 'FILE' into slot N, replacing 'NAME'?"; yes imports it
+    // into the patch it was asked for (stored there 500 ms later), if still loaded. False, with a
+    // warning, when the file is not a patch; false when the editor is not ready.
     bool importPatchFromFilename(const juce::String& path);
     void exportCurrentPatch();
     // The current patch in a new file of the private temporary folder; empty on failure.
     juce::String bankExportCurrentPatchToTemporaryFile();
 
     void importBank();
-    // Asks first: an import replaces every patch on the device. False when the file could not
-    // be read as a bank (with a warning); true when the question was put.
+    // Asks first: an import replaces every patch on the device. The question defaults to
+    // keeping the bank and offers to export it first. False when the file could not be read as
+    // a bank (with a warning); true when the question was put.
     bool importBankFromFilename(const juce::String& path);
     void exportBank();
+    // Asks first, as an import does.
     void resetBank();
     void cancelBankOperation() { session.cancelBankOperation(); }
     // A finished export that has not been written yet.

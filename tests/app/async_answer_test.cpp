@@ -205,10 +205,12 @@ TEST_F(AsyncAnswerTest, AnImportChosenAfterTheDevicesPatchChangeGoesNowhere) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].title, "Import failed");
 
-    // Chosen for the patch still loaded, the same file is imported.
+    // Chosen for the patch still loaded, the same file is imported once the user agrees.
     warnings.clear();
     editor->getFiles().importToCurrentPatch();
     chooser(file);
+    ASSERT_TRUE(question != nullptr);
+    question(true);
     EXPECT_TRUE(warnings.empty());
     EXPECT_STREQ(editor->currentPatch()->name, "From a file");
 }
@@ -364,9 +366,9 @@ TEST_F(AsyncAnswerTest, ABankImportAnsweredAfterTheLinkWasLostStartsNothing) {
     const juce::File file = dir.getChildFile("b.velorin-bank");
     ASSERT_TRUE(VREWriteBankFile(file.getFullPathName().toRawUTF8(), bank.data()));
     EXPECT_TRUE(editor->getFiles().importBankFromFilename(file.getFullPathName()));
-    ASSERT_TRUE(question != nullptr);
+    ASSERT_TRUE(choice != nullptr);
     inject(Traffic::disconnect);
-    question(true);
+    choice(0);
     EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
     EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
     ASSERT_EQ(warnings.size(), 1u);

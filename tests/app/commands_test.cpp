@@ -559,6 +559,38 @@ TEST(RenameWindow, TakesSixteenAllowedCharacters) {
     EXPECT_EQ(buttons.joinIntoString("|"), "Rename|Cancel");
 }
 
+// The keys of a question with its own buttons go where the question says: a question that
+// keeps the bank on Return must not be answered "Replace" by Return.
+TEST(ChoiceWindow, ReturnAndEscapePickTheButtonsTheQuestionNames) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        int defaultButton, escapeButton;
+        int onReturn, onEscape; // results: button + 1, 0 for closed
+    };
+    for (const Case c : {Case{0, 2, 1, 3}, Case{2, 2, 3, 3}, Case{1, -1, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << "default " << c.defaultButton << ", escape " << c.escapeButton);
+        for (const bool escape : {false, true}) {
+            VREChoiceQuestion q;
+            q.title = "Question";
+            q.message = "Which?";
+            q.buttons = {"First", "Second", "Third"};
+            q.defaultButton = c.defaultButton;
+            q.escapeButton = c.escapeButton;
+            auto window = VREMakeChoiceWindow(q);
+            juce::StringArray buttons;
+            for (auto* child : window->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child)) buttons.add(button->getButtonText());
+            EXPECT_EQ(buttons.joinIntoString("|"), "First|Second|Third");
+            int result = -1;
+            window->enterModalState(false, juce::ModalCallbackFunction::create([&](int r) { result = r; }), false);
+            static_cast<juce::Component&>(*window).keyPressed(
+                juce::KeyPress(escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+            pump(20);
+            EXPECT_EQ(result, escape ? c.onEscape : c.onReturn) << (escape ? "Escape" : "Return");
+        }
+    }
+}
+
 TEST_F(CommandsTest, ANameAskedForOnePatchIsNeverGivenToTheNext) {
     REQUIRE_DISPLAY();
     start();

@@ -144,16 +144,16 @@ TEST_F(EditorFilesTest, ADroppedBankAsksFirstAndCanBeCancelledFromTheProgressWin
     EXPECT_FALSE(editor->isInterestedInFileDrag({dir.getChildFile("a.velorin-patch").getFullPathName()}));
     ASSERT_TRUE(editor->isInterestedInFileDrag({file.getFullPathName()}));
 
-    questionAnswer = false;
+    choiceAnswer = 2; // Cancel
     editor->fileDragEnter({file.getFullPathName()}, 10, 10);
     EXPECT_TRUE(editor->getFiles().isBankDragOver());
     editor->filesDropped({file.getFullPathName()}, 10, 10);
     EXPECT_FALSE(editor->getFiles().isBankDragOver());
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].message, "Replace the whole bank on the Velorin?");
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_TRUE(choices[0].message.startsWith("Import the bank 'drop.velorin-bank'?"));
     EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
 
-    questionAnswer = true;
+    choiceAnswer = 0; // Import and Replace All
     editor->filesDropped({file.getFullPathName()}, 10, 10);
     ASSERT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::import);
     auto& progress = editor->getFiles().getProgressWindow();
@@ -208,4 +208,96 @@ TEST_F(EditorFilesTest, APatchFileDroppedOnThePatchViewIsImported) {
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, expected.param, synth_patch_param_size), 0);
     EXPECT_FALSE(container.isInterestedInFileDrag({file.getFullPathName()})) << "disabled until saved";
     EXPECT_TRUE(waitReady(3000));
+}
+
+// A patch file replaces the slot's patch only once the user agreed, named as the question says
+// (a file name's control bytes escaped); No leaves the editor and the device as they were.
+TEST_F(EditorFilesTest, APatchImportAsksBeforeItReplacesTheSlot) {
+    synth_patch_t patch = synth_patch_default();
+    synth_random_t random(5);
+    synth_metapatch_init_random(patch.param, random);
+    std::strncpy(patch.name, "From a file", sizeof patch.name);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        questions.clear();
+        startEditor();
+        ASSERT_TRUE(waitReady());
+        const int slot = editor->currentPatchNumber();
+        const synth_patch_t shown = *editor->currentPatch();
+        const synth_patch_t stored = devicePatch();
+        const juce::String slotName = VREPatchNameText(editor->bankMetadataForPatch(slot).name);
+        const juce::File file =
+            dir.getChildFile(juce::String::fromUTF8("odd\x1b"
+                                                    "name.velorin-patch"));
+        ASSERT_TRUE(VREWritePatchFile(file.getFullPathName().toRawUTF8(), patch));
+
+        questionAnswer = yes;
+        EXPECT_TRUE(editor->getFiles().importPatchFromFilename(file.getFullPathName()));
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].title, "Import patch");
+        EXPECT_EQ(questions[0].message, "Import 'odd\\x1bname.velorin-patch' into slot " + juce::String(slot + 1) +
+                                            ", replacing '" + slotName + "'?");
+        if (yes) {
+            ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().isReady(); }, 3000));
+            withDevice([&](VRESimDevice& d, uint32_t) {
+                EXPECT_EQ(std::memcmp(d.bankPatch(unsigned(slot)).param, patch.param, synth_patch_param_size), 0);
+            });
+        } else {
+            pump(700); // past the moment a save would have followed
+            EXPECT_TRUE(editor->getHost().session().isReady());
+            EXPECT_EQ(std::memcmp(editor->currentPatch()->param, shown.param, synth_patch_param_size), 0);
+            EXPECT_FALSE(editor->getHost().session().canUndo());
+            withDevice([&](VRESimDevice& d, uint32_t) {
+                EXPECT_EQ(std::memcmp(d.bankPatch(unsigned(slot)).param, stored.param, synth_patch_param_size), 0);
+                EXPECT_EQ(std::memcmp(d.currentPatch().param, stored.param, synth_patch_param_size), 0);
+            });
+        }
+        editor->stop();
+        editor.reset();
+    }
+}
+
+// Reset Bank and Import Bank say that the whole bank goes, keep it on Return and Escape, and
+// offer the bank's export first; only "Replace All" starts replacing.
+TEST_F(EditorFilesTest, ReplacingTheWholeBankAsksWithKeepingItAsTheDefault) {
+    std::vector<synth_patch_t> bank(200, synth_patch_default());
+    const juce::File file = dir.getChildFile("whole.velorin-bank");
+    ASSERT_TRUE(VREWriteBankFile(file.getFullPathName().toRawUTF8(), bank.data()));
+    struct Case {
+        bool reset;
+        int answer;
+        VREBankOperation started;
+    };
+    const VREBankOperation none = VREBankOperation::none;
+    for (const Case c : {Case{true, 0, VREBankOperation::import}, Case{true, 1, VREBankOperation::exportBank},
+                         Case{true, 2, none}, Case{true, -1, none}, Case{false, 0, VREBankOperation::import},
+                         Case{false, 1, VREBankOperation::exportBank}, Case{false, 2, none}, Case{false, -1, none}}) {
+        SCOPED_TRACE(testing::Message() << (c.reset ? "reset" : "import") << ", answer " << c.answer);
+        choices.clear();
+        startEditor(fewPatches());
+        ASSERT_TRUE(waitReady());
+        choiceAnswer = c.answer;
+        if (c.reset)
+            editor->getFiles().resetBank();
+        else
+            EXPECT_TRUE(editor->getFiles().importBankFromFilename(file.getFullPathName()));
+        ASSERT_EQ(choices.size(), 1u);
+        const VREChoiceQuestion& q = choices[0];
+        EXPECT_EQ(q.title, c.reset ? "Reset bank" : "Import bank");
+        EXPECT_TRUE(q.message.contains("All 200 patches on the Velorin will be replaced."));
+        ASSERT_EQ(q.buttons.size(), 3);
+        EXPECT_EQ(q.buttons[0], c.reset ? "Reset All" : "Import and Replace All");
+        EXPECT_EQ(q.buttons[1], "Export the bank first...");
+        EXPECT_EQ(q.buttons[2], "Cancel");
+        EXPECT_EQ(q.defaultButton, 2) << "Return keeps the bank";
+        EXPECT_EQ(q.escapeButton, 2);
+        EXPECT_EQ(editor->getHost().session().bankOperation(), c.started);
+        EXPECT_EQ(editor->getFiles().getProgressWindow().isVisible(), c.started != none);
+        if (c.started != none) {
+            editor->getFiles().cancelBankOperation();
+            ASSERT_TRUE(waitIdle(2000));
+        }
+        editor->stop();
+        editor.reset();
+    }
 }
