@@ -3,6 +3,7 @@
 #include "library/schema.h"
 #include "library/sha256.h"
 #include "model/cpu_load.h"
+#include "model/ops.h"
 #include "model/readwrite.h"
 
 #include <sqlite3.h>
@@ -747,4 +748,17 @@ VRELibraryStats VRELibrary::stats() {
     VRESqliteStatement by(db_, "SELECT source, count(*) FROM sighting GROUP BY source ORDER BY source");
     while (by.step()) st.bySource.push_back({VRELibrarySource(by.columnInt(0)), by.columnInt(1)});
     return st;
+}
+
+VRELibraryBank VRELibrary::makeBank(const std::vector<int64_t>& ids) {
+    VRELibraryBank bank;
+    bank.patches.assign(synth_patch_bank_size, synth_patch_default());
+    for (const int64_t id : ids) {
+        if (bank.used == synth_patch_bank_size) break;
+        if (const std::optional<synth_patch_t> p = patch(id))
+            bank.patches[bank.used++] = *p;
+        else
+            bank.missing.push_back(id);
+    }
+    return bank;
 }

@@ -129,6 +129,13 @@ struct VRELibraryStats {
     std::vector<std::pair<VRELibrarySource, int64_t>> bySource; // sightings per source
 };
 
+// A bank built from library entries (Make Bank, library export).
+struct VRELibraryBank {
+    std::vector<synth_patch_t> patches; // 200: the entries in order from slot 0, then empty slots
+    size_t used = 0;                    // slots filled from the entries
+    std::vector<int64_t> missing;       // ids no longer in the library, left out
+};
+
 // The fingerprint of a patch (SHA-256 of its stored parameter bytes).
 std::array<uint8_t, 32> VRELibraryFingerprint(const synth_patch_t& patch);
 
@@ -193,6 +200,11 @@ public:
     bool removeTag(int64_t id, const std::string& tag);
 
     VRELibraryStats stats();
+
+    // The patches of these entries, in their order, as the first slots of a bank; the slots
+    // after them hold default patches, which a transfer sends as empty slots. Entries past
+    // the bank's 200 slots are left out.
+    VRELibraryBank makeBank(const std::vector<int64_t>& ids);
 
     // The module types a --module word names, as "section/module"; empty when none.
     static std::vector<std::string> moduleTypesNamed(const std::string& word);

@@ -28,6 +28,24 @@ bool VREBankTransfer::beginImport(const synth_patch_t* source, bool reset) {
         synth_patch_clamp_to_types(bank[i].param);
     }
     resetting = reset;
+    rangeFirst = 0;
+    rangeEnd = entries;
+    begin(VREBankOperation::import);
+    return true;
+}
+
+bool VREBankTransfer::beginImportRange(const synth_patch_t* patches, unsigned first, unsigned count) {
+    if (op != VREBankOperation::none || patches == nullptr || count == 0 || first >= entries || count > entries - first)
+        return false;
+    for (unsigned i = 0; i < entries; ++i) bank[i] = synth_patch_default();
+    for (unsigned i = 0; i < count; ++i) {
+        bank[first + i] = patches[i];
+        bank[first + i].name_end = 0;
+        synth_patch_clamp_to_types(bank[first + i].param);
+    }
+    resetting = false;
+    rangeFirst = first;
+    rangeEnd = first + count;
     begin(VREBankOperation::import);
     return true;
 }
@@ -35,13 +53,15 @@ bool VREBankTransfer::beginImport(const synth_patch_t* source, bool reset) {
 bool VREBankTransfer::beginExport() {
     if (op != VREBankOperation::none) return false;
     resetting = false;
+    rangeFirst = 0;
+    rangeEnd = entries;
     begin(VREBankOperation::exportBank);
     return true;
 }
 
 void VREBankTransfer::begin(VREBankOperation operation) {
     op = operation;
-    next = 0;
+    next = rangeFirst;
     started = false;
     exported = false;
     unreadableAnswers = unreadable = 0;
@@ -131,8 +151,9 @@ VREBankProgress VREBankTransfer::progress() const {
     VREBankProgress p;
     p.operation = op;
     p.resetting = resetting;
-    p.entry = started ? (next < entries ? next + 1 : entries) : 0;
-    p.fraction = started ? double(p.entry) / entries : 0.0;
+    p.total = rangeEnd - rangeFirst;
+    p.entry = started ? (next < rangeEnd ? next - rangeFirst + 1 : p.total) : 0;
+    p.fraction = started ? double(p.entry) / p.total : 0.0;
     return p;
 }
 
@@ -142,7 +163,7 @@ void VREBankTransfer::report() { host.bankProgressDidChange(progress()); }
 // Steps
 
 void VREBankTransfer::continueImporting() {
-    if (next >= entries) {
+    if (next >= rangeEnd) {
         finish(VREBankOutcome::finished, true);
         return;
     }
@@ -150,7 +171,7 @@ void VREBankTransfer::continueImporting() {
     report();
     if (isEmptyEntry(bank[i])) {
         unsigned last = i;
-        while (last + 1 < entries && last + 1 < i + emptyRunMax && isEmptyEntry(bank[last + 1])) ++last;
+        while (last + 1 < rangeEnd && last + 1 < i + emptyRunMax && isEmptyEntry(bank[last + 1])) ++last;
         inFlightLast = last;
         uint8_t payload[3];
         host.bankSend(payload, remote_build_bank_empty(uint8_t(i), uint8_t(last), payload));

@@ -70,6 +70,10 @@ public:
     // Starts writing entries (200 patches) into the device; every interpreted byte is
     // brought into its type's range first. False, changing nothing, while an operation runs.
     bool beginImport(const synth_patch_t* bank, bool resetting);
+    // Starts writing count patches into the slots first to first + count - 1, leaving every
+    // other slot as it is. False, changing nothing, while an operation runs or when the range
+    // does not lie within the bank.
+    bool beginImportRange(const synth_patch_t* patches, unsigned first, unsigned count);
     // Starts reading the device's bank. False while an operation runs.
     bool beginExport();
     // Stops the operation and tells the device it is over. An export's partial bank is
@@ -93,9 +97,12 @@ public:
     VREBankOperation operation() const { return op; }
     bool isResetting() const { return resetting; }
     bool isStarted() const { return started; }
-    // Next entry to transfer; for an import also the number of entries the device has
-    // acknowledged so far.
+    // Next entry to transfer; for an import, the device has acknowledged the entries from
+    // firstEntry() up to it.
     unsigned index() const { return next; }
+    // The entries the operation covers: first to end - 1 (the whole bank but for a range).
+    unsigned firstEntry() const { return rangeFirst; }
+    unsigned endEntry() const { return rangeEnd; }
     VREBankProgress progress() const;
     // The patches of the bank being sent or received; after a finished export, the device's
     // bank, kept until the next operation begins.
@@ -134,6 +141,7 @@ private:
     bool started = false;
     bool exported = false;
     unsigned next = 0;
+    unsigned rangeFirst = 0, rangeEnd = entries;
     // Last entry of the import step in flight; an acknowledgement never goes past it.
     unsigned inFlightLast = 0;
     unsigned unreadableAnswers = 0;

@@ -218,6 +218,9 @@ public:
     // disconnected, and cancelBankOperation() as cancelled, without anything written.
     // entries: 200 patches.
     bool importBank(const synth_patch_t* entries, bool resetting = false);
+    // count patches written into the slots first to first + count - 1, as an import does;
+    // the other slots keep their patches. False when not ready or the range is not in the bank.
+    bool importBankRange(unsigned first, const synth_patch_t* patches, unsigned count);
     // 200 default patches.
     bool resetBank();
     bool exportBank();
@@ -375,7 +378,10 @@ private:
     // Stops what would disturb a bank operation, or sends a save still in its naming delay
     // (the operation then waits for the editor to be ready again).
     BankStart prepareForBankOperation();
-    void waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting);
+    void waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting, unsigned first = 0,
+                     unsigned count = synth_patch_bank_size);
+    // An import of a range or of the whole bank (first 0, count 200).
+    bool startImport(unsigned first, const synth_patch_t* patches, unsigned count, bool resetting);
     // Ends the operation waiting for a save without starting it.
     void dropWaitingBankOperation(VREBankOutcome outcome);
     // Called where the editor may have become ready: starts the bank operation waiting for a
@@ -445,6 +451,7 @@ private:
     VREBankOperation waitingOperation = VREBankOperation::none;
     bool waitingResetting = false;
     std::unique_ptr<synth_patch_t[]> waitingEntries;
+    unsigned waitingFirst = 0, waitingCount = synth_patch_bank_size;
     // runForPatch's action and its slot.
     std::function<void()> patchAction;
     int patchActionSlot = -1;

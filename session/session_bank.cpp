@@ -37,13 +37,16 @@ VRESession::BankStart VRESession::prepareForBankOperation() {
     return BankStart::now;
 }
 
-void VRESession::waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting) {
+void VRESession::waitForSave(VREBankOperation operation, const synth_patch_t* entries, bool resetting, unsigned first,
+                             unsigned count) {
     waitingOperation = operation;
     waitingResetting = resetting;
+    waitingFirst = first;
+    waitingCount = count;
     waitingEntries.reset();
     if (entries != nullptr) {
-        waitingEntries.reset(new synth_patch_t[synth_patch_bank_size]);
-        std::copy(entries, entries + synth_patch_bank_size, waitingEntries.get());
+        waitingEntries.reset(new synth_patch_t[count]);
+        std::copy(entries, entries + count, waitingEntries.get());
     }
     commandStatusChanged();
 }
@@ -63,8 +66,9 @@ void VRESession::resumeWhenReady() {
         const VREBankOperation operation = waitingOperation;
         const std::unique_ptr<synth_patch_t[]> entries = std::move(waitingEntries);
         waitingOperation = VREBankOperation::none;
-        const bool started =
-            operation == VREBankOperation::import ? importBank(entries.get(), waitingResetting) : exportBank();
+        const bool started = operation == VREBankOperation::import
+                                 ? startImport(waitingFirst, entries.get(), waitingCount, waitingResetting)
+                                 : exportBank();
         // Ready, with no save in its naming delay: it starts; should it not, it is not left
         // hanging.
         if (!started && bankOperation() == VREBankOperation::none)
@@ -89,17 +93,29 @@ bool VRESession::runForPatch(int slot, std::function<void()> action) {
 }
 
 bool VRESession::importBank(const synth_patch_t* entries, bool resetting) {
-    if (entries == nullptr) return false;
+    return startImport(0, entries, synth_patch_bank_size, resetting);
+}
+
+bool VRESession::importBankRange(unsigned first, const synth_patch_t* patches, unsigned count) {
+    return startImport(first, patches, count, false);
+}
+
+bool VRESession::startImport(unsigned first, const synth_patch_t* patches, unsigned count, bool resetting) {
+    if (patches == nullptr || count == 0 || first >= synth_patch_bank_size || count > synth_patch_bank_size - first)
+        return false;
     switch (prepareForBankOperation()) {
         case BankStart::refused:
             return false;
         case BankStart::afterSave:
-            waitForSave(VREBankOperation::import, entries, resetting);
+            waitForSave(VREBankOperation::import, patches, resetting, first, count);
             return true;
         case BankStart::now:
             break;
     }
-    transfer.beginImport(entries, resetting);
+    if (first == 0 && count == synth_patch_bank_size)
+        transfer.beginImport(patches, resetting);
+    else
+        transfer.beginImportRange(patches, first, count);
     return bankOperationBegun();
 }
 
@@ -161,7 +177,8 @@ void VRESession::bankOperationDidEnd(VREBankOperation operation, VREBankOutcome 
     const bool patchChanged = phaseAfterBankOperation == VRELinkPhase::awaitingPatch;
     bankOperationEnded();
     if (!patchChanged) {
-        if (operation == VREBankOperation::import && unsigned(patchNumber) < transfer.index()) {
+        if (operation == VREBankOperation::import && unsigned(patchNumber) >= transfer.firstEntry() &&
+            unsigned(patchNumber) < transfer.index()) {
             // The device's entry under the current patch was replaced: the editor loads it afresh,
             // with no way back to what it held before.
             savedMetadata = bank[patchNumber];

@@ -268,17 +268,15 @@ int run_export(int argc, char** argv, FILE* out, FILE* err) {
     return guarded(p.command, err, [&] {
         const int64_t total = library.count(q.query);
         const std::vector<VRELibraryEntry> entries = library.search(q.query, 0, synth_patch_bank_size, total);
-        // The rest of the bank holds default patches, which read as empty slots.
-        std::vector<synth_patch_t> bank(synth_patch_bank_size, synth_patch_default());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const std::optional<synth_patch_t> patch = library.patch(entries[i].id);
-            if (!patch) {
-                std::fprintf(err, "velorin-tool library export: patch %lld has vanished from the library\n",
-                             static_cast<long long>(entries[i].id));
-                return 1;
-            }
-            bank[i] = *patch;
+        std::vector<int64_t> ids;
+        for (const VRELibraryEntry& e : entries) ids.push_back(e.id);
+        const VRELibraryBank made = library.makeBank(ids);
+        if (!made.missing.empty()) {
+            std::fprintf(err, "velorin-tool library export: patch %lld has vanished from the library\n",
+                         static_cast<long long>(made.missing[0]));
+            return 1;
         }
+        const std::vector<synth_patch_t>& bank = made.patches;
         std::vector<uint8_t> bytes(synth_patch_bank_write_size);
         synth_patch_bank_write(bank.data(), bytes.data());
         if (!velorin_tool_write_file(bank_path.c_str(), bytes.data(), bytes.size(), err)) return 1;

@@ -361,6 +361,47 @@ TEST_F(Library, ASlotLastSeenIsItsNewestSaveDumpOrExportNotAFilesSlot) {
     EXPECT_EQ(VRELibraryFingerprint(*library.patch(seen->patchId)), VRELibraryFingerprint(v3));
 }
 
+// A bank made of entries holds them in the order given from slot 0, under their shown names;
+// the slots after them are empty, ids that name nothing are left out and said, and entries
+// past 200 do not fit.
+TEST_F(Library, MakeBankFillsSlotsInOrderAndLeavesTheRestEmpty) {
+    std::vector<int64_t> ids;
+    std::vector<synth_patch_t> patches;
+    for (int i = 0; i < 203; ++i) {
+        patches.push_back(test_patch(uint64_t(100 + i), ("Made " + std::to_string(i)).c_str()));
+        ids.push_back(library.add(patches.back(), at(t0 + i)).id);
+    }
+    auto sameSound = [](const synth_patch_t& a, const synth_patch_t& b) {
+        return std::memcmp(a.param, b.param, synth_patch_param_size) == 0 && std::string(a.name) == b.name;
+    };
+    const struct {
+        const char* what;
+        std::vector<int64_t> ids;
+        std::vector<int> expected; // index into patches per filled slot
+        std::vector<int64_t> missing;
+    } cases[] = {
+        {"three in a chosen order", {ids[7], ids[2], ids[5]}, {7, 2, 5}, {}},
+        {"a vanished id between", {ids[1], 999999, ids[3]}, {1, 3}, {999999}},
+        {"nothing", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VRELibraryBank bank = library.makeBank(c.ids);
+        ASSERT_EQ(bank.patches.size(), size_t(synth_patch_bank_size));
+        ASSERT_EQ(bank.used, c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(sameSound(bank.patches[i], patches[size_t(c.expected[i])])) << "slot " << i;
+        for (size_t i = c.expected.size(); i < synth_patch_bank_size; ++i)
+            ASSERT_TRUE(synth_patch_is_empty(bank.patches[i])) << "slot " << i;
+        EXPECT_EQ(bank.missing, c.missing);
+    }
+    // More than a bank holds: the first 200, in order.
+    const VRELibraryBank full = library.makeBank(ids);
+    EXPECT_EQ(full.used, size_t(synth_patch_bank_size));
+    EXPECT_TRUE(sameSound(full.patches[199], patches[199]));
+    EXPECT_TRUE(full.missing.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Files that do not open as a library
 

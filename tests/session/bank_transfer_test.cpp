@@ -122,6 +122,107 @@ TEST(BankTransferTest, ImportWritesEveryEntryAndTheEditorTakesTheCurrentOne) {
     }
 }
 
+// A run of slots written as an import writes them, and only them: the slots around keep
+// their patches, the progress counts the run, and the editor takes the current patch afresh
+// only when its slot was written.
+TEST(BankTransferTest, ARangeImportWritesItsSlotsAndLeavesTheOthers) {
+    const struct {
+        const char* what;
+        unsigned first, count;
+        int current;      // the slot being edited
+        bool emptyInside; // one of the patches is an untouched default
+    } cases[] = {
+        {"slots 10 to 24, the current patch beyond them", 9, 15, 150, false},
+        {"slots 10 to 24 around the current patch", 9, 15, 12, false},
+        {"the last five slots with an empty one among them", 195, 5, 3, true},
+        {"one slot, the current one", 0, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(deviceWith(200));
+        rig.start();
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.bankSelectPatch(c.current);
+        ASSERT_TRUE(rig.waitReady());
+        rig.session.pushTransaction(synth_patch_transaction_t::set_param({0, 0, 2}, 10));
+        rig.run(100);
+        Bank before;
+        for (unsigned i = 0; i < 200; ++i) before.push_back(rig.device.bankPatch(i));
+        const Bank file = makeBank(21, every(1));
+        Bank patches(file.begin(), file.begin() + c.count);
+        if (c.emptyInside) patches[2] = synth_patch_default();
+        rig.progress.clear();
+        ASSERT_TRUE(rig.session.importBankRange(c.first, patches.data(), c.count));
+        EXPECT_FALSE(rig.session.isReady());
+        ASSERT_TRUE(runToEnd(rig, 200 * 400));
+        ASSERT_FALSE(rig.bankEnds.empty());
+        EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::finished);
+        EXPECT_FALSE(rig.device.bankOperationActive());
+
+        Bank expected = before;
+        const Bank written = expectedAfterImport(patches);
+        std::copy(written.begin(), written.end(), expected.begin() + c.first);
+        EXPECT_EQ(firstDifference(rig, expected.data()), -1);
+        ASSERT_FALSE(rig.progress.empty());
+        EXPECT_EQ(rig.progress.back().total, c.count);
+        EXPECT_EQ(rig.progress.back().entry, c.count);
+        EXPECT_EQ(rig.progress.back().fraction, 1.0);
+
+        rig.run(500);
+        ASSERT_TRUE(rig.session.isReady());
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(std::string(rig.session.bankMetadataForPatch(i).name), nameOf(expected[size_t(i)].name))
+                << "slot " << i;
+        const bool currentWritten = unsigned(c.current) >= c.first && unsigned(c.current) < c.first + c.count;
+        if (currentWritten) {
+            EXPECT_EQ(record(*rig.session.currentPatch()), record(expected[size_t(c.current)]));
+            EXPECT_FALSE(rig.session.canUndo());
+        } else {
+            // The edit made before stays, and can still be undone.
+            EXPECT_EQ(*synth_patch_param(rig.session.currentPatch()->param, {0, 0, 2}), 10);
+            EXPECT_TRUE(rig.session.canUndo());
+        }
+    }
+}
+
+TEST(BankTransferTest, ARangeOutsideTheBankIsRefusedWithoutAWord) {
+    Rig rig(deviceWith(36));
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    const Bank file = makeBank(4, every(1));
+    const struct { unsigned first, count; } ranges[] = {{0, 0}, {200, 1}, {199, 2}, {0, 201}, {150, 4000000000u}};
+    rig.sent.clear();
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.first) + "+" + std::to_string(r.count));
+        EXPECT_FALSE(rig.session.importBankRange(r.first, file.data(), r.count));
+        EXPECT_TRUE(rig.session.isReady());
+    }
+    EXPECT_FALSE(rig.session.importBankRange(0, nullptr, 3));
+    EXPECT_EQ(rig.countSent(VRERemoteCommandBankBegin), 0u);
+}
+
+TEST(BankTransferTest, ACancelledRangeImportKeepsTheSlotsTheDeviceStored) {
+    Rig rig(deviceWith(200));
+    rig.start();
+    ASSERT_TRUE(rig.waitReady());
+    Bank before;
+    for (unsigned i = 0; i < 200; ++i) before.push_back(rig.device.bankPatch(i));
+    const Bank file = makeBank(8, every(1));
+    ASSERT_TRUE(rig.session.importBankRange(40, file.data(), 30));
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.session.bankTransfer().index() == 45 && rig.session.isTimerRunning(VRETimerId::chunk); },
+        60000));
+    rig.session.cancelBankOperation();
+    EXPECT_EQ(rig.bankEnds.back(), VREBankOutcome::cancelled);
+    EXPECT_EQ(rig.session.bankTransfer().index() - rig.session.bankTransfer().firstEntry(), 5u);
+    rig.run(500);
+    EXPECT_TRUE(rig.session.isReady());
+    const Bank written = expectedAfterImport(file);
+    for (unsigned i = 0; i < 200; ++i)
+        ASSERT_EQ(record(rig.device.bankPatch(i)), record(i >= 40 && i < 45 ? written[i - 40] : before[i]))
+            << "entry " << i;
+}
+
 TEST(BankTransferTest, AnAllEmptyBankGoesAsThirteenRunsPacedAt50Ms) {
     Rig rig(deviceWith(36));
     rig.start();
@@ -519,15 +620,13 @@ TEST(BankTransferTest, AResetWritesDefaultPatchesAndSaysSo) {
 // out at once and the operation starts once the device has answered it; cancelled while it
 // waits, it ends without anything written.
 TEST(BankTransferTest, AnOperationAskedForDuringASavesNamingDelayRunsAfterTheSave) {
-    enum class Ask { import, reset, exportBank, cancelled };
+    enum class Ask { import, range, reset, exportBank, cancelled };
     const struct {
         const char* what;
         Ask ask;
     } cases[] = {
-        {"import", Ask::import},
-        {"reset", Ask::reset},
-        {"export", Ask::exportBank},
-        {"import cancelled while it waits", Ask::cancelled},
+        {"import", Ask::import},     {"import of the slots just before the saved one", Ask::range},          {"reset", Ask::reset},
+        {"export", Ask::exportBank}, {"import cancelled while it waits", Ask::cancelled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -549,6 +648,9 @@ TEST(BankTransferTest, AnOperationAskedForDuringASavesNamingDelayRunsAfterTheSav
             case Ask::import:
             case Ask::cancelled:
                 asked = rig.session.importBank(file.data(), false);
+                break;
+            case Ask::range:
+                asked = rig.session.importBankRange(130, file.data(), 20);
                 break;
             case Ask::reset:
                 asked = rig.session.resetBank();
@@ -580,6 +682,13 @@ TEST(BankTransferTest, AnOperationAskedForDuringASavesNamingDelayRunsAfterTheSav
             case Ask::import: {
                 const Bank expected = expectedAfterImport(file);
                 EXPECT_EQ(firstDifference(rig, expected.data()), -1);
+                break;
+            }
+            case Ask::range: {
+                const Bank written = expectedAfterImport(file);
+                for (unsigned i = 130; i < 150; ++i)
+                    ASSERT_EQ(record(rig.device.bankPatch(i)), record(written[i - 130])) << i;
+                EXPECT_EQ(nameOf(rig.device.bankPatch(150).name), "User151") << "the save, past the range";
                 break;
             }
             case Ask::reset:
