@@ -61,6 +61,9 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     };
     library.selectDiscardingChanges = [this](int slot) { dialogs.selectPatchDiscardingChanges(slot); };
     dialogs.leavePolicy = [this] { return host.settings().leavePolicy(); };
+    library.sendRun = [this](unsigned first, const std::vector<synth_patch_t>& patches) {
+        return files.sendToSlots(first, patches);
+    };
     library.onChanged = [this] {
         if (libraryPanel.isVisible()) libraryPanel.refresh();
     };
@@ -252,6 +255,31 @@ void VREEditorComponent::EditorViewContainer::filesDropped(const juce::StringArr
     fileDragExit(names);
     juce::ignoreUnused(x, y);
     if (names.size() == 1 && isEnabled()) editor.files.importPatchFromFilename(names[0]);
+}
+
+bool VREEditorComponent::EditorViewContainer::isInterestedInDragSource(const SourceDetails& details) {
+    return isEnabled() && VRELibraryDraggedEntry(details.description).has_value();
+}
+
+void VREEditorComponent::EditorViewContainer::itemDragEnter(const SourceDetails&) {
+    patchDrag = true;
+    editor.showHelp("Audition patch", "Release the mouse button to play the library's patch in the editor");
+    repaint();
+}
+
+void VREEditorComponent::EditorViewContainer::itemDragExit(const SourceDetails&) {
+    patchDrag = false;
+    editor.hideHelp();
+    repaint();
+}
+
+void VREEditorComponent::EditorViewContainer::itemDropped(const SourceDetails& details) {
+    itemDragExit(details);
+    if (const auto id = VRELibraryDraggedEntry(details.description); id && isEnabled()) editor.library.audition(*id);
+}
+
+int VREEditorComponent::panelCurrentSlot() {
+    return host.session().isPatchReceived() ? host.session().currentPatchNumber() : -1;
 }
 
 // ---------------------------------------------------------------------------

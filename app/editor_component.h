@@ -91,12 +91,16 @@ public:
     }
     void bankShowLibrary() override { setShowsLibrary(true); }
     void bankDropLibraryEntry(int row, int64_t id) override { library.storeIntoSlot(row, id); }
+    void bankDropLibraryEntries(int row, const std::vector<int64_t>& ids) override { library.sendToSlots(ids, row); }
 
     // The Library panel's view of the editor.
     VRELibrary* panelLibrary() override { return library.library(); }
     std::optional<int64_t> panelCurrentEntry() override { return library.currentEntry(); }
     void panelAudition(int64_t id) override { library.audition(id); }
     void panelShowBank() override { setShowsLibrary(false); }
+    int panelCurrentSlot() override;
+    void panelSaveBank(const std::vector<int64_t>& ids) override { library.saveBank(ids); }
+    void panelSendToSlots(const std::vector<int64_t>& ids, int first) override { library.sendToSlots(ids, first); }
     // While a result is dragged the bank list comes over the panel to take the drop.
     void panelDragDidStart() override;
     void panelDragDidEnd() override;
@@ -171,9 +175,11 @@ private:
     VREEditorFiles& editorFiles() override { return files; }
     VREEditorLibrary& editorLibrary() override { return library; }
 
-    // Holds the patch view and is the drop zone for one patch file; disabled, it draws the
-    // 50 % overlay over it.
-    class EditorViewContainer : public juce::Component, public juce::FileDragAndDropTarget {
+    // Holds the patch view and is the drop zone for one patch file or library result; disabled,
+    // it draws the 50 % overlay over it.
+    class EditorViewContainer : public juce::Component,
+                                public juce::FileDragAndDropTarget,
+                                public juce::DragAndDropTarget {
     public:
         explicit EditorViewContainer(VREEditorComponent& e) : editor(e) { setOpaque(true); }
         void resized() override;
@@ -184,6 +190,11 @@ private:
         void fileDragEnter(const juce::StringArray&, int, int) override;
         void fileDragExit(const juce::StringArray&) override;
         void filesDropped(const juce::StringArray& names, int, int) override;
+        // A library result: auditioned as a double click does.
+        bool isInterestedInDragSource(const SourceDetails& details) override;
+        void itemDragEnter(const SourceDetails&) override;
+        void itemDragExit(const SourceDetails&) override;
+        void itemDropped(const SourceDetails& details) override;
         bool isPatchDragOver() const { return patchDrag; }
         // Veiled, with a line that says the device plays the stored sound.
         void setComparing(bool on);

@@ -203,6 +203,7 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
                          return;
                      }
                      self->resetting = false;
+                     self->sendingRun = false;
                      if (self->session.importBank(bank->data(), false))
                          self->showProgressWindow("Importing bank...", " ");
                  });
@@ -242,8 +243,17 @@ void VREEditorFiles::resetBank() {
                          return;
                      }
                      self->resetting = true;
+                     self->sendingRun = false;
                      if (self->session.resetBank()) self->showProgressWindow("Resetting bank...", " ");
                  });
+}
+
+bool VREEditorFiles::sendToSlots(unsigned first, const std::vector<synth_patch_t>& patches) {
+    if (patches.empty() || !session.importBankRange(first, patches.data(), unsigned(patches.size()))) return false;
+    resetting = false;
+    sendingRun = true;
+    showProgressWindow("Sending to slots...", " ");
+    return true;
 }
 
 void VREEditorFiles::showProgressWindow(const juce::String& title, const juce::String& message) {
@@ -269,9 +279,10 @@ void VREEditorFiles::hideProgressWindow() {
 void VREEditorFiles::bankOperationDidProgress(const VREBankProgress& p) {
     progressWindow.progress = p.fraction;
     progressWindow.setMessage({});
-    const juce::String title = p.operation == VREBankOperation::exportBank
-                                   ? "Exporting bank..."
-                                   : (p.resetting ? "Resetting bank..." : "Importing bank...");
+    const juce::String title =
+        p.operation == VREBankOperation::exportBank
+            ? "Exporting bank..."
+            : (p.resetting ? "Resetting bank..." : (sendingRun ? "Sending to slots..." : "Importing bank..."));
     if (p.entry > 0 && showHelp) showHelp(title, "Patch " + juce::String(p.entry) + "/" + juce::String(p.total));
 }
 
@@ -285,10 +296,12 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
         saveExport();
         return;
     }
-    if (operation == VREBankOperation::import && outcome == VREBankOutcome::cancelled)
-        VREShowWarningBox(resetting ? "Reset cancelled" : "Import cancelled",
-                          juce::String(session.bankTransfer().index()) + " of " + juce::String(synth_patch_bank_size) +
-                              " patches were written to the Velorin.");
+    if (operation == VREBankOperation::import && outcome == VREBankOutcome::cancelled) {
+        const VREBankTransfer& t = session.bankTransfer();
+        VREShowWarningBox(resetting ? "Reset cancelled" : (sendingRun ? "Sending cancelled" : "Import cancelled"),
+                          juce::String(t.index() - t.firstEntry()) + " of " +
+                              juce::String(t.endEntry() - t.firstEntry()) + " patches were written to the Velorin.");
+    }
 }
 
 void VREEditorFiles::saveExport() {

@@ -94,6 +94,9 @@ public:
     void exportBank();
     // Asks first, as an import does.
     void resetBank();
+    // Writes the patches into the slots from first on through the bank transfer, with the
+    // progress window; the user has agreed. False when the core could not start it.
+    bool sendToSlots(unsigned first, const std::vector<synth_patch_t>& patches);
     void cancelBankOperation() { session.cancelBankOperation(); }
     // A finished export that has not been written yet.
     bool hasUnsavedExport() const { return !unsavedExport.empty(); }
@@ -127,6 +130,8 @@ private:
     std::vector<synth_patch_t> unsavedExport;
     bool bankDrag = false;
     bool resetting = false;
+    // The import running writes a run of slots, not the whole bank.
+    bool sendingRun = false;
     // The chooser for an exported bank is open.
     bool savingExport = false;
 

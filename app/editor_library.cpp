@@ -2,6 +2,7 @@
 
 #include "app/message_box.h"
 #include "views/frame/bank_component.h"
+#include "views/library/library_logic.h"
 
 #include <mutex>
 
@@ -276,4 +277,60 @@ void VREEditorLibrary::importDidFinish() {
         if (shown < r.skipped.size()) message << "\n... and " << int(r.skipped.size() - shown) << " more";
     }
     VREShowWarningBox(r.cancelled ? "Import cancelled" : "Import finished", message);
+}
+
+void VREEditorLibrary::saveBank(const std::vector<int64_t>& ids) {
+    if (!library_.isOpen() || ids.empty()) return;
+    VRELibraryBank bank;
+    try {
+        bank = library_.makeBank(ids);
+    } catch (const VRESqliteError& e) {
+        VREShowWarningBox("Make bank failed", "The library could not be read: " + juce::String::fromUTF8(e.what()));
+        return;
+    }
+    if (bank.used == 0) {
+        VREShowWarningBox("Make bank failed", "The selected patches are no longer in the library.");
+        return;
+    }
+    auto patches = std::make_shared<std::vector<synth_patch_t>>(std::move(bank.patches));
+    VREChooseFile({"Make bank", "*.velorin-bank", {}, true}, [patches](const juce::File& file) {
+        if (file == juce::File()) return;
+        if (!VREWriteBankFile(file.getFullPathName().toRawUTF8(), patches->data()))
+            VREShowWarningBox("Make bank failed", VREMessageUnwritable);
+    });
+}
+
+void VREEditorLibrary::sendToSlots(const std::vector<int64_t>& ids, int firstSlot) {
+    if (!library_.isOpen() || ids.empty()) return;
+    VRELibraryBank bank;
+    try {
+        bank = library_.makeBank(ids);
+    } catch (const VRESqliteError& e) {
+        VREShowWarningBox("Sending failed", "The library could not be read: " + juce::String::fromUTF8(e.what()));
+        return;
+    }
+    const VRELibrarySlotRun run = VRELibrarySlotRunFrom(firstSlot, bank.used);
+    if (run.count == 0) return;
+    auto patches = std::make_shared<std::vector<synth_patch_t>>(bank.patches.begin(), bank.patches.begin() + run.count);
+    juce::String question = "Replace " + juce::String(VRELibrarySlotRunText(run)) + " on the Velorin?";
+    if (run.leftOut > 0)
+        question << " The last " << run.leftOut << (run.leftOut == 1 ? " patch does" : " patches do")
+                 << " not fit into the bank and " << (run.leftOut == 1 ? "is" : "are") << " left out.";
+    const int current = session.currentPatchNumber();
+    if (current >= run.first && current < run.first + run.count && session.isModified())
+        question << " The changes to the patch being edited will be discarded.";
+    const uint32_t generation = session.patchGeneration();
+    const unsigned first = unsigned(run.first);
+    juce::WeakReference<VREEditorLibrary> self(this);
+    VREAskYesNo("Send to slots", question, [self, patches, first, generation, current](bool yes) {
+        if (self == nullptr || !yes) return;
+        VRESession& s = self->session;
+        // The question was about the editor as it was (its edits, its slot).
+        if (!s.isReady() || s.patchGeneration() != generation || s.currentPatchNumber() != current) {
+            VREShowWarningBox("Sending failed", "The Velorin changed patch or was busy: nothing was sent.");
+            return;
+        }
+        if (!self->sendRun || !self->sendRun(first, *patches))
+            VREShowWarningBox("Sending failed", "The Velorin was busy or no longer connected: nothing was sent.");
+    });
 }

@@ -28,6 +28,8 @@ public:
     std::function<void()> onChanged;
     // Selects a slot, the user having agreed to leave the edited patch (the dialogs').
     std::function<void(int slot)> selectDiscardingChanges;
+    // Writes patches into the slots from first on through the bank transfer (the files').
+    std::function<bool(unsigned first, const std::vector<synth_patch_t>& patches)> sendRun;
 
     // Opens the library at its usual place (once; later calls do nothing). A file that was set
     // aside, or a library that did not open, is told in a warning that comes later.
@@ -54,6 +56,13 @@ public:
     // Asks "Store NAME into slot N, replacing OLD?"; yes stores it there as an imported patch,
     // selecting the slot first when it is not the current one.
     void storeIntoSlot(int slot, int64_t id);
+
+    // "Make Bank": the entries, in order, as the first slots of a bank file (the rest empty),
+    // written where the save chooser says.
+    void saveBank(const std::vector<int64_t>& ids);
+    // Asks "Replace slots N-M on the Velorin?"; yes sends the entries into them, in order,
+    // through the bank transfer. Entries past the end of the bank are left out, and said.
+    void sendToSlots(const std::vector<int64_t>& ids, int firstSlot);
 
     // The core's phase may have moved: device dumps and confirmed saves are kept, and a store
     // waiting for its slot goes on.

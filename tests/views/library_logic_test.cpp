@@ -29,6 +29,8 @@ TEST(LibraryLogic, TypedSearchBecomesAQuery) {
         // An unclosed quote runs to the end.
         {"\"deep bass", "deep bass", {}, {}, false},
         {"tag:a tag:b module:x", "", {"x"}, {"a", "b"}, false},
+        // The history's word is no name.
+        {"slot:12 pad", "pad", {}, {}, false},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -40,6 +42,52 @@ TEST(LibraryLogic, TypedSearchBecomesAQuery) {
         // Results follow typing: a partial word matches inside names.
         EXPECT_EQ(q.match, VRELibraryNameMatch::substring);
     }
+}
+
+TEST(LibraryLogic, ASlotWordAsksForThatSlotsHistory) {
+    const struct {
+        const char* typed;
+        std::optional<int> slot; // from 0
+    } cases[] = {
+        {"", std::nullopt},
+        {"slot:1", 0},
+        {"SLOT:200 pad", 199},
+        {"slot:201", std::nullopt},
+        {"slot:0", std::nullopt},
+        {"slot:", std::nullopt},
+        {"slot:1x", std::nullopt},
+        {"slot:-3", std::nullopt},
+        {"slot:99999999999", std::nullopt},
+        {"slot:4 slot:9", 8}, // the last one typed
+        {"myslot:4", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(VRELibraryHistorySlotFromSearch(c.typed), c.slot);
+    }
+}
+
+TEST(LibraryLogic, ARunOfPatchesSentFromASlotStopsAtTheEndOfTheBank) {
+    const struct {
+        int first;
+        size_t patches;
+        int count, leftOut;
+        const char* text;
+    } cases[] = {
+        {9, 15, 15, 0, "slots 10-24"}, {0, 1, 1, 0, "slot 1"},           {190, 15, 10, 5, "slots 191-200"},
+        {199, 3, 1, 2, "slot 200"},    {0, 250, 200, 50, "slots 1-200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const VRELibrarySlotRun run = VRELibrarySlotRunFrom(c.first, c.patches);
+        EXPECT_EQ(run.first, c.first);
+        EXPECT_EQ(run.count, c.count);
+        EXPECT_EQ(run.leftOut, c.leftOut);
+        EXPECT_EQ(VRELibrarySlotRunText(run), c.text);
+    }
+    // No slot to start from: nothing goes.
+    EXPECT_EQ(VRELibrarySlotRunFrom(-1, 4).count, 0);
+    EXPECT_EQ(VRELibrarySlotRunFrom(200, 4).count, 0);
 }
 
 TEST(LibraryLogic, RowTexts) {

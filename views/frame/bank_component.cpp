@@ -122,7 +122,7 @@ int VREBankComponent::rowAt(juce::Point<int> position) const {
 }
 
 bool VREBankComponent::isInterestedInDragSource(const SourceDetails& details) {
-    return isEnabled() && VRELibraryDraggedEntry(details.description).has_value();
+    return isEnabled() && !VRELibraryDraggedEntries(details.description).empty();
 }
 
 void VREBankComponent::itemDragMove(const SourceDetails& details) {
@@ -140,9 +140,13 @@ void VREBankComponent::itemDragExit(const SourceDetails&) {
 
 void VREBankComponent::itemDropped(const SourceDetails& details) {
     itemDragExit(details);
-    const auto id = VRELibraryDraggedEntry(details.description);
+    const std::vector<int64_t> ids = VRELibraryDraggedEntries(details.description);
     const int row = rowAt(details.localPosition);
-    if (id && isEnabled() && row >= 0 && row < int(synth_patch_bank_size)) delegate.bankDropLibraryEntry(row, *id);
+    if (ids.empty() || !isEnabled() || row < 0 || row >= int(synth_patch_bank_size)) return;
+    if (ids.size() == 1)
+        delegate.bankDropLibraryEntry(row, ids[0]);
+    else
+        delegate.bankDropLibraryEntries(row, ids);
 }
 
 void VREBankComponent::resized() {

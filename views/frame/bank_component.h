@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The editor as the bank list sees it.
 class VREBankComponentDelegate {
 public:
@@ -25,6 +27,9 @@ public:
     virtual void bankShowLibrary() {}
     // A library result dropped onto a row: stored into that slot once the user agrees.
     virtual void bankDropLibraryEntry(int row, int64_t id) { juce::ignoreUnused(row, id); }
+    // Several results dropped onto a row: sent into the slots from that row on, once the user
+    // agrees.
+    virtual void bankDropLibraryEntries(int row, const std::vector<int64_t>& ids) { juce::ignoreUnused(row, ids); }
 
 protected:
     ~VREBankComponentDelegate() = default;

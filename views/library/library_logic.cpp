@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -50,6 +51,8 @@ VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text) {
             if (!value.empty()) q.tags.push_back(value);
         } else if (startsWith(word, "module:", value) || startsWith(word, "has:", value)) {
             if (!value.empty()) q.modules.push_back(value);
+        } else if (startsWith(word, "slot:", value)) {
+            // The history's word, not a name.
         } else if (word == "fav" || word == "FAV" || word == "Fav") {
             q.favouritesOnly = true;
         } else {
@@ -59,6 +62,45 @@ VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text) {
     }
     q.text = names;
     return q;
+}
+
+std::optional<int> VRELibraryHistorySlotFromSearch(const std::string& text) {
+    std::optional<int> slot;
+    for (const std::string& word : searchWords(text)) {
+        std::string value;
+        if (!startsWith(word, "slot:", value) || value.empty() || value.size() > 3) continue;
+        if (value.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int n = std::stoi(value);
+        if (n >= 1 && n <= int(synth_patch_bank_size)) slot = n - 1;
+    }
+    return slot;
+}
+
+VRELibrarySlotRun VRELibrarySlotRunFrom(int first, size_t patches) {
+    VRELibrarySlotRun run;
+    if (first < 0 || first >= int(synth_patch_bank_size)) {
+        run.leftOut = int(std::min<size_t>(patches, synth_patch_bank_size));
+        return run;
+    }
+    run.first = first;
+    const size_t room = synth_patch_bank_size - size_t(first);
+    run.count = int(std::min(patches, room));
+    run.leftOut = int(std::min<size_t>(patches - size_t(run.count), synth_patch_bank_size));
+    return run;
+}
+
+std::string VRELibrarySlotRunText(const VRELibrarySlotRun& run) {
+    if (run.count <= 1) return "slot " + std::to_string(run.first + 1);
+    return "slots " + std::to_string(run.first + 1) + "-" + std::to_string(run.first + run.count);
+}
+
+std::string VRELibraryTimeText(int64_t timeMs) {
+    const std::time_t seconds = std::time_t(timeMs / 1000);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
 }
 
 std::string VRELibraryTagsText(const std::vector<std::string>& tags) {

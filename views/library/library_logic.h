@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,24 @@
 // being typed already matches); "tag:WORD" and "module:WORD" (or "has:WORD") filter by tag
 // and by a module type used, "fav" alone keeps favourites. A value may be quoted to hold
 // spaces ("module:\"Granular processor\""). A filter word with no value yet is left out.
+// "slot:N" (N from 1) asks for the history of slot N instead of a search.
 VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text);
+// The slot (from 0) whose history the search asks for: the last "slot:N" word with N a slot
+// of the bank; nullopt for a plain search.
+std::optional<int> VRELibraryHistorySlotFromSearch(const std::string& text);
+
+// Where a run of patches goes when sent into the device from a slot on: the slots that hold
+// them (the bank ends at 200, so the last ones may not fit).
+struct VRELibrarySlotRun {
+    int first = 0;
+    int count = 0;   // slots written
+    int leftOut = 0; // patches past the end of the bank
+};
+VRELibrarySlotRun VRELibrarySlotRunFrom(int first, size_t patches);
+// "slot 10", "slots 10-24": as the user counts them, from 1.
+std::string VRELibrarySlotRunText(const VRELibrarySlotRun& run);
+// "2026-12-18 14:03": a moment as the local clock showed it.
+std::string VRELibraryTimeText(int64_t timeMs);
 
 // "#warm #pad": the tags as a row shows them.
 std::string VRELibraryTagsText(const std::vector<std::string>& tags);
