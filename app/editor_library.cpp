@@ -313,9 +313,10 @@ void VREEditorLibrary::sendToSlots(const std::vector<int64_t>& ids, int firstSlo
     if (run.count == 0) return;
     auto patches = std::make_shared<std::vector<synth_patch_t>>(bank.patches.begin(), bank.patches.begin() + run.count);
     juce::String question = "Replace " + juce::String(VRELibrarySlotRunText(run)) + " on the Velorin?";
-    if (run.leftOut > 0)
-        question << " The last " << run.leftOut << (run.leftOut == 1 ? " patch does" : " patches do")
-                 << " not fit into the bank and " << (run.leftOut == 1 ? "is" : "are") << " left out.";
+    if (run.leftOut == 1)
+        question << " The last patch does not fit into the bank and is left out.";
+    else if (run.leftOut > 1)
+        question << " The last " << run.leftOut << " patches do not fit into the bank and are left out.";
     const int current = session.currentPatchNumber();
     if (current >= run.first && current < run.first + run.count && session.isModified())
         question << " The changes to the patch being edited will be discarded.";

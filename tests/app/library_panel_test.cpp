@@ -3,11 +3,14 @@
 // its own, a folder import, and a library file that does not open.
 #include "app/commands.h"
 #include "app/editor_component.h"
+#include "model/ops.h"
+#include "model/random.h"
 #include "model/readwrite.h"
 #include "tests/app/link_test_support.h"
 #include "tests/app/widgets/fake_editor.h"
 #include "views/frame/bank_component.h"
 #include "views/library/library_panel.h"
+#include "views/menus/menu_show.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +75,20 @@ protected:
 
     bool sameSound(const synth_patch_t& a, const synth_patch_t& b) {
         return std::memcmp(a.param, b.param, synth_patch_param_size) == 0;
+    }
+    synth_patch_t deviceSlot(int slot) {
+        synth_patch_t p{};
+        withDevice([&](VRESimDevice& d, uint32_t) { p = d.bankPatch(unsigned(slot)); });
+        return p;
+    }
+    // The result rows whose names are given, selected as Ctrl clicks would.
+    void selectNamed(const std::vector<std::string>& names) {
+        auto& panel = editor->getLibraryPanel();
+        panel.getListBox().deselectAllRows();
+        for (int row = 0; row < panel.getNumRows(); ++row)
+            if (const VRELibraryEntry* e = panel.resultAt(row))
+                if (std::find(names.begin(), names.end(), e->name) != names.end())
+                    panel.getListBox().selectRow(row, false, false);
     }
     std::vector<VRELibrarySource> sourcesOf(const synth_patch_t& p) {
         std::vector<VRELibrarySource> sources;
@@ -244,6 +261,265 @@ TEST_F(LibraryPanelTest, AResultDroppedOnABankRowIsStoredThereOnceTheUserAgrees)
     EXPECT_FALSE(editor->getBankList().isInterestedInDragSource(other));
 }
 
+// The menu item whose title starts with prefix, anywhere in the menu; 0 when none.
+int menuIdStartingWith(const juce::PopupMenu& menu, const std::string& prefix, std::string* title = nullptr) {
+    for (const MenuEntry& e : MenuEntries(menu))
+        if (e.id != 0 && e.title.rfind(prefix, 0) == 0) {
+            if (title != nullptr) *title = e.title;
+            return e.id;
+        }
+    return 0;
+}
+
+// Several results selected (Ctrl click, Ctrl+A) make a bank: a bank file of them in the list's
+// order with the rest empty, or a run of slots on the device from the slot being edited or
+// from the bank row they are dropped on, each asked first.
+TEST_F(LibraryPanelTest, SelectedResultsMakeABankFileOrGoIntoARunOfSlots) {
+    startWithLibrary();
+    editor->setShowsLibrary(true);
+    editor->performResized();
+    const std::vector<synth_patch_t> made = {variant("Made A", 61), variant("Made B", 62), variant("Made C", 63),
+                                             variant("Made D", 64)};
+    for (const auto& p : made) add(p);
+    auto& panel = editor->getLibraryPanel();
+    type("made");
+    ASSERT_EQ(shownNames(), (std::vector<std::string>{"Made A", "Made B", "Made C", "Made D"}));
+
+    // Ctrl+A takes every result.
+    panel.getListBox().keyPressed(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ(panel.selectedEntries().size(), 4u);
+    EXPECT_FALSE(panel.editedEntry()) << "the strip edits one result only";
+
+    std::string chosenTitle;
+    std::function<int(const juce::PopupMenu&)> choose;
+    ScopedMenuPresenter presenter(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return choose ? choose(menu) : 0; });
+
+    // A bank file of B, D and A as the list orders them.
+    selectNamed({"Made D", "Made A", "Made B"});
+    const juce::File bankFile = folder.getChildFile("made.velorin-bank");
+    VRESetFileChooserHandler([&](const VREFileChooserRequest& r, VREFileChosen chosen) {
+        EXPECT_TRUE(r.save);
+        chosen(bankFile);
+    });
+    choose = [&](const juce::PopupMenu& menu) { return menuIdStartingWith(menu, "Save 3 patches", &chosenTitle); };
+    panel.getMakeBankButton().triggerClick();
+    pump(30);
+    VRESetFileChooserHandler({});
+    EXPECT_EQ(chosenTitle, "Save 3 patches as Bank File...");
+    std::vector<synth_patch_t> bank(synth_patch_bank_size);
+    ASSERT_EQ(VREReadBankFile(bankFile.getFullPathName().toRawUTF8(), bank.data()), VREFileReadResult::ok);
+    const int order[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sameSound(bank[size_t(i)], made[size_t(order[i])])) << "slot " << i;
+        EXPECT_STREQ(bank[size_t(i)].name, made[size_t(order[i])].name);
+    }
+    for (size_t i = 3; i < bank.size(); ++i) ASSERT_TRUE(synth_patch_is_empty(bank[i])) << "slot " << i;
+
+    // Into the slots from the one being edited: declined, then agreed to.
+    selectNamed({"Made B", "Made C"});
+    const int current = editor->currentPatchNumber() < 190 ? editor->currentPatchNumber() : 0;
+    if (current != editor->currentPatchNumber()) {
+        editor->getHost().session().bankSelectPatch(current);
+        ASSERT_TRUE(waitReady());
+    }
+    const synth_patch_t after = deviceSlot(current + 2);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "agreed" : "declined");
+        questions.clear();
+        questionAnswer = yes;
+        const synth_patch_t before = deviceSlot(current);
+        choose = [&](const juce::PopupMenu& menu) { return menuIdStartingWith(menu, "Send to Slots", &chosenTitle); };
+        panel.getMakeBankButton().triggerClick();
+        pump(30);
+        const juce::String range = juce::String(current + 1) + "-" + juce::String(current + 2);
+        EXPECT_EQ(chosenTitle, ("Send to Slots " + range + "...").toStdString());
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].message, "Replace slots " + range + " on the Velorin?");
+        if (!yes) {
+            pump(300);
+            EXPECT_TRUE(sameSound(deviceSlot(current), before));
+            continue;
+        }
+        EXPECT_TRUE(editor->getFiles().getProgressWindow().isVisible());
+        ASSERT_TRUE(pumpUntil(
+            [&] { return editor->getHost().session().isReady() && sameSound(deviceSlot(current + 1), made[2]); },
+            10000));
+        EXPECT_TRUE(sameSound(deviceSlot(current), made[1]));
+        EXPECT_TRUE(sameSound(deviceSlot(current + 2), after)) << "past the run";
+        // The slot being edited was written: the editor holds what it now stores.
+        EXPECT_TRUE(sameSound(*editor->currentPatch(), made[1]));
+        EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
+    }
+
+    // Dropped onto a bank row: from that row on, the last ones left out past the bank's end.
+    selectNamed({"Made A", "Made B", "Made C"});
+    const juce::var description = panel.getDragSourceDescription(panel.getListBox().getSelectedRows());
+    auto& bankList = editor->getBankList();
+    auto& rows = bankList.getListBox();
+    rows.scrollToEnsureRowIsOnscreen(198);
+    const auto at = bankList.getLocalPoint(&rows, rows.getRowPosition(198, true).getCentre());
+    const juce::DragAndDropTarget::SourceDetails details(description, &panel.getListBox(), at);
+    ASSERT_TRUE(bankList.isInterestedInDragSource(details));
+    questions.clear();
+    questionAnswer = true;
+    bankList.itemDropped(details);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message,
+              "Replace slots 199-200 on the Velorin? The last patch does not fit into the bank and is left out.");
+    ASSERT_TRUE(
+        pumpUntil([&] { return editor->getHost().session().isReady() && sameSound(deviceSlot(199), made[1]); }, 10000));
+    EXPECT_TRUE(sameSound(deviceSlot(198), made[0]));
+    EXPECT_TRUE(warnings.empty()) << warnings[0].message;
+}
+
+// "slot:N" (the HISTORY button types it for the slot being edited) lists what was saved into
+// the slot, newest first with its time; an earlier version is auditioned as any result is.
+TEST_F(LibraryPanelTest, ASlotsHistoryListsItsSavesAndAnEarlierOneIsAuditioned) {
+    startWithLibrary();
+    editor->setShowsLibrary(true);
+    const int slot = editor->currentPatchNumber();
+    const synth_patch_t v1 = variant("Lead v1", 51), v2 = variant("Lead v2", 52), other = variant("Elsewhere", 53);
+    const int64_t t0 = 1'700'000'000'000;
+    library()->add(v1, {VRELibrarySource::deviceSave, {}, slot, t0});
+    library()->add(v2, {VRELibrarySource::deviceSave, {}, slot, t0 + 60000});
+    library()->add(other, {VRELibrarySource::deviceSave, {}, (slot + 1) % 200, t0 + 120000});
+    auto& panel = editor->getLibraryPanel();
+    panel.getHistoryButton().triggerClick();
+    pump(20);
+    EXPECT_EQ(panel.getSearchField().getText(), "slot:" + juce::String(slot + 1));
+    ASSERT_EQ(panel.historySlot(), slot);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Lead v2", "Lead v1"}));
+    EXPECT_EQ(panel.getStatusText(), "Slot " + juce::String(slot + 1) + ": 2 saves");
+    EXPECT_EQ(panel.savedAt(0), t0 + 60000);
+    EXPECT_EQ(panel.savedAt(1), t0);
+
+    const synth_patch_t stored = deviceSlot(slot);
+    MouseMaker maker{panel.getListBox()};
+    panel.listBoxItemDoubleClicked(1, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    ASSERT_TRUE(pumpUntil([&] { return sameSound(devicePatch(), v1); }, 3000));
+    EXPECT_TRUE(editor->getHost().session().canUndo());
+    EXPECT_TRUE(sameSound(deviceSlot(slot), stored)) << "not saved until the user saves";
+
+    // A slot nothing was saved into, and back to a search.
+    clearSearch();
+    type("slot:" + juce::String((slot + 2) % 200 + 1));
+    EXPECT_TRUE(shownNames().empty());
+    EXPECT_TRUE(panel.getStatusText().endsWith("nothing saved yet")) << panel.getStatusText();
+    clearSearch();
+    EXPECT_FALSE(panel.historySlot());
+    EXPECT_EQ(panel.savedAt(0), 0);
+}
+
+// The strip at the foot and the result's menu set its marks; the list follows at once.
+TEST_F(LibraryPanelTest, TheStripAndTheMenuSetFavouriteRatingTagsAndNote) {
+    startWithLibrary();
+    editor->setShowsLibrary(true);
+    editor->performResized();
+    const int64_t id = add(variant("Marked", 41));
+    add(variant("Unmarked", 42));
+    auto& panel = editor->getLibraryPanel();
+    type("marked");
+    ASSERT_EQ(shownNames(), (std::vector<std::string>{"Marked", "Unmarked"}));
+    EXPECT_FALSE(panel.getTagField().isEnabled()) << "nothing selected, nothing to edit";
+    panel.getListBox().selectRow(0);
+    ASSERT_EQ(panel.editedEntry(), id);
+    ASSERT_TRUE(panel.getTagField().isEnabled());
+    auto returnIn = [](juce::TextEditor& field, const juce::String& text) {
+        field.setText(text, true);
+        field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        pump(20);
+    };
+
+    panel.getFavouriteButton().triggerClick();
+    pump(20);
+    auto& stars = panel.getRatingStars();
+    MouseMaker starMouse{stars};
+    const float starWidth = float(stars.getWidth()) / 5.0f;
+    stars.mouseDown(starMouse.make({starWidth * 3.5f, 5.0f}, MouseMaker::left()));
+    returnIn(panel.getTagField(), "warm");
+    returnIn(panel.getTagField(), "#dark");
+    returnIn(panel.getNoteField(), "from the 2019 sessions");
+    auto entry = library()->entry(id);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->favourite);
+    EXPECT_EQ(entry->rating, 4);
+    EXPECT_EQ(entry->tags, (std::vector<std::string>{"dark", "warm"}));
+    EXPECT_EQ(entry->note, "from the 2019 sessions");
+    EXPECT_TRUE(panel.getTagField().isEmpty());
+    EXPECT_EQ(panel.resultAt(0)->tags, entry->tags) << "the list shows the new tags";
+    // The star shown last clears the rating; "-tag" takes a tag away.
+    stars.mouseDown(starMouse.make({starWidth * 3.5f, 5.0f}, MouseMaker::left()));
+    returnIn(panel.getTagField(), "-warm");
+    entry = library()->entry(id);
+    EXPECT_EQ(entry->rating, 0);
+    EXPECT_EQ(entry->tags, std::vector<std::string>{"dark"});
+
+    struct MenuCase {
+        std::vector<std::string> path;
+        const char* item;
+        std::function<bool(const VRELibraryEntry&)> holds;
+    };
+    const MenuCase cases[] = {
+        {{}, "Favourite", [](const VRELibraryEntry& e) { return !e.favourite; }},
+        {{"Rating"}, "5 stars", [](const VRELibraryEntry& e) { return e.rating == 5; }},
+        {{"Remove Tag"}, "#dark", [](const VRELibraryEntry& e) { return e.tags.empty(); }},
+        {{"Rating"}, "No rating", [](const VRELibraryEntry& e) { return e.rating == 0; }},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.item);
+        int chosen = 0;
+        ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            return chosen = MenuIdOf(menu, c.path, c.item);
+        });
+        panel.showMenuForRow(0);
+        ASSERT_NE(chosen, 0);
+        EXPECT_TRUE(c.holds(*library()->entry(id)));
+    }
+    // "Add Tag..." puts the typing into the strip, for that result.
+    panel.getListBox().selectRow(1);
+    {
+        ScopedMenuPresenter presenter([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            return MenuIdOfTitle(menu, "Add Tag...");
+        });
+        panel.showMenuForRow(0);
+    }
+    EXPECT_EQ(panel.editedEntry(), id);
+    // A favourite filter loses the row once it is no favourite.
+    panel.setFavourite(id, true);
+    clearSearch();
+    type("fav");
+    EXPECT_EQ(shownNames(), std::vector<std::string>{"Marked"});
+    panel.setFavourite(id, false);
+    EXPECT_TRUE(shownNames().empty());
+}
+
+// A result dragged onto the patch view plays there as a double click would; several do not.
+TEST_F(LibraryPanelTest, AResultDroppedOnThePatchViewIsAuditioned) {
+    startWithLibrary();
+    editor->setShowsLibrary(true);
+    const synth_patch_t dropped = variant("Dropped", 31);
+    const int64_t id = add(dropped);
+    const int64_t other = add(variant("Other", 32));
+    auto* target = dynamic_cast<juce::DragAndDropTarget*>(&editor->getViewContainer());
+    ASSERT_NE(target, nullptr);
+    auto& source = editor->getLibraryPanel().getListBox();
+    const juce::DragAndDropTarget::SourceDetails several(VRELibraryDragDescription({id, other}), &source, {50, 50});
+    EXPECT_FALSE(target->isInterestedInDragSource(several));
+    const juce::DragAndDropTarget::SourceDetails unrelated(juce::var("library:x1"), &source, {50, 50});
+    EXPECT_FALSE(target->isInterestedInDragSource(unrelated));
+    const juce::DragAndDropTarget::SourceDetails one(VRELibraryDragDescription(id), &source, {50, 50});
+    ASSERT_TRUE(target->isInterestedInDragSource(one));
+    const int slot = editor->currentPatchNumber();
+    const synth_patch_t stored = deviceSlot(slot);
+    target->itemDragEnter(one);
+    target->itemDropped(one);
+    ASSERT_TRUE(pumpUntil([&] { return sameSound(devicePatch(), dropped); }, 3000));
+    EXPECT_EQ(editor->currentPatchNumber(), slot);
+    EXPECT_TRUE(editor->getHost().session().canUndo());
+    EXPECT_TRUE(sameSound(deviceSlot(slot), stored));
+}
+
 TEST_F(LibraryPanelTest, PatchesPassingThroughTheEditorAreKeptWhileTheSettingIsOn) {
     startWithLibrary();
     auto& session = editor->getHost().session();
@@ -334,6 +610,48 @@ TEST_F(LibraryPanelTest, AFolderIsImportedInTheBackgroundAndTheEndSaysWhatWasSki
     ASSERT_TRUE(pumpUntil([&] { return !editor->getLibrary().isImporting(); }, 10000));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].message.startsWith("0 patches added, 2 already in the library")) << warnings[0].message;
+}
+
+// Cancel in the progress window stops the import between files: each bank file's patches are
+// all in the library or none of them.
+TEST_F(LibraryPanelTest, ACancelledFolderImportLeavesWholeFilesOnly) {
+    startWithLibrary();
+    const juce::File tree = folder.getChildFile("banks");
+    ASSERT_TRUE(tree.createDirectory());
+    constexpr int files = 100, perFile = 100;
+    std::vector<std::vector<synth_patch_t>> banks(files);
+    synth_random_t random(77);
+    for (int f = 0; f < files; ++f) {
+        std::vector<synth_patch_t> bank(synth_patch_bank_size, synth_patch_default());
+        for (int i = 0; i < perFile; ++i) {
+            synth_metapatch_init_random(bank[size_t(i)].param, random);
+            const std::string name = "F" + std::to_string(f) + " P" + std::to_string(i);
+            synth_patch_copy_name(bank[size_t(i)].name, reinterpret_cast<const uint8_t*>(name.data()),
+                                  unsigned(name.size()));
+        }
+        const juce::File file = tree.getChildFile("bank" + juce::String(f) + ".velorin-bank");
+        ASSERT_TRUE(VREWriteBankFile(file.getFullPathName().toRawUTF8(), bank.data()));
+        bank.resize(perFile);
+        banks[size_t(f)] = std::move(bank);
+    }
+    auto& importer = editor->getLibrary();
+    ASSERT_TRUE(importer.importFolder(tree));
+    ASSERT_TRUE(pumpUntil([&] { return importer.getImportWindow().progress > 0.0 || !importer.isImporting(); }, 10000));
+    ASSERT_TRUE(importer.isImporting()) << "the import ended before it could be cancelled";
+    importer.getImportWindow().getCancelButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return !importer.isImporting(); }, 20000));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, "Import cancelled");
+    EXPECT_TRUE(warnings[0].message.startsWith("Cancelled. ")) << warnings[0].message;
+
+    int whole = 0;
+    for (int f = 0; f < files; ++f) {
+        int found = 0;
+        for (const synth_patch_t& p : banks[size_t(f)]) found += library()->find(p).has_value();
+        ASSERT_TRUE(found == 0 || found == perFile) << "file " << f << ": " << found << " patches";
+        whole += found == perFile;
+    }
+    EXPECT_LT(whole, files) << "cancelled before the end";
 }
 
 TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSetAsideAndTold) {
