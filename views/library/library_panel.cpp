@@ -56,7 +56,7 @@ VRELibraryPanel::VRELibraryPanel(VRELibraryPanelDelegate& d) : delegate(d) {
     makeBankButton.onClick = [this] { showMakeBankMenu(); };
     addAndMakeVisible(makeBankButton);
 
-    search.setTextToShowWhenEmpty("Name, tag:x, has:module, slot:N", juce::Colours::grey);
+    search.setTextToShowWhenEmpty("Name, tag:x, has:x, slot:N", juce::Colours::grey);
     search.setEscapeAndReturnKeysConsumed(false);
     search.onTextChange = [this] { refresh(); };
     // Down from the field goes to the results.
