@@ -1,5 +1,6 @@
 #include "app/ports.h"
 
+#include "library/library.h"
 #include "link/midi_sysex.h"
 #include "ports/raw_midi_stream.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 const char* const VREMidiPortSimulatorName = "Velorin Simulator";
 const char* const VREMidiPortSimulatorIdentifier = "vre-simulator";
@@ -39,6 +42,11 @@ public:
     bool vanished() {
         std::lock_guard<std::mutex> guard(deviceLock);
         return device.vanished();
+    }
+
+    std::string bankError() {
+        std::lock_guard<std::mutex> guard(deviceLock);
+        return device.bankError();
     }
 
     void receive(const uint8_t* bytes, unsigned size) {
@@ -131,6 +139,7 @@ struct Registry {
     std::mutex lock;
     VREMidiPortOptions options;
     std::shared_ptr<SimulatorHost> simulator;
+    juce::String simulatorBankNotice;
     std::weak_ptr<VRERawMidiStream> rawInput;
     std::weak_ptr<VRERawMidiStream> rawOutput;
 };
@@ -146,11 +155,57 @@ juce::MidiDeviceInfo rawInfo(const char* prefix, const juce::String& path) {
     return {"Raw MIDI " + path, juce::String(prefix) + path};
 }
 
+// Renames path to path.unreadable-DATE-TIME[-N], never over an existing file; the new name,
+// or empty when it could not be renamed.
+std::string setAside(const std::string& path) {
+    const juce::String stamp = juce::Time::getCurrentTime().formatted("%Y%m%d-%H%M%S");
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside =
+            path + ".unreadable-" + stamp.toStdString() + (n > 0 ? "-" + std::to_string(n) : std::string());
+        // A hard link fails rather than replace an existing file.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+// The simulated device with its bank from its file. A file that exists but does not load is
+// set aside, never written over, and the device starts with a fresh bank in its place.
+std::shared_ptr<SimulatorHost> makeSimulator(VRESimOptions options, juce::String& notice) {
+    const std::string path = options.bank_path;
+    if (!path.empty()) juce::File(juce::String::fromUTF8(path.c_str())).getParentDirectory().createDirectory();
+    auto host = std::make_shared<SimulatorHost>(options);
+    const std::string error = host->bankError();
+    if (path.empty() || error.empty()) return host;
+    if (!juce::File(juce::String::fromUTF8(path.c_str())).exists()) {
+        notice = "The simulator's bank cannot be kept between runs: " + juce::String::fromUTF8(error.c_str());
+        return host;
+    }
+    host.reset();
+    const std::string aside = setAside(path);
+    if (aside.empty()) {
+        // Left as it is: the simulator's bank lives in memory only.
+        options.bank_path.clear();
+        notice =
+            "The simulator's bank file could not be read, nor set aside; it is left as it is and the "
+            "simulator's bank is not kept this time.\n\n" +
+            juce::String::fromUTF8(error.c_str());
+        return std::make_shared<SimulatorHost>(options);
+    }
+    notice = "The simulator's bank file could not be read. It was kept as " + juce::String::fromUTF8(aside.c_str()) +
+             " and the simulator starts with a fresh bank.\n\n" + juce::String::fromUTF8(error.c_str());
+    return std::make_shared<SimulatorHost>(options);
+}
+
 std::shared_ptr<SimulatorHost> simulatorHost(bool create) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!r.options.simulator) return nullptr;
-    if (r.simulator == nullptr && create) r.simulator = std::make_shared<SimulatorHost>(r.options.simulatorOptions);
+    if (r.simulator == nullptr && create)
+        r.simulator = makeSimulator(r.options.simulatorOptions, r.simulatorBankNotice);
     return r.simulator;
 }
 
@@ -326,6 +381,7 @@ void VREMidiPorts::configure(const VREMidiPortOptions& options) {
         std::lock_guard<std::mutex> guard(r.lock);
         r.options = options;
         old = std::move(r.simulator);
+        r.simulatorBankNotice = {};
     }
     // Open simulator ports keep their device; a new one starts with the next port.
 }
@@ -359,9 +415,25 @@ bool VREMidiPorts::parseCommandLine(const juce::StringArray& args, VREMidiPortOp
     return true;
 }
 
+std::string VRESimulatorBankPath() {
+    return juce::File(juce::String::fromUTF8(VRELibraryDefaultPath().c_str()))
+        .getSiblingFile("simulator.velorin-bank")
+        .getFullPathName()
+        .toStdString();
+}
+
+juce::String VREMidiPorts::takeSimulatorBankNotice() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    juce::String notice;
+    std::swap(notice, r.simulatorBankNotice);
+    return notice;
+}
+
 bool VREMidiPorts::configureFromCommandLine(const juce::StringArray& args, juce::String& error) {
     VREMidiPortOptions o;
     if (!parseCommandLine(args, o, error)) return false;
+    o.simulatorOptions.bank_path = VRESimulatorBankPath();
     if (!o.connectToRawStream && !o.connectToSimulator && !systemMidiPresent()) o.connectToSimulator = true;
     configure(o);
     return true;

@@ -53,6 +53,10 @@ extern const char* const VREMidiPortSimulatorIdentifier;
 extern const char* const VREMidiPortRawInputPrefix; // identifier = prefix + path
 extern const char* const VREMidiPortRawOutputPrefix;
 
+// Where the built-in simulator keeps its bank between runs of the editor:
+// $XDG_DATA_HOME/velorin-editor/simulator.velorin-bank (by default under ~/.local/share).
+std::string VRESimulatorBankPath();
+
 class VREMidiPorts {
 public:
     // Replaces the options; the simulated device starts afresh the next time a port opens.
@@ -65,7 +69,9 @@ public:
 
     // Parses the command line and configures the ports from it. Without port options on a
     // machine that has no sound devices at all, the first screen connects to the simulator,
-    // so a newcomer gets a working editor at once.
+    // so a newcomer gets a working editor at once. The simulator keeps its bank in
+    // VRESimulatorBankPath(): loaded when it starts, written whenever a slot changes; a file
+    // there that does not load is renamed "...unreadable-DATE-TIME" and a fresh bank starts.
     static bool configureFromCommandLine(const juce::StringArray& args, juce::String& error);
 
     static juce::Array<juce::MidiDeviceInfo> getAvailableInputDevices();
@@ -80,6 +86,10 @@ public:
     // the command line named none.
     static juce::MidiDeviceInfo preferredInput();
     static juce::MidiDeviceInfo preferredOutput();
+
+    // What the user should know about the simulator's bank file (set aside, not writable), once;
+    // empty when nothing happened.
+    static juce::String takeSimulatorBankNotice();
 
     // Runs f on the simulated device under its lock (for "a user on the device" and faults).
     // Does nothing while no simulator port is open.

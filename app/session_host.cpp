@@ -29,6 +29,8 @@ bool VRESessionHost::start() {
     receiveQueue.clear();
     midiInput->start();
     core.start();
+    const juce::String notice = VREMidiPorts::takeSimulatorBankNotice();
+    if (notice.isNotEmpty()) VREShowWarningBox("Simulator bank", notice);
     return true;
 }
 

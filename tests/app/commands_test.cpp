@@ -64,6 +64,8 @@ class CommandsTest : public testing::Test {
 protected:
     void SetUp() override {
         VRESettingsOptions().getDefaultFile().deleteFile();
+        // Each test's simulator starts from its own fresh bank.
+        juce::File(VRESimulatorBankPath()).deleteFile();
         VREMessageBoxHandler handler;
         handler.question = [this](const juce::String&, const juce::String&, VREYesNoAnswer answer) {
             ++questions;

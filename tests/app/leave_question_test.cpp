@@ -75,6 +75,8 @@ protected:
 
     void SetUp() override {
         VRESettingsOptions().getDefaultFile().deleteFile();
+        // Each test's simulator starts from its own fresh bank.
+        juce::File(VRESimulatorBankPath()).deleteFile();
         VREMessageBoxHandler handler;
         handler.choice = [this](const VREChoiceQuestion& q, VREChoiceAnswer answered) {
             choices.push_back(q);

@@ -41,7 +41,11 @@ public:
 
 class WindowTest : public testing::Test {
 protected:
-    void SetUp() override { settingsFile().deleteFile(); }
+    void SetUp() override {
+        settingsFile().deleteFile();
+        // Each test's simulator starts from its own fresh bank.
+        juce::File(VRESimulatorBankPath()).deleteFile();
+    }
 
     void start() {
         app = std::make_unique<QuitCountingApplication>();
