@@ -296,6 +296,20 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
         saveExport();
         return;
     }
+    if (operation == VREBankOperation::import && sendingRun && onPatchesMet) {
+        // The slots the device stored are saves into them: the slots' histories show them.
+        const VREBankTransfer& t = session.bankTransfer();
+        std::vector<synth_patch_t> patches;
+        std::vector<VRELibrarySighting> sightings;
+        for (unsigned i = t.firstEntry(); i < t.index() && i < t.endEntry(); ++i) {
+            patches.push_back(t.entry(i));
+            VRELibrarySighting sighting;
+            sighting.source = VRELibrarySource::deviceSave;
+            sighting.slot = int(i);
+            sightings.push_back(sighting);
+        }
+        if (!patches.empty()) onPatchesMet(patches, sightings);
+    }
     if (operation == VREBankOperation::import && outcome == VREBankOutcome::cancelled) {
         const VREBankTransfer& t = session.bankTransfer();
         VREShowWarningBox(resetting ? "Reset cancelled" : (sendingRun ? "Sending cancelled" : "Import cancelled"),

@@ -349,6 +349,12 @@ TEST_F(LibraryPanelTest, SelectedResultsMakeABankFileOrGoIntoARunOfSlots) {
         EXPECT_TRUE(sameSound(deviceSlot(current + 2), after)) << "past the run";
         // The slot being edited was written: the editor holds what it now stores.
         EXPECT_TRUE(sameSound(*editor->currentPatch(), made[1]));
+        // Each slot's history shows what went into it.
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<VRELibrarySlotSave> saves = library()->slotHistory(current + k);
+            ASSERT_FALSE(saves.empty()) << "slot " << current + k;
+            EXPECT_EQ(saves[0].patchId, library()->find(made[size_t(k + 1)])) << "slot " << current + k;
+        }
         EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
     }
 
