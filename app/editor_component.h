@@ -83,7 +83,8 @@ public:
     // The title may have changed.
     std::function<void()> onTitleChanged;
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
-        dialogs.showBankMenu(index, bankList);
+        // At the row that was clicked, not at the list's corner.
+        dialogs.showBankMenu(index, bankList.getRowScreenArea(index));
     }
     void bankMovePatch(int, int) override {}
     juce::String bankExportCurrentPatchToTemporaryFile() override {

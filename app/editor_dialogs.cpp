@@ -19,7 +19,7 @@ VREEditorDialogs::VREEditorDialogs(juce::Component& sc, VREEditor& e, VRESession
 // - "Save changes to 'NAME'?" and "Discard changes?": leave the edited patch they were asked
 //   about, or nothing once that patch is gone; Save leaves only once the device stored it.
 
-void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
+void VREEditorDialogs::showBankMenu(int row, juce::Rectangle<int> rowScreenArea) {
     juce::WeakReference<VREEditorDialogs> self(this);
     // The click that opened the menu asked first whether to leave the edited patch: the menu
     // comes once the row is selected, and not at all when the user stayed.
@@ -44,7 +44,7 @@ void VREEditorDialogs::showBankMenu(int row, juce::Component& anchor) {
     menu.addItem("Reset", item(VREBankMenuItem::reset));
     menu.addItem("Import...", item(VREBankMenuItem::importPatch));
     menu.addItem("Export...", item(VREBankMenuItem::exportPatch));
-    VREPopupMenuShow(std::move(menu), juce::PopupMenu::Options().withTargetComponent(&anchor));
+    VREPopupMenuShow(std::move(menu), juce::PopupMenu::Options().withTargetScreenArea(rowScreenArea));
 }
 
 void VREEditorDialogs::performBankMenuChoice(int row, VREBankMenuItem choice) {

@@ -20,7 +20,7 @@ public:
     VREEditorDialogs(juce::Component& screen, VREEditor& editor, VRESession& session, VREEditorFiles& files);
 
     // The bank list's context menu of row, opened at anchor.
-    void showBankMenu(int row, juce::Component& anchor);
+    void showBankMenu(int row, juce::Rectangle<int> rowScreenArea);
     // What a choice of the bank list's menu does, once the row's patch has loaded; a choice
     // for a row the editor is neither on nor bound for does nothing.
     void performBankMenuChoice(int row, VREBankMenuItem choice);

@@ -168,3 +168,8 @@ void VREBankComponent::paintOverChildren(juce::Graphics& g) {
 void VREBankComponent::lookAndFeelChanged() { repaint(); }
 
 void VREBankComponent::enablementChanged() { repaint(); }
+
+juce::Rectangle<int> VREBankComponent::getRowScreenArea(int row) const {
+    const auto area = list.getRowPosition(row, true);
+    return area.intersects(list.getLocalBounds()) ? list.localAreaToGlobal(area) : list.getScreenBounds();
+}

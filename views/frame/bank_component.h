@@ -52,6 +52,8 @@ public:
     void update();
 
     juce::ListBox& getListBox() { return list; }
+    // Where a row is on the screen (the list's own area when the row is not shown).
+    juce::Rectangle<int> getRowScreenArea(int row) const;
     juce::TextButton& getLibraryButton() { return libraryButton; }
     // The row a library result held over the list would go into; -1 when none.
     int getDropRow() const { return dropRow; }

@@ -26,11 +26,76 @@ Actions takeActions(juce::PopupMenu& menu) {
 }
 } // namespace
 
-void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<bool()> stillHolds,
+namespace {
+int buttonOf(const juce::ModifierKeys& mods) {
+    return mods.isLeftButtonDown() ? 0 : mods.isRightButtonDown() ? 1 : mods.isMiddleButtonDown() ? 2 : -1;
+}
+bool holds(const juce::ModifierKeys& mods, int button) {
+    return (button == 0 && mods.isLeftButtonDown()) || (button == 1 && mods.isRightButtonDown()) ||
+           (button == 2 && mods.isMiddleButtonDown());
+}
+juce::ModifierKeys without(const juce::ModifierKeys& mods, int button) {
+    const int flag = button == 0   ? juce::ModifierKeys::leftButtonModifier
+                     : button == 1 ? juce::ModifierKeys::rightButtonModifier
+                                   : juce::ModifierKeys::middleButtonModifier;
+    return mods.withoutFlags(flag);
+}
+} // namespace
+
+VREPopupMenuReleaseGuard::VREPopupMenuReleaseGuard(juce::ModifierKeys heldButtons, juce::Component* opener)
+    : held(heldButtons), openerWindow(opener != nullptr ? opener->getTopLevelComponent() : nullptr) {}
+
+VREPopupMenuReleaseGuard::~VREPopupMenuReleaseGuard() {
+    if (listening) juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+void VREPopupMenuReleaseGuard::listen() {
+    if (listening) return;
+    juce::Desktop::getInstance().addGlobalMouseListener(this);
+    listening = true;
+}
+
+void VREPopupMenuReleaseGuard::mouseDown(const juce::MouseEvent& e) {
+    const int button = buttonOf(e.mods);
+    // The opening press itself reaches the global listeners after the menu is up.
+    if (button < 0 || holds(held, button)) return;
+    rule.pressed(button);
+}
+
+void VREPopupMenuReleaseGuard::mouseUp(const juce::MouseEvent& e) {
+    const int button = buttonOf(e.mods);
+    if (button < 0) return;
+    held = without(held, button);
+    if (rule.released(button)) {
+        lastReleaseRefused = false;
+        return;
+    }
+    // Released where it was pressed, or anywhere but over the menu, it picked nothing, and a
+    // key may still pick later; released over the menu (another window), it is refused.
+    const juce::Component* under = juce::Desktop::getInstance().findComponentAt(e.getScreenPosition());
+    lastReleaseRefused = under != nullptr && under->getTopLevelComponent() != openerWindow.getComponent();
+}
+
+juce::PopupMenu::Options VREPopupMenuOffThePointer(const juce::PopupMenu::Options& options, juce::Point<int> pointer) {
+    const juce::Rectangle<int> around(pointer.x - VREMenuPointerGap, pointer.y - VREMenuPointerGap,
+                                      2 * VREMenuPointerGap + 1, 2 * VREMenuPointerGap + 1);
+    const juce::Rectangle<int> target = options.getTargetScreenArea();
+    return options.withTargetScreenArea(target.isEmpty() ? around : target.getUnion(around));
+}
+
+void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& given, std::function<bool()> stillHolds,
                       std::function<void()> closed) {
+    const auto& desktop = juce::Desktop::getInstance();
+    const juce::Point<int> pointer = desktop.getMainMouseSource().getScreenPosition().roundToInt();
+    const juce::PopupMenu::Options options = VREPopupMenuOffThePointer(given, pointer);
+    juce::Component* opener = desktop.findComponentAt(pointer);
+    if (opener == nullptr) opener = given.getTargetComponent();
+    auto guard = std::make_shared<VREPopupMenuReleaseGuard>(juce::ModifierKeys::currentModifiers, opener);
     auto actions = std::make_shared<Actions>(takeActions(menu));
-    VREPopupMenuAnswer answer = [actions, stillHolds = std::move(stillHolds), closed = std::move(closed)](int id) {
+    VREPopupMenuAnswer answer = [actions, guard, stillHolds = std::move(stillHolds),
+                                 closed = std::move(closed)](int id) {
         if (closed) closed();
+        if (guard->refusesPick()) return;
         if (id <= 0 || size_t(id) > actions->size()) return;
         const auto& action = (*actions)[size_t(id) - 1];
         if (action && (!stillHolds || stillHolds())) action();
@@ -39,6 +104,7 @@ void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& opti
         presenter()(menu, options, std::move(answer));
         return;
     }
+    guard->listen();
     menu.showMenuAsync(options, std::move(answer));
 }
 

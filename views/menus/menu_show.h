@@ -7,6 +7,7 @@
 
 #include "model/metapatch.h"
 #include "views/editor_interface.h"
+#include "views/menus/menu_placement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,10 +18,11 @@ using VREPopupMenuAnswer = std::function<void(int itemId)>;
 using VREPopupMenuPresenter =
     std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&, VREPopupMenuAnswer)>;
 
-// Shows menu and returns at once. Its selectable items are numbered 1, 2, ... depth first
-// (the ids the menu is built with are not used). On the answer, closed runs first (whether
-// an item was chosen or not), then the chosen item's action if stillHolds (when given)
-// says the world the menu was built for is still there.
+// Shows menu and returns at once. It opens beside the pointer, never under it, and the
+// release of the press that opened it picks nothing (see menu_placement.h). Its selectable items are numbered 1, 2, ...
+// depth first (the ids the menu is built with are not used). On the answer, closed runs first (whether an item was
+// chosen or not), then the chosen item's action if stillHolds (when given) says the world the menu was built for is
+// still there.
 void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& options = {},
                       std::function<bool()> stillHolds = {}, std::function<void()> closed = {});
 
@@ -30,6 +32,32 @@ void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& opti
 std::function<bool()> VREPopupMenuWorldOf(VREEditor& editor, juce::Component& view);
 std::function<bool()> VREPopupMenuWorldOf(VREEditor& editor, juce::Component& view,
                                           synth_metapatch_module_coords_t module);
+
+// The options with their target area taking in the pointer at pointer: the framework opens
+// a menu beside its target area, so no item comes up under the pointer.
+juce::PopupMenu::Options VREPopupMenuOffThePointer(const juce::PopupMenu::Options& options, juce::Point<int> pointer);
+
+// Watches the mouse while a menu is open (a global mouse listener): a pick made by releasing
+// a button that was already down when the menu opened, over the menu, is refused.
+class VREPopupMenuReleaseGuard : public juce::MouseListener {
+public:
+    // heldButtons: the buttons down as the menu opens; opener: the window it opened over.
+    VREPopupMenuReleaseGuard(juce::ModifierKeys heldButtons, juce::Component* opener);
+    ~VREPopupMenuReleaseGuard() override;
+    // Listens to every mouse event of the application until destroyed.
+    void listen();
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    // Whether the menu's answer with an item must be taken as no answer.
+    bool refusesPick() const { return lastReleaseRefused; }
+
+private:
+    juce::ModifierKeys held;
+    juce::Component::SafePointer<juce::Component> openerWindow;
+    VREMenuReleaseRule rule;
+    bool lastReleaseRefused = false;
+    bool listening = false;
+};
 
 // Replaces the shown menu (an empty presenter restores it); returns the previous one.
 VREPopupMenuPresenter VREPopupMenuSetPresenter(VREPopupMenuPresenter presenter);
