@@ -9,6 +9,7 @@
 #include "views/common/edit_gesture.h"
 #include "views/widgets/knob_logic.h"
 
+#include <algorithm>
 #include <optional>
 
 class VREParamKnob : public VREParamComponent, public juce::Timer {
@@ -73,6 +74,10 @@ private:
     void refreshBubbleText();
     void scheduleRepaint();
     void setValueAndPush(int v);
+    bool takesWheelAndTyping() const override { return true; }
+    void stepBy(int units) override { setValueAndPush(std::clamp(int(value) + units, 0, 127)); }
+    void takeTypedValue(int v) override { setValueAndPush(std::clamp(v, 0, 127)); }
+    int shownValueForTyping() const override { return value; }
     void showMenu();
     // A mapping from source to this parameter, in the first free slot, then focused.
     void addMappingFrom(uint8_t source);

@@ -1,5 +1,7 @@
 #include "views/widgets/param_component.h"
 
+#include "views/widgets/typed_value.h"
+
 #include "views/style/lookandfeel.h"
 #include "views/menus/menu_show.h"
 #include "views/widgets/checkbox.h"
@@ -112,6 +114,7 @@ void VREParamComponent::mouseEnter(const juce::MouseEvent&) {
 }
 
 void VREParamComponent::mouseExit(const juce::MouseEvent&) {
+    wheel.reset();
     if (!isEnabled()) return;
     exitBehaviour();
 }
@@ -152,8 +155,71 @@ bool VREParamComponent::keyPressed(const juce::KeyPress& key) {
         didResetFromKeyboard();
         return true;
     }
-    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey) return activate();
-    return false;
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey) {
+        if (activate()) return true;
+        return code == juce::KeyPress::returnKey && beginTypedValue({});
+    }
+    // Typing a value starts with a digit or a sign; a selector's names start with letters too.
+    const juce::juce_wchar c = key.getTextCharacter();
+    const bool starts =
+        juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+' || c == '.' ||
+        (juce::CharacterFunctions::isLetter(c) && accessibleRole() == juce::AccessibilityRole::comboBox);
+    return starts && beginTypedValue(juce::String::charToString(c));
+}
+
+void VREParamComponent::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) {
+    if (!isEnabled() || param.type == nullptr || !takesWheelAndTyping()) {
+        juce::Component::mouseWheelMove(e, w); // the column scrolls
+        return;
+    }
+    const VREParamRange range = VREParamRangeFor(param.type);
+    const int units = wheel.turn({w.deltaX, w.deltaY, w.isReversed, w.isInertial}, e.mods.isShiftDown(), range.minimum,
+                                 range.maximum);
+    if (units != 0) stepBy(units);
+}
+
+bool VREParamComponent::beginTypedValue(const juce::String& typed) {
+    if (!isEnabled() || param.type == nullptr || !takesWheelAndTyping()) return false;
+    if (typedBox == nullptr) {
+        typedBox = std::make_unique<juce::TextEditor>("typed value");
+        typedBox->setJustification(juce::Justification::centred);
+        typedBox->setSelectAllWhenFocused(false);
+        typedBox->onReturnKey = [this] { commitTypedValue(); };
+        typedBox->onEscapeKey = [this] { cancelTypedValue(); };
+        typedBox->onFocusLost = [this] { cancelTypedValue(); };
+        addChildComponent(*typedBox);
+    }
+    resized();
+    typedBox->setText(typed, false);
+    typedBox->setVisible(true);
+    typedBox->grabKeyboardFocus();
+    typedBox->moveCaretToEnd();
+    return true;
+}
+
+bool VREParamComponent::commitTypedValue() {
+    if (typedBox == nullptr || !typedBox->isVisible()) return false;
+    const std::optional<int> v =
+        VRETypedValue(typedBox->getText().toStdString(), param.type, coords, patchData(), shownValueForTyping());
+    if (!v || !isEnabled()) {
+        // Nothing changes; the text stays for the user to mend.
+        getLookAndFeel().playAlertSound();
+        typedBox->selectAll();
+        return false;
+    }
+    cancelTypedValue();
+    takeTypedValue(*v);
+    return true;
+}
+
+void VREParamComponent::cancelTypedValue() {
+    if (typedBox == nullptr || !typedBox->isVisible()) return;
+    typedBox->setVisible(false);
+    if (isShowing()) grabKeyboardFocus();
+}
+
+void VREParamComponent::resized() {
+    if (typedBox != nullptr) typedBox->setBounds(getLocalBounds().withSizeKeepingCentre(getWidth(), 20));
 }
 
 bool VREParamComponent::keyStateChanged(bool) {
@@ -173,6 +239,7 @@ void VREParamComponent::endKeyGesture() {
 
 void VREParamComponent::enablementChanged() {
     if (!isEnabled()) {
+        cancelTypedValue();
         cancelGesture();
         endKeyGesture();
         hovered = false;

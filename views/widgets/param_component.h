@@ -7,6 +7,7 @@
 #include "views/editor_interface.h"
 #include "model/metapatch.h"
 #include "link/snapshot.h"
+#include "views/widgets/wheel_steps.h"
 #include "views/widgets/widget_logic.h"
 #include "views/common/edit_gesture.h"
 
@@ -41,6 +42,18 @@ public:
     void mouseExit(const juce::MouseEvent&) override;
     bool keyPressed(const juce::KeyPress&) override;
     bool keyStateChanged(bool isKeyDown) override;
+    // Over a knob, spinner or selector the wheel turns it (Shift: fine); elsewhere it scrolls.
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void resized() override;
+
+    // A typed value: the box opens on Return or on typing, holding what was typed so far;
+    // false when the widget takes no typed values.
+    bool beginTypedValue(const juce::String& typed);
+    // Return in the box: a text the widget reads as a value sets it and closes the box;
+    // anything else changes nothing and leaves the box open. False for a refused text.
+    bool commitTypedValue();
+    void cancelTypedValue();
+    juce::TextEditor* getTypedValueBox() const { return typedBox.get(); }
     void enablementChanged() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
@@ -63,6 +76,14 @@ public:
 protected:
     // A key step (arrows, pages, Home, End); true when the widget handles it.
     virtual bool keyStep(VREKeyStep) { return false; }
+    // Knobs, spinners and selectors of values take the wheel and typed values.
+    virtual bool takesWheelAndTyping() const { return false; }
+    // The wheel moves the value by units (signed steps of the widget's own kind).
+    virtual void stepBy(int) {}
+    // A typed value (see VRETypedValue).
+    virtual void takeTypedValue(int) {}
+    // The value the widget shows now, for typed texts that depend on it.
+    virtual int shownValueForTyping() const { return 0; }
     // Delete: the widget has pushed a reset and shows the default at once.
     virtual void didResetFromKeyboard() {}
     // Ends a pointer gesture whose mouse-up the widget will not see (it was disabled,
@@ -103,6 +124,8 @@ private:
     void endKeyGesture();
 
     std::unique_ptr<GestureWatcher> gestureWatcher;
+    std::unique_ptr<juce::TextEditor> typedBox;
+    VREWheelTurn wheel;
     // A held step key: its repeats are one undo step until the key goes up.
     std::optional<VREEditGesture> keyGesture;
     int keyGestureCode = 0;

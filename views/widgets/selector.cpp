@@ -108,6 +108,13 @@ void VREParamSelector::showContextMenu() {
     presentMenu(std::move(menu));
 }
 
+void VREParamSelector::stepBy(int units) {
+    const uint8_t* data = patchData();
+    int target = value;
+    for (int i = 0; i < std::abs(units); ++i) target = VREOrdinalStep(param.type, target, units > 0 ? 1 : -1, data);
+    if (target != value) setValueAndPush(target);
+}
+
 bool VREParamSelector::keyStep(VREKeyStep step) {
     const auto* t = param.type;
     const uint8_t* data = patchData();

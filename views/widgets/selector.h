@@ -50,6 +50,11 @@ protected:
 private:
     void refreshText();
     void setValueAndPush(int v);
+    // Not a module's type: a wheel passing over a tab must not swap the module.
+    bool takesWheelAndTyping() const override { return !moduleType; }
+    void stepBy(int units) override;
+    void takeTypedValue(int v) override { chooseValue(v); }
+    int shownValueForTyping() const override { return value; }
     void paintTab(juce::Graphics&);
     void paintBox(juce::Graphics&);
 

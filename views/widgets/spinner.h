@@ -38,6 +38,10 @@ protected:
 
 private:
     void setValue(int v);
+    bool takesWheelAndTyping() const override { return true; }
+    void stepBy(int units) override { setValue(value + units); }
+    void takeTypedValue(int v) override { setValue(v); }
+    int shownValueForTyping() const override { return value; }
     void refreshText();
     int shownValue() const;
     juce::Rectangle<float> computeBox() const;

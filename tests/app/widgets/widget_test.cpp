@@ -1051,3 +1051,107 @@ TEST(ParamWidgets, AStillClickActsAfterADisableUnderARestingPointer) {
             EXPECT_EQ(editor.transactions().size(), 1u) << w->getTitle();
     }
 }
+
+// ---------------------------------------------------------------------------
+// The wheel and typed values
+
+namespace {
+// A parent that counts the wheel events its children pass on (the column would scroll).
+struct ScrollingParent : juce::Component {
+    int scrolls = 0;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++scrolls; }
+};
+
+void turnWheel(juce::Component& c, float notches, bool shift = false) {
+    juce::MouseWheelDetails w{};
+    w.deltaY = notches * VREWheelNotchDelta();
+    const auto mods = shift ? juce::ModifierKeys(juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
+    const auto now = juce::Time::getCurrentTime();
+    c.mouseWheelMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, mods, 0.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &c, &c, now, {5.0f, 5.0f}, now, 0, false),
+                     w);
+}
+} // namespace
+
+TEST(ParamWheel, TurnsKnobsAndSpinnersAndADisabledOneLetsTheColumnScroll) {
+    FakeEditor editor;
+    ScrollingParent parent;
+    parent.setBounds(0, 0, 300, 300);
+    VREParamKnob knob(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    const synth_metapatch_param_t steps = stepsRecord(editor.patch);
+    VREParamSpinner spinner(editor, patchVolume, steps);
+    for (juce::Component* c : {static_cast<juce::Component*>(&knob), static_cast<juce::Component*>(&spinner)}) {
+        c->setBounds(10, 10, 46, 56);
+        parent.addAndMakeVisible(c);
+    }
+    knob.update(10, 0);
+    struct Case {
+        float notches;
+        bool shift;
+        int expected;
+    };
+    // A notch is a 32nd of 0..127, Shift one unit; half notches gather; the ends hold.
+    const Case cases[] = {{1, false, 14},   {1, true, 15},     {-2, false, 7},
+                          {0.5f, false, 7}, {0.5f, false, 11}, {-10, false, 0}};
+    for (const Case& c : cases) {
+        turnWheel(knob, c.notches, c.shift);
+        EXPECT_EQ(knob.getValue(), c.expected) << c.notches << (c.shift ? " with Shift" : "");
+    }
+    EXPECT_EQ(parent.scrolls, 0) << "a knob takes the wheel";
+    ASSERT_FALSE(editor.transactions().empty());
+    EXPECT_EQ(editor.transactions().back().op.value, 0);
+
+    spinner.update(3, 0);
+    editor.clear();
+    turnWheel(spinner, 1);
+    turnWheel(spinner, 1);
+    ASSERT_EQ(editor.transactions().size(), 2u) << "one unit per notch on a short range";
+    EXPECT_EQ(editor.transactions().back().op.value, 5);
+
+    // A disabled knob lets the column scroll.
+    knob.setEnabled(false);
+    editor.clear();
+    turnWheel(knob, 1);
+    EXPECT_EQ(parent.scrolls, 1);
+    EXPECT_TRUE(editor.transactions().empty());
+}
+
+TEST(ParamTypedValue, ReturnOrTypingOpensTheBoxAndOnlyAReadableTextSetsTheValue) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchVolume, paramAt(editor.patch, patchVolume));
+    auto& knob = *m.widget;
+    knob.update(10, 0);
+    const synth_metapatch_param_t& param = paramAt(editor.patch, patchVolume);
+    const std::string shown100 = VREParamValueText(&param, patchVolume, 100, editor.patch.param);
+
+    ASSERT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    ASSERT_NE(knob.getTypedValueBox(), nullptr);
+    EXPECT_TRUE(knob.getTypedValueBox()->isVisible());
+    const struct {
+        const char* text;
+        bool taken;
+    } bad[] = {{"", false}, {"loud", false}, {"12 parsecs", false}};
+    for (const auto& c : bad) {
+        knob.getTypedValueBox()->setText(c.text, false);
+        EXPECT_FALSE(knob.commitTypedValue()) << c.text;
+        EXPECT_TRUE(knob.getTypedValueBox()->isVisible()) << "the text stays to be mended";
+    }
+    EXPECT_TRUE(editor.transactions().empty());
+    knob.getTypedValueBox()->setText(juce::String::fromUTF8(shown100.c_str()), false);
+    EXPECT_TRUE(knob.commitTypedValue()) << shown100;
+    EXPECT_FALSE(knob.getTypedValueBox()->isVisible());
+    EXPECT_EQ(knob.getValue(), 100);
+    ASSERT_EQ(editor.transactions().size(), 1u);
+    EXPECT_EQ(editor.undoSteps(), 1u);
+
+    // A digit opens the box holding it; Escape changes nothing.
+    editor.clear();
+    ASSERT_TRUE(knob.keyPressed(juce::KeyPress('7', {}, '7')));
+    EXPECT_EQ(knob.getTypedValueBox()->getText(), "7");
+    knob.cancelTypedValue();
+    EXPECT_FALSE(knob.getTypedValueBox()->isVisible());
+    EXPECT_EQ(knob.getValue(), 100);
+    EXPECT_TRUE(editor.transactions().empty());
+    // Letters are commands' keys on a knob, not the start of a value.
+    EXPECT_FALSE(knob.keyPressed(juce::KeyPress('q', {}, 'q')));
+}
