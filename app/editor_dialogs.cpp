@@ -25,8 +25,8 @@ void VREEditorDialogs::showBankMenu(int row, juce::Rectangle<int> rowScreenArea)
     // comes once the row is selected, and not at all when the user stayed.
     if (row != session.currentPatchNumber()) {
         if (row == pendingSelection)
-            afterSelection = [self, row, &anchor] {
-                if (self != nullptr) self->showBankMenu(row, anchor);
+            afterSelection = [self, row, rowScreenArea] {
+                if (self != nullptr) self->showBankMenu(row, rowScreenArea);
             };
         return;
     }
