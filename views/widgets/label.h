@@ -7,6 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct VREFittedLabel;
+// The size and text of a one-line label drawn in width with font (see label_fit.h).
+VREFittedLabel VRELabelFit(const juce::String& text, int width, float size, juce::Font (*font)(float));
+
 class VRELabelComponent : public juce::Component {
 public:
     explicit VRELabelComponent(VREEditor& editor);

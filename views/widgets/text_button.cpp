@@ -1,5 +1,8 @@
 #include "views/widgets/text_button.h"
 
+#include "views/widgets/label.h"
+#include "views/widgets/label_fit.h"
+
 #include "views/style/lookandfeel.h"
 
 VRETextButton::VRETextButton(VREEditor& e) : help(e, *this) { setOpaque(true); }
@@ -31,8 +34,12 @@ void VRETextButton::paint(juce::Graphics& g) {
     auto colour = findColour(hovered ? VREColourId::accentDarkTextColourId : VREColourId::accentLightTextColourId);
     if (unlit) colour = colour.interpolatedWith(background, 0.5f);
     g.setColour(colour);
-    g.setFont(juce::Font(11.0f, juce::Font::bold).withExtraKerningFactor(0.05f));
-    g.drawFittedText(text, getLocalBounds().reduced(2), juce::Justification::centred, 1);
+    // Shrunk, then abbreviated ("VELENV" as "VEL"), never squashed or cut to "VEL...".
+    const auto font = [](float size) { return juce::Font(size, juce::Font::bold).withExtraKerningFactor(0.05f); };
+    const auto area = getLocalBounds().reduced(2);
+    const VREFittedLabel fit = VRELabelFit(text, area.getWidth(), 11.0f, font);
+    g.setFont(font(fit.fontSize));
+    g.drawText(juce::String::fromUTF8(fit.text.c_str()), area, juce::Justification::centred, false);
 }
 
 void VRETextButton::mouseEnter(const juce::MouseEvent&) {

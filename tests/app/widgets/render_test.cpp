@@ -7,6 +7,8 @@
 #include "views/widgets/switchbox.h"
 #include "views/widgets/destination_selector.h"
 #include "views/widgets/knob.h"
+#include "views/widgets/label.h"
+#include "views/widgets/label_fit.h"
 #include "views/widgets/selector.h"
 #include "views/widgets/spinner.h"
 
@@ -28,7 +30,7 @@ struct Backdrop : juce::Component {
 
 // One row: a parent holding one widget of every kind, with a value set on each.
 struct Row {
-    VRELookAndFeel lookAndFeel;
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
     Backdrop parent;
     std::vector<std::unique_ptr<VREParamComponent>> widgets;
     VREParamKnob* plainKnob = nullptr;
@@ -194,4 +196,39 @@ TEST(WidgetRendering, EveryKindPaintsInBothAppearances) {
         ASSERT_TRUE(out.openedOk());
         EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(gallery, out));
     }
+}
+
+TEST(WidgetRendering, NeighbouringLabelsKeepAGapAndLongOnesAreAbbreviatedNotSquashed) {
+    FakeEditor editor;
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
+    Backdrop parent;
+    parent.setLookAndFeel(&lookAndFeel);
+    parent.setOpaque(true);
+    // Two cells of a module in a narrow column, as the layout gives them.
+    constexpr int cell = 56;
+    parent.setBounds(0, 0, 2 * cell, 12);
+    const char* texts[] = {"DAMPING", "POSITION"};
+    std::vector<std::unique_ptr<VRELabelComponent>> labels;
+    for (int i = 0; i < 2; ++i) {
+        labels.push_back(std::make_unique<VRELabelComponent>(editor));
+        labels.back()->setText(texts[i]);
+        labels.back()->setBounds(i * cell, 0, cell, 12);
+        parent.addAndMakeVisible(*labels.back());
+    }
+    const juce::Image image = parent.createComponentSnapshot(parent.getLocalBounds(), true, 1.0f);
+    const juce::Colour background = parent.findColour(VREColourId::backgroundColourId);
+    // Columns holding ink, side to side; where one label's text ends and the next begins
+    // there must be clear columns.
+    int clearAtBorder = 0;
+    for (int x = cell - 3; x <= cell + 2; ++x)
+        if (pixelsDifferingFrom(image, {x, 0, 1, 12}, background) == 0) ++clearAtBorder;
+    EXPECT_GE(clearAtBorder, 3) << "the two labels run together";
+
+    // A fitted text is never wider than its width; one beyond the floor is abbreviated.
+    const auto font = [](float size) { return juce::Font(size, juce::Font::bold); };
+    const VREFittedLabel fit = VRELabelFit("VELOCITY POSITION", cell - 4, 12.0f, font);
+    EXPECT_LE(font(fit.fontSize).getStringWidthFloat(juce::String::fromUTF8(fit.text.c_str())), float(cell - 4));
+    EXPECT_TRUE(fit.shortened);
+    EXPECT_GE(fit.fontSize, 9.0f);
+    parent.setLookAndFeel(nullptr);
 }
