@@ -20,6 +20,7 @@
 //   Import Bank "Replace?"        | link lost              | dropped, with a warning
 //   Export Bank file chooser      | link lost              | applied: the exported bank is written
 #include "app/editor_component.h"
+#include "tests/app/temp_files.h"
 #include "tests/app/link_test_support.h"
 #include "tests/app/widgets/fake_editor.h"
 
@@ -38,7 +39,7 @@ enum class Traffic { patchChange, typeChange, save, disconnect };
 
 class AsyncAnswerTest : public VREEditorLinkTest {
 protected:
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("async", "");
+    juce::File dir = VRETestTempFile("async", "");
     // What is open, waiting for its answer.
     VREYesNoAnswer question;
     VREChoiceAnswer choice;

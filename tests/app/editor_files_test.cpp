@@ -2,6 +2,7 @@
 // with the save that follows, a bank export whose file is chosen late, a bank dropped on the
 // editor and cancelled from the progress window, and the file of a dragged-out patch.
 #include "app/editor_component.h"
+#include "tests/app/temp_files.h"
 #include "app/editor_files.h"
 #include "session/file_flows.h"
 #include "tests/app/link_test_support.h"
@@ -18,7 +19,7 @@ namespace {
 
 class EditorFilesTest : public VREEditorLinkTest {
 protected:
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("files", "");
+    juce::File dir = VRETestTempFile("files", "");
     std::vector<VREFileChooserRequest> choosers;
     juce::File chosen;
 

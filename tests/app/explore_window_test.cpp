@@ -2,6 +2,7 @@
 // drag, the compare toggle and a revert from the "What changed" list each reach the device,
 // each as one undo step, and the screen says when the device plays the stored sound.
 #include "model/readwrite.h"
+#include "tests/app/temp_files.h"
 #include "tests/app/link_test_support.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ protected:
     juce::File folder;
 
     void SetUp() override {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("explore", "");
+        folder = VRETestTempFile("explore", "");
         ASSERT_TRUE(folder.createDirectory());
         ExploreWindowTest::SetUp();
         if (HasFatalFailure()) return;

@@ -2,6 +2,7 @@
 // a result on the device, dropping a result onto a bank row, the patches the editor keeps on
 // its own, a folder import, and a library file that does not open.
 #include "app/commands.h"
+#include "tests/app/temp_files.h"
 #include "app/editor_component.h"
 #include "model/ops.h"
 #include "model/random.h"
@@ -27,7 +28,7 @@ protected:
 
     void SetUp() override {
         VREEditorLinkTest::SetUp();
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("library", "");
+        folder = VRETestTempFile("library", "");
         ASSERT_TRUE(folder.createDirectory());
     }
     void TearDown() override {

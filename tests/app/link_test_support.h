@@ -2,6 +2,7 @@
 // What the link tests share: the services a screen needs, the built-in simulated device
 // behind the port layer, a pumped message loop and captured message boxes.
 #include "app/editor_component.h"
+#include "tests/app/temp_files.h"
 #include "app/message_box.h"
 #include "app/ports.h"
 #include "app/settings.h"
@@ -17,7 +18,7 @@
 class VRETestShared : public VREShared {
 public:
     VRETestShared()
-        : file(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("link", ".xml")),
+        : file(VRETestTempFile("link", ".xml")),
           properties(std::make_unique<juce::PropertiesFile>(file, VRESettingsOptions())) {}
     ~VRETestShared() { file.deleteFile(); }
 

@@ -1,13 +1,13 @@
 // Settings: where they live, defaults, clamping, and the appearance that follows from them.
 #include "app/settings.h"
+#include "tests/app/temp_files.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 class SettingsTest : public testing::Test {
 protected:
-    juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("settings", ".xml");
+    juce::File file = VRETestTempFile("settings", ".xml");
     juce::PropertiesFile settings{file, VRESettingsOptions()};
 
     void TearDown() override { file.deleteFile(); }

@@ -2,6 +2,7 @@
 // there after the editor starts again, and a file there that does not load is set aside with
 // its bytes intact, never written over.
 #include "app/editor_component.h"
+#include "tests/app/temp_files.h"
 #include "tests/app/link_test_support.h"
 
 #include "session/file_flows.h"
@@ -13,7 +14,7 @@ namespace {
 
 class SimulatorBankTest : public VREEditorLinkTest {
 protected:
-    juce::File data = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("data", "");
+    juce::File data = VRETestTempFile("data", "");
     std::string oldData;
     bool hadData = false;
 

@@ -1,6 +1,7 @@
 // The application and its window on a (virtual) display: start-up, size, menus, Ctrl+W,
 // appearance, the settings file, and the real binary's --screenshot.
 #include "app/application.h"
+#include "tests/app/temp_files.h"
 #include "app/commands.h"
 #include "app/ports.h"
 #include "link/remote_protocol.h"
@@ -315,8 +316,7 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched) {
     const juce::String storedSettings = settingsFile().loadFileAsString();
     const juce::Time storedTime = settingsFile().getLastModificationTime();
 
-    const juce::File png =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("window", ".png");
+    const juce::File png = VRETestTempFile("window", ".png");
     juce::ChildProcess editor;
     ASSERT_TRUE(editor.start(juce::StringArray{VRE_EDITOR_BINARY, "--screenshot", png.getFullPathName(),
                                                // Ports that are not there: the window stays on the connection screen.
