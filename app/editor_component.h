@@ -233,7 +233,7 @@ private:
     std::unique_ptr<Renderer> renderer;
     bool laidOut = false;
     bool libraryOpenQueued = false;
-    VREEditorFiles files{*this, host.session()};
+    VREEditorFiles files{*this, host};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
     VREEditorLibrary library{*this, host};
     VREEditorCommands commands{shared, host, *this};

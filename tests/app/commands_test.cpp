@@ -374,7 +374,8 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         "Disable feedback";
     const juce::String expected[] = {
         "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
-        "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
+        "Bank...|Reset Bank|-|Open Recent>|-|Add to Library|Import Folder into Library...|Keep every patch in the "
+        "library|-|"
         "Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
         "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored|-|"
