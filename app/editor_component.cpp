@@ -87,6 +87,8 @@ void VREEditorComponent::start() {
         if (host.onDisconnected) host.onDisconnected();
         return;
     }
+    const VRELinkStatus link = VRELinkStatusText(host.linkedInput(), host.linkedOutput());
+    statusBar.setLinkText(link.full, link.brief);
     // The core reports changes only; the screen starts from its state.
     setEnabled(host.session().isEnabled());
     if (isShowing()) grabKeyboardFocus();

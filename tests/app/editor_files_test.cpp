@@ -387,7 +387,9 @@ TEST_F(EditorFilesTest, SavesAddTheExtensionAndImportListsWhatExportWrote) {
         editor->getFiles().exportCurrentPatch();
         const juce::File written = dir.getChildFile(c.written);
         ASSERT_TRUE(written.existsAsFile());
-        if (juce::String(c.typed) != c.written) EXPECT_FALSE(chosen.exists());
+        if (juce::String(c.typed) != c.written) {
+            EXPECT_FALSE(chosen.exists());
+        }
         EXPECT_TRUE(importable.isFileSuitable(written));
         synth_patch_t read{};
         EXPECT_EQ(VREReadPatchFile(written.getFullPathName().toRawUTF8(), read), VREFileReadResult::ok);

@@ -6,6 +6,8 @@
 #include "views/advanced/advanced_view.h"
 #include "app/commands.h"
 #include "app/editor_component.h"
+#include "app/ports.h"
+#include "app/session_host.h"
 #include "views/frame/bank_component.h"
 #include "views/frame/status_bar.h"
 #include "views/frame/frame_layout.h"
@@ -282,6 +284,65 @@ TEST(StatusBar, HelpRepaintsAreThrottledAndHideClears) {
     EXPECT_TRUE(bar.getHelpText().isEmpty());
     VRERunMessageLoopFor(VREStatusBarComponent::repaintDelayMs + 60);
     EXPECT_FALSE(bar.isRepaintPending());
+}
+
+// The help line comes first; the link's text fits beside it whole, brief, or not at all.
+TEST(StatusBar, TheLinkTextGivesWayToTheHelpLine) {
+    const struct {
+        int room, help, full, brief;
+        VREStatusLinkForm form;
+    } cases[] = {
+        {1000, 0, 400, 200, VREStatusLinkForm::full},    // no help
+        {1000, 584, 400, 200, VREStatusLinkForm::full},  // exactly room with the gap
+        {1000, 585, 400, 200, VREStatusLinkForm::brief}, // a pixel short
+        {1000, 784, 400, 200, VREStatusLinkForm::brief}, {1000, 785, 400, 200, VREStatusLinkForm::none},
+        {150, 0, 400, 200, VREStatusLinkForm::none}, // not even alone
+        {1000, 0, 0, 0, VREStatusLinkForm::none},    // no text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VREChooseStatusLinkForm(c.room, c.help, c.full, c.brief), c.form)
+            << c.room << " " << c.help << " " << c.full << " " << c.brief;
+
+    VREStatusBarComponent bar;
+    juce::Component meter;
+    meter.setSize(178, 22);
+    bar.addSlot(meter);
+    bar.setSize(1175, 24);
+    bar.setLinkText("Linked to Velorin Simulator (simulated, not a real synth)", "Velorin Simulator (simulated)");
+    EXPECT_EQ(bar.getShownLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    bar.showHelp("Cutoff", "The filter's cutoff frequency");
+    EXPECT_EQ(bar.getShownLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    bar.showHelp("Cutoff", juce::String::repeatedString("a long help line ", 40));
+    EXPECT_EQ(bar.getShownLinkText(), "");
+}
+
+TEST(StatusBar, TheLinkTextNamesThePortsAndSaysWhenTheSynthIsSimulated) {
+    auto port = [](const char* name, const juce::String& identifier) { return juce::MidiDeviceInfo(name, identifier); };
+    const juce::MidiDeviceInfo simulator = port(VREMidiPortSimulatorName, VREMidiPortSimulatorIdentifier);
+    const struct {
+        juce::MidiDeviceInfo input, output;
+        const char* full;
+        const char* brief;
+    } cases[] = {
+        {simulator, simulator, "Linked to Velorin Simulator (simulated, not a real synth)",
+         "Velorin Simulator (simulated)"},
+        {port("Raw MIDI /tmp/from-velorin", juce::String(VREMidiPortRawInputPrefix) + "/tmp/from-velorin"),
+         port("Raw MIDI /tmp/to-velorin", juce::String(VREMidiPortRawOutputPrefix) + "/tmp/to-velorin"),
+         "Linked to Raw MIDI /tmp/from-velorin / Raw MIDI /tmp/to-velorin",
+         "Raw MIDI /tmp/from-velorin / Raw MIDI /tmp/to-velorin"},
+        {port("Velorin MIDI 1", "hw:2,0"), port("Velorin MIDI 1", "hw:2,1"), "Linked to Velorin MIDI 1",
+         "Velorin MIDI 1"},
+        // Named like the simulator, but a system port: not called simulated.
+        {port(VREMidiPortSimulatorName, "hw:3,0"), port(VREMidiPortSimulatorName, "hw:3,0"),
+         "Linked to Velorin Simulator", "Velorin Simulator"},
+        {port("Bad\x1b[2Jport", "hw:4,0"), port("Bad\x1b[2Jport", "hw:4,0"), "Linked to Bad\\x1b[2Jport",
+         "Bad\\x1b[2Jport"},
+    };
+    for (const auto& c : cases) {
+        const VRELinkStatus status = VRELinkStatusText(c.input, c.output);
+        EXPECT_EQ(status.full, c.full);
+        EXPECT_EQ(status.brief, c.brief);
+    }
 }
 
 TEST(StatusBar, FollowsItsChildrensSizeAndVisibility) {
@@ -568,6 +629,8 @@ TEST_F(EditorFrameTest, ContextMenuActsOnTheRowsPatchOnceItHasLoaded) {
 
 TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
     startEditor();
+    EXPECT_EQ(editor->getStatusBar().getLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    EXPECT_EQ(editor->getStatusBar().getShownLinkText(), editor->getStatusBar().getLinkText());
     editor->showHelp("Bank", "The patches of your Velorin");
     EXPECT_EQ(editor->getStatusBar().getHelpTitle(), "Bank");
     EXPECT_EQ(editor->getStatusBar().getHelpText(), "The patches of your Velorin");
