@@ -645,6 +645,61 @@ TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
     EXPECT_TRUE(editor->getBankList().isEnabled());
 }
 
+TEST(Renderer, SoftwareRasterisersAreToldByTheirNames) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)", true},
+        {"Gallium 0.4 on softpipe", true},
+        {"Software Rasterizer", false}, // no name of ours in it
+        {"Mesa DRI swrast", true},
+        {"LLVMPIPE", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VREIsSoftwareRasteriser(c.renderer), c.software) << c.renderer;
+}
+
+// OpenGL on a software rasteriser draws in software instead, and the View menu says so; the
+// setting is the user's and stays as it was.
+TEST_F(EditorFrameTest, ASoftwareRasteriserTurnsHardwareRenderingOff) {
+    startEditor();
+    juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
+    auto refresh = [&] {
+        info = juce::ApplicationCommandInfo(VRECommandIDSoftwareRendering);
+        editor->getCommands().getCommandInfo(VRECommandIDSoftwareRendering, info);
+    };
+    editor->rendererDidReport("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+#if VRE_WITH_OPENGL
+    EXPECT_TRUE(editor->hasRenderer());
+#endif
+    refresh();
+    EXPECT_EQ(info.shortName, "Software rendering");
+
+    editor->rendererDidReport("llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_FALSE(editor->hasRenderer());
+    EXPECT_EQ(editor->foundSoftwareRasteriser(), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_FALSE(shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
+    refresh();
+    EXPECT_EQ(info.shortName, "OpenGL (software rasteriser found: using software rendering)");
+    EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+
+    // Ticked, it is the plain setting again; unticked, the rasteriser is still the one found.
+    juce::ApplicationCommandTarget::InvocationInfo toggle(VRECommandIDSoftwareRendering);
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
+    refresh();
+    EXPECT_EQ(info.shortName, "Software rendering");
+    EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
+    EXPECT_FALSE(editor->hasRenderer());
+    refresh();
+    EXPECT_EQ(info.shortName, "OpenGL (software rasteriser found: using software rendering)");
+}
+
 TEST_F(EditorFrameTest, SoftwareRenderingCommandSwitchesTheRenderer) {
     startEditor();
     juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
