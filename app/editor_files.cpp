@@ -376,6 +376,10 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
     if (operation == VREBankOperation::exportBank) {
         // Only a whole bank is written, and only into the file chosen for this export.
         const juce::String path = std::exchange(exportPath, {});
+        if (outcome == VREBankOutcome::disconnected || outcome == VREBankOutcome::noAnswer)
+            VREShowWarningBox("Export failed",
+                              "The Velorin stopped answering or was disconnected during the export: "
+                              "nothing was written.");
         if (outcome != VREBankOutcome::finished) return;
         const synth_patch_t* bank = session.bankTransfer().bankData();
         unsavedExport.assign(bank, bank + synth_patch_bank_size);

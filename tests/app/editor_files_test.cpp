@@ -150,6 +150,24 @@ TEST_F(EditorFilesTest, ExportBankAsksForTheFileBeforeItFetches) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// An export stopped before its end writes nothing: neither the chosen file nor a bank to save.
+TEST_F(EditorFilesTest, AnExportCancelledDuringTheFetchWritesNothing) {
+    startEditor(fewPatches());
+    ASSERT_TRUE(waitReady());
+    chosen = dir.getChildFile("all.velorin-bank");
+    editor->getFiles().exportBank();
+    ASSERT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::exportBank);
+    pump(30);
+    ASSERT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::exportBank) << "still fetching";
+    editor->getFiles().getProgressWindow().getCancelButton().onClick();
+    EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
+    ASSERT_TRUE(waitIdle(3000));
+    EXPECT_FALSE(chosen.exists());
+    EXPECT_FALSE(editor->getFiles().hasUnsavedExport());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(VREEditorSettings(shared.settings()).recentFiles().entries().empty());
+}
+
 // A fetched bank whose file cannot be written is not lost: the user is told where and why and
 // offered another file; declined, it is kept, and the next Export Bank offers to save it without
 // fetching again.
