@@ -23,6 +23,9 @@ std::tm localTimeNow() {
     return t;
 }
 
+// The Open Recent items' identifiers, above the program's commands (0x2000 on).
+constexpr int recentMenuFirstId = 0x7000;
+
 const char* const VREMessageImportTargetLeft =
     "The Velorin changed patch while the file was being chosen: nothing was imported.";
 const char* const VREMessageBankBusy = "The Velorin was busy or no longer connected: the bank was not changed.";
@@ -454,10 +457,14 @@ juce::PopupMenu VREEditorFiles::openRecentMenu() {
     if (recent.entries().empty()) return menu;
     const bool ready = session.isReady();
     juce::WeakReference<VREEditorFiles> self(this);
+    // A menu picks only items with an identifier; these act through their actions, and stay
+    // clear of the command identifiers that share the menu bar.
+    int id = recentMenuFirstId;
     for (const VRERecentFile& entry : recent.entries()) {
         const juce::String path = juce::String::fromUTF8(entry.path.c_str());
         juce::PopupMenu::Item item(shownFileName(path) + "  (" +
                                    shown(juce::File(path).getParentDirectory().getFullPathName()) + ")");
+        item.setID(id++);
         item.setEnabled(ready);
         item.setAction([self, path] {
             if (self != nullptr) self->openRecent(path);
@@ -465,9 +472,12 @@ juce::PopupMenu VREEditorFiles::openRecentMenu() {
         menu.addItem(std::move(item));
     }
     menu.addSeparator();
-    menu.addItem("Clear Recent", [self] {
+    juce::PopupMenu::Item clear("Clear Recent");
+    clear.setID(id);
+    clear.setAction([self] {
         if (self != nullptr) self->settings().setRecentFiles({});
     });
+    menu.addItem(std::move(clear));
     return menu;
 }
 

@@ -12,6 +12,7 @@
 #include "model/readwrite.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -541,6 +542,15 @@ TEST_F(EditorFilesTest, OpenRecentListsTheLastTenFilesAndDropsOnesThatHaveGone) 
     ASSERT_TRUE(first.next());
     EXPECT_EQ(first.getItem().text, "all.velorin-bank  (" + dir.getFullPathName() + ")");
     EXPECT_TRUE(first.getItem().isEnabled);
+    // A menu picks only items with an identifier of their own.
+    std::set<int> ids;
+    for (juce::PopupMenu::MenuItemIterator all(listed); all.next();)
+        if (!all.getItem().isSeparator) {
+            EXPECT_NE(all.getItem().itemID, 0) << all.getItem().text;
+            EXPECT_EQ(shared.commands.getCommandForID(all.getItem().itemID), nullptr) << "no command's identifier";
+            ids.insert(all.getItem().itemID);
+        }
+    EXPECT_EQ(ids.size(), 11u);
 
     // Chosen, each goes through its import's question.
     questions.clear();
