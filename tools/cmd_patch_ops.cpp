@@ -19,7 +19,7 @@
 #include "model/random.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 #include "model/transaction.h"
@@ -34,36 +34,32 @@ void set_name(synth_patch_t& patch, const char* name) {
 
 // Options of the "new" commands: OUT [--random] [--seed N].
 struct new_options {
-    const char* out = nullptr;
+    std::string out;
     bool random = false;
     bool seeded = false;
     uint64_t seed = 0;
 };
 
-// A whole number from text, at most max; says why not.
-bool parse_number(const char* command, const char* option, const char* text, uint64_t max, uint64_t& value, FILE* err) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    if (errno == 0 && end && *end == 0 && text[0] >= '0' && text[0] <= '9' && value <= max) return true;
-    const std::string range = max == UINT64_MAX ? "a whole number" : "a whole number from 0 to " + std::to_string(max);
-    const std::string why = std::string(option) + " takes " + range + ", not \"" + velorin_tool_printable(text) + "\"";
-    velorin_tool_usage_error(command, why.c_str(), err);
-    return false;
-}
+// The --seed S an option of the command line may give.
+struct seed_option {
+    std::string text;
+    CLI::Option* option;
 
-bool parse_seed(const char* command, const velorin_tool_args& args, bool& seeded, uint64_t& seed, FILE* err) {
-    const char* text = args.value("--seed");
-    seeded = text != nullptr;
-    return !text || parse_number(command, "--seed", text, UINT64_MAX, seed, err);
-}
+    explicit seed_option(velorin_tool_cli& cli) : option(cli.app.add_option("--seed", text)) {}
+
+    // The seed given, or none; false after a usage error.
+    bool read(const velorin_tool_cli& cli, bool& seeded, uint64_t& seed, FILE* err) const {
+        seeded = option->count() > 0;
+        return !seeded || cli.whole_number("--seed", text, UINT64_MAX, seed, err);
+    }
+};
 
 bool parse_new(const char* command, int argc, char** argv, new_options& o, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {"--random"}, {"--seed"}, 1, 1, args, err)) return false;
-    o.out = args.positional[0];
-    o.random = args.has("--random");
-    if (!parse_seed(command, args, o.seeded, o.seed, err)) return false;
+    velorin_tool_cli cli(command);
+    cli.argument("out", o.out);
+    cli.app.add_flag("--random", o.random);
+    const seed_option seed(cli);
+    if (!cli.parse(argc, argv, err) || !seed.read(cli, o.seeded, o.seed, err)) return false;
     if (o.seeded && !o.random) {
         velorin_tool_usage_error(command, "--seed goes with --random", err);
         return false;
@@ -81,7 +77,7 @@ int patch_new(int argc, char** argv, FILE* out, FILE* err) {
         synth_metapatch_init_random(patch.param, random);
         set_name(patch, "Random");
     }
-    if (!velorin_tool_write_patch_file(o.out, patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(o.out.c_str(), patch, true, err)) return 1;
     if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
@@ -102,7 +98,7 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
     }
     std::unique_ptr<uint8_t[]> form(new uint8_t[synth_patch_bank_write_size]);
     const uint32_t size = synth_patch_bank_write(bank.get(), form.get());
-    if (!velorin_tool_write_file(o.out, form.get(), size, err)) return 1;
+    if (!velorin_tool_write_file(o.out.c_str(), form.get(), size, err)) return 1;
     if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
@@ -111,10 +107,13 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
 // editor applies it, and writes OUT in the patch form.
 int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
               void (*operation)(uint8_t* data, synth_patch_transaction_callback_t callback)) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {}, {}, 2, 2, args, err)) return 2;
+    velorin_tool_cli cli(command);
+    std::string in, out_path;
+    cli.argument("in", in);
+    cli.argument("out", out_path);
+    if (!cli.parse(argc, argv, err)) return 2;
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(in.c_str(), patch, err)) return 1;
     size_t count = 0;
     synth_patch_update_t update;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -124,23 +123,30 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
     });
     uint8_t changed = 0;
     for (const auto& m : update.modules) changed = static_cast<uint8_t>(changed + (m.has_update() ? 1 : 0));
-    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), patch, true, err)) return 1;
     std::fprintf(out, "%zu edits, %u modules changed\n", count, static_cast<unsigned>(changed));
     return 0;
 }
 
-// The required --amount N, a percent.
-bool parse_amount(const char* command, const velorin_tool_args& args, uint8_t& amount, FILE* err) {
-    const char* text = args.value("--amount");
-    if (!text) {
-        velorin_tool_usage_error(command, "--amount N is needed", err);
-        return false;
+// The --amount N, a percent, that the command needs.
+struct amount_option {
+    std::string text;
+    CLI::Option* option;
+
+    explicit amount_option(velorin_tool_cli& cli) : option(cli.app.add_option("--amount", text)) {}
+
+    // False after a usage error.
+    bool read(const velorin_tool_cli& cli, uint8_t& amount, FILE* err) const {
+        if (option->count() == 0) {
+            velorin_tool_usage_error(cli.command, "--amount N is needed", err);
+            return false;
+        }
+        uint64_t value = 0;
+        if (!cli.whole_number("--amount", text, 100, value, err)) return false;
+        amount = static_cast<uint8_t>(value);
+        return true;
     }
-    uint64_t value = 0;
-    if (!parse_number(command, "--amount", text, 100, value, err)) return false;
-    amount = static_cast<uint8_t>(value);
-    return true;
-}
+};
 
 // --keep osc,fx,mod: the sections a mutation leaves as they are.
 bool parse_keep(const char* command, const char* text, synth_patch_mutate_options_t& o, FILE* err) {
@@ -167,45 +173,51 @@ bool parse_keep(const char* command, const char* text, synth_patch_mutate_option
 }
 
 int patch_mutate(int argc, char** argv, FILE* out, FILE* err) {
-    const char* command = "patch mutate";
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {"--keep-mappings"}, {"--amount", "--seed", "--keep"}, 2, 2, args,
-                                 err))
-        return 2;
+    velorin_tool_cli cli("patch mutate");
+    std::string in, out_path, keep;
+    synth_patch_mutate_options_t options;
+    cli.argument("in", in);
+    cli.argument("out", out_path);
+    const amount_option amount_given(cli);
+    const seed_option seed_given(cli);
+    cli.app.add_flag("--keep-mappings", options.keep_mappings);
+    CLI::Option* keep_given = cli.app.add_option("--keep", keep);
+    if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
     bool seeded = false;
     uint64_t seed = 0;
-    synth_patch_mutate_options_t options;
-    options.keep_mappings = args.has("--keep-mappings");
-    if (!parse_amount(command, args, amount, err) || !parse_seed(command, args, seeded, seed, err)) return 2;
-    if (const char* keep = args.value("--keep"))
-        if (!parse_keep(command, keep, options, err)) return 2;
+    if (!amount_given.read(cli, amount, err) || !seed_given.read(cli, seeded, seed, err)) return 2;
+    if (keep_given->count() > 0 && !parse_keep(cli.command, keep.c_str(), options, err)) return 2;
     if (!seeded) seed = synth_random_system_seed();
 
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(in.c_str(), patch, err)) return 1;
     synth_random_t random(seed);
     synth_patch_update_t update;
     synth_patch_mutate(patch.param, amount, options, random, update);
-    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), patch, true, err)) return 1;
     std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
 
 int patch_blend(int argc, char** argv, FILE*, FILE* err) {
-    const char* command = "patch blend";
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {}, {"--amount"}, 3, 3, args, err)) return 2;
+    velorin_tool_cli cli("patch blend");
+    std::string paths[2], out_path;
+    cli.argument("a", paths[0]);
+    cli.argument("b", paths[1]);
+    cli.argument("out", out_path);
+    const amount_option amount_given(cli);
+    if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
-    if (!parse_amount(command, args, amount, err)) return 2;
+    if (!amount_given.read(cli, amount, err)) return 2;
     synth_patch_t patches[2];
-    if (!velorin_tool_read_patch_file(args.positional[0], patches[0], err) ||
-        !velorin_tool_read_patch_file(args.positional[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(paths[0].c_str(), patches[0], err) ||
+        !velorin_tool_read_patch_file(paths[1].c_str(), patches[1], err))
         return 1;
     // The name goes with the patch the modules come from.
     synth_patch_t result = patches[amount < synth_patch_blend_switch ? 0 : 1];
     synth_patch_blend(patches[0].param, patches[1].param, amount, result.param);
-    if (!velorin_tool_write_patch_file(args.positional[2], result, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), result, true, err)) return 1;
     return 0;
 }
 
