@@ -1,7 +1,6 @@
 // velorin-tool patch new / autofill / compact / unmap / mutate / blend and bank new: the
 // editor's whole-patch operations as batch commands on patch and bank files.
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -40,26 +39,35 @@ struct new_options {
     uint64_t seed = 0;
 };
 
-// The --seed S an option of the command line may give.
-struct seed_option {
+// An option whose value is a whole number, at most max.
+struct number_option {
+    const char* name;
+    uint64_t max;
     std::string text;
     CLI::Option* option;
 
-    explicit seed_option(velorin_tool_cli& cli) : option(cli.app.add_option("--seed", text)) {}
+    number_option(velorin_tool_cli& cli, const char* option_name, uint64_t largest)
+        : name(option_name), max(largest), option(cli.app.add_option(option_name, text)) {}
 
-    // The seed given, or none; false after a usage error.
-    bool read(const velorin_tool_cli& cli, bool& seeded, uint64_t& seed, FILE* err) const {
-        seeded = option->count() > 0;
-        return !seeded || cli.whole_number("--seed", text, UINT64_MAX, seed, err);
+    bool given() const { return option->count() > 0; }
+    // False after a usage error.
+    bool read(const velorin_tool_cli& cli, uint64_t& value, FILE* err) const {
+        return cli.whole_number(name, text, max, value, err);
     }
 };
+
+// The seed, when --seed gives one; false after a usage error.
+bool read_seed(const velorin_tool_cli& cli, const number_option& option, bool& seeded, uint64_t& seed, FILE* err) {
+    seeded = option.given();
+    return !seeded || option.read(cli, seed, err);
+}
 
 bool parse_new(const char* command, int argc, char** argv, new_options& o, FILE* err) {
     velorin_tool_cli cli(command);
     cli.argument("out", o.out);
     cli.app.add_flag("--random", o.random);
-    const seed_option seed(cli);
-    if (!cli.parse(argc, argv, err) || !seed.read(cli, o.seeded, o.seed, err)) return false;
+    const number_option seed(cli, "--seed", UINT64_MAX);
+    if (!cli.parse(argc, argv, err) || !read_seed(cli, seed, o.seeded, o.seed, err)) return false;
     if (o.seeded && !o.random) {
         velorin_tool_usage_error(command, "--seed goes with --random", err);
         return false;
@@ -128,25 +136,17 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
     return 0;
 }
 
-// The --amount N, a percent, that the command needs.
-struct amount_option {
-    std::string text;
-    CLI::Option* option;
-
-    explicit amount_option(velorin_tool_cli& cli) : option(cli.app.add_option("--amount", text)) {}
-
-    // False after a usage error.
-    bool read(const velorin_tool_cli& cli, uint8_t& amount, FILE* err) const {
-        if (option->count() == 0) {
-            velorin_tool_usage_error(cli.command, "--amount N is needed", err);
-            return false;
-        }
-        uint64_t value = 0;
-        if (!cli.whole_number("--amount", text, 100, value, err)) return false;
-        amount = static_cast<uint8_t>(value);
-        return true;
+// The --amount N, a percent, that the command needs; false after a usage error.
+bool read_amount(const velorin_tool_cli& cli, const number_option& option, uint8_t& amount, FILE* err) {
+    if (!option.given()) {
+        velorin_tool_usage_error(cli.command, "--amount N is needed", err);
+        return false;
     }
-};
+    uint64_t value = 0;
+    if (!option.read(cli, value, err)) return false;
+    amount = static_cast<uint8_t>(value);
+    return true;
+}
 
 // --keep osc,fx,mod: the sections a mutation leaves as they are.
 bool parse_keep(const char* command, const char* text, synth_patch_mutate_options_t& o, FILE* err) {
@@ -178,15 +178,15 @@ int patch_mutate(int argc, char** argv, FILE* out, FILE* err) {
     synth_patch_mutate_options_t options;
     cli.argument("in", in);
     cli.argument("out", out_path);
-    const amount_option amount_given(cli);
-    const seed_option seed_given(cli);
+    const number_option amount_given(cli, "--amount", 100);
+    const number_option seed_given(cli, "--seed", UINT64_MAX);
     cli.app.add_flag("--keep-mappings", options.keep_mappings);
     CLI::Option* keep_given = cli.app.add_option("--keep", keep);
     if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
     bool seeded = false;
     uint64_t seed = 0;
-    if (!amount_given.read(cli, amount, err) || !seed_given.read(cli, seeded, seed, err)) return 2;
+    if (!read_amount(cli, amount_given, amount, err) || !read_seed(cli, seed_given, seeded, seed, err)) return 2;
     if (keep_given->count() > 0 && !parse_keep(cli.command, keep.c_str(), options, err)) return 2;
     if (!seeded) seed = synth_random_system_seed();
 
@@ -206,10 +206,10 @@ int patch_blend(int argc, char** argv, FILE*, FILE* err) {
     cli.argument("a", paths[0]);
     cli.argument("b", paths[1]);
     cli.argument("out", out_path);
-    const amount_option amount_given(cli);
+    const number_option amount_given(cli, "--amount", 100);
     if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
-    if (!amount_given.read(cli, amount, err)) return 2;
+    if (!read_amount(cli, amount_given, amount, err)) return 2;
     synth_patch_t patches[2];
     if (!velorin_tool_read_patch_file(paths[0].c_str(), patches[0], err) ||
         !velorin_tool_read_patch_file(paths[1].c_str(), patches[1], err))

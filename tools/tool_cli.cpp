@@ -55,7 +55,7 @@ int velorin_tool_usage_error(const char* command, const char* why, FILE* err) {
     return 2;
 }
 
-std::string velorin_tool_cli::parser::refused_option(int argc, char** argv) const {
+std::string velorin_tool_cli::cli11_app::refused_option(int argc, char** argv) const {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
         if (!looks_like_option(arg)) continue;
@@ -68,14 +68,14 @@ std::string velorin_tool_cli::parser::refused_option(int argc, char** argv) cons
                     if (value == arg) return "unknown option " + quoted;
         // CLI11 takes "--tsv=true" for "--tsv", and the argument after "--seed=" for its value.
         const size_t equals = arg.find('=');
-        const CLI::Option* o = equals == std::string::npos ? nullptr : get_option_no_throw(arg.substr(0, equals));
-        if (o && o->get_expected_max() == 0) return o->get_name() + " takes no value";
-        if (o && equals + 1 == arg.size()) return o->get_name() + " needs a value";
+        const CLI::Option* named = equals == std::string::npos ? nullptr : get_option_no_throw(arg.substr(0, equals));
+        if (named && named->get_expected_max() == 0) return named->get_name() + " takes no value";
+        if (named && equals + 1 == arg.size()) return named->get_name() + " needs a value";
     }
     return {};
 }
 
-const std::string* velorin_tool_cli::parser::surplus() const {
+const std::string* velorin_tool_cli::cli11_app::surplus() const {
     for (const auto& left : missing_)
         if (left.first == CLI::detail::Classifier::NONE) return &left.second;
     return nullptr;

@@ -17,7 +17,7 @@ int velorin_tool_usage_error(const char* command, const char* why, FILE* err);
 struct velorin_tool_cli {
     // CLI11's App, asked what it left over and how it recognised it: an unknown option is
     // not a surplus file name.
-    class parser : public CLI::App {
+    class cli11_app : public CLI::App {
     public:
         using CLI::App::App;
         // Why the first argument before "--" that is refused as an option is: one that looks
@@ -28,7 +28,7 @@ struct velorin_tool_cli {
         const std::string* surplus() const;
     };
 
-    parser app;
+    cli11_app app;
     const char* command; // its full name, "patch new"
 
     explicit velorin_tool_cli(const char* name);
