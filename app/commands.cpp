@@ -1,9 +1,11 @@
 #include "app/commands.h"
 
 namespace {
-// Entries of a menu layout: a command, a separator, or the Appearance submenu.
+// Entries of a menu layout: a command, a separator, or a submenu (see submenus below).
 constexpr juce::CommandID separator = 0;
 constexpr juce::CommandID appearanceSubmenu = -1;
+constexpr juce::CommandID zoomSubmenu = -2;
+constexpr juce::CommandID remoteDisplaySizeSubmenu = -3;
 
 const juce::CommandID fileMenu[] = {
     VRECommandIDConnect,
@@ -56,7 +58,10 @@ const juce::CommandID viewMenu[] = {
     separator,
     VRECommandIDShowLibrary,
     VRECommandIDRemoteDisplay,
+    remoteDisplaySizeSubmenu,
+    VRECommandIDFoldMappings,
     separator,
+    zoomSubmenu,
     appearanceSubmenu,
     VRECommandIDSoftwareRendering,
     VRECommandIDFreezeFeedbackWhenInactive,
@@ -72,6 +77,26 @@ const juce::CommandID appearanceMenu[] = {
     VRECommandIDAppearanceDark,
 };
 
+const juce::CommandID zoomMenu[] = {
+    VRECommandIDZoomIn,
+    VRECommandIDZoomOut,
+    separator,
+    VRECommandIDZoom75,
+    VRECommandIDZoom90,
+    VRECommandIDZoom100,
+    VRECommandIDZoom110,
+    VRECommandIDZoom125,
+    VRECommandIDZoom150,
+    VRECommandIDZoom175,
+    VRECommandIDZoom200,
+};
+
+const juce::CommandID remoteDisplaySizeMenu[] = {
+    VRECommandIDRemoteDisplay1x,
+    VRECommandIDRemoteDisplay2x,
+    VRECommandIDRemoteDisplay3x,
+};
+
 const juce::CommandID helpMenu[] = {
     VRECommandIDKeyboardShortcuts,
     VRECommandIDAbout,
@@ -85,6 +110,24 @@ struct MenuLayout {
 template <int N>
 constexpr MenuLayout layout(const juce::CommandID (&items)[N]) {
     return {items, N};
+}
+
+struct Submenu {
+    juce::CommandID marker;
+    const char* name;
+    MenuLayout items;
+};
+
+const Submenu submenus[] = {
+    {appearanceSubmenu, "Appearance", layout(appearanceMenu)},
+    {zoomSubmenu, "Zoom", layout(zoomMenu)},
+    {remoteDisplaySizeSubmenu, "Remote display size", layout(remoteDisplaySizeMenu)},
+};
+
+const Submenu* findSubmenu(juce::CommandID marker) {
+    for (const auto& submenu : submenus)
+        if (submenu.marker == marker) return &submenu;
+    return nullptr;
 }
 
 const MenuLayout menuLayouts[VREMenuCount] = {
@@ -105,11 +148,11 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
         const juce::CommandID id = menuLayout.items[i];
         if (id == separator) {
             separatorPending = true;
-        } else if (id == appearanceSubmenu) {
-            juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu));
+        } else if (const Submenu* entry = findSubmenu(id)) {
+            juce::PopupMenu submenu = buildFromLayout(manager, entry->items);
             if (submenu.getNumItems() > 0) {
                 beforeItem();
-                menu.addSubMenu("Appearance", submenu);
+                menu.addSubMenu(entry->name, submenu);
             }
         } else if (manager.getCommandForID(id) != nullptr) {
             beforeItem();

@@ -103,7 +103,7 @@ TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList
     auto& presenter = editor->getPresenter();
     ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
     EXPECT_TRUE(presenter.isVisible());
-    const auto layout = VREComputeFrameLayout(editor->getLocalBounds(), true);
+    const auto layout = VREComputeFrameLayout(editor->getLocalBounds(), true, 1);
     EXPECT_EQ(presenter.getBounds(), layout.presenter);
     EXPECT_EQ(presenter.getBounds().getHeight(), 100);
     EXPECT_EQ(presenter.getBounds().getWidth(), 194);

@@ -73,7 +73,7 @@ const FrameCase frameCases[] = {
 TEST(FrameLayout, StatusBarBankColumnPresenterAndPatchView) {
     for (const auto& c : frameCases) {
         SCOPED_TRACE(c.name);
-        const auto layout = VREComputeFrameLayout({0, 0, c.width, c.height}, c.presenter);
+        const auto layout = VREComputeFrameLayout({0, 0, c.width, c.height}, c.presenter, c.scale);
         EXPECT_EQ(layout.statusBar, c.statusBar);
         EXPECT_EQ(layout.bankList, c.bankList);
         EXPECT_EQ(layout.presenter, c.presenterArea);
