@@ -174,8 +174,7 @@ void VREMainWindow::resized() {
         const float scale = getZoomScale();
         bar->setTransform(zoomPercent == 100 ? juce::AffineTransform()
                                              : juce::AffineTransform::scale(scale).translated(area.getPosition()));
-        if (zoomPercent != 100)
-            bar->setBounds(0, 0, int(std::ceil(float(area.getWidth()) / scale)), area.getHeight());
+        if (zoomPercent != 100) bar->setBounds(0, 0, int(std::ceil(float(area.getWidth()) / scale)), area.getHeight());
     }
 }
 
@@ -239,8 +238,8 @@ void VREMainWindow::ContentComponent::resized() {
     const juce::Rectangle<int> area(int(std::ceil(float(getWidth()) / scale)),
                                     int(std::ceil(float(getHeight()) / scale)));
     const auto transform = window.zoomPercent == 100 ? juce::AffineTransform() : juce::AffineTransform::scale(scale);
-    for (juce::Component* screen : {static_cast<juce::Component*>(&window.connection),
-                                    static_cast<juce::Component*>(&window.editor)}) {
+    for (juce::Component* screen :
+         {static_cast<juce::Component*>(&window.connection), static_cast<juce::Component*>(&window.editor)}) {
         screen->setTransform(transform);
         screen->setBounds(area);
     }

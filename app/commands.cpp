@@ -78,17 +78,9 @@ const juce::CommandID appearanceMenu[] = {
 };
 
 const juce::CommandID zoomMenu[] = {
-    VRECommandIDZoomIn,
-    VRECommandIDZoomOut,
-    separator,
-    VRECommandIDZoom75,
-    VRECommandIDZoom90,
-    VRECommandIDZoom100,
-    VRECommandIDZoom110,
-    VRECommandIDZoom125,
-    VRECommandIDZoom150,
-    VRECommandIDZoom175,
-    VRECommandIDZoom200,
+    VRECommandIDZoomIn,  VRECommandIDZoomOut, separator,           VRECommandIDZoom75,
+    VRECommandIDZoom90,  VRECommandIDZoom100, VRECommandIDZoom110, VRECommandIDZoom125,
+    VRECommandIDZoom150, VRECommandIDZoom175, VRECommandIDZoom200,
 };
 
 const juce::CommandID remoteDisplaySizeMenu[] = {

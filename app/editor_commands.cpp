@@ -251,9 +251,7 @@ void VREEditorCommands::setLeavePolicy(VRELeavePolicy policy) {
     host.commandStatusChanged();
 }
 
-int VREEditorCommands::zoomPercent() const {
-    return std::min(settings().zoomPercent(), shared.largestZoomPercent());
-}
+int VREEditorCommands::zoomPercent() const { return std::min(settings().zoomPercent(), shared.largestZoomPercent()); }
 
 void VREEditorCommands::zoomTo(int percent) {
     settings().setZoomPercent(percent);

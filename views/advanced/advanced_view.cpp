@@ -90,8 +90,7 @@ void VREAdvancedViewComponent::initColumns() {
 }
 
 void VREAdvancedViewComponent::resized() {
-    layout =
-        VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness(), mappingsFolded);
+    layout = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness(), mappingsFolded);
     mappings->setBounds(VREToJuce(layout.mappings));
     focusScope->setBounds(VREToJuce(layout.focusScope));
     expressionScope->setBounds(VREToJuce(layout.expressionScope));

@@ -1,7 +1,7 @@
 #pragma once
 // A mirror of the device's 128 x 64 display, each display pixel a square of 1, 2 or 3 screen
-// pixels (nearest neighbour: the device's pixels stay sharp), centred in the view. The editor hands it every screen-contents packet; it repaints when a
-// packet completes a frame that changed the picture.
+// pixels (nearest neighbour: the device's pixels stay sharp), centred in the view. The editor hands it every
+// screen-contents packet; it repaints when a packet completes a frame that changed the picture.
 #include "link/screen_assembler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
