@@ -129,6 +129,16 @@ const MenuLayout menuLayouts[VREMenuCount] = {
     layout(helpMenu),
 };
 
+// A command with several keys (zoom in: = and +) shows its first in the menu, not a list.
+void showFirstKeyOnly(juce::PopupMenu& menu, juce::ApplicationCommandManager& manager, juce::CommandID id) {
+    const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(id);
+    if (keys.size() < 2) return;
+    juce::PopupMenu::Item* last = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) last = &it.getItem();
+    if (last != nullptr && last->itemID == int(id))
+        last->shortcutKeyDescription = keys.getReference(0).getTextDescription();
+}
+
 juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout) {
     juce::PopupMenu menu;
     bool separatorPending = false;
@@ -149,6 +159,7 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
         } else if (manager.getCommandForID(id) != nullptr) {
             beforeItem();
             menu.addCommandItem(&manager, id);
+            showFirstKeyOnly(menu, manager, id);
         }
     }
     return menu;

@@ -493,6 +493,11 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         ++seen;
     }
     EXPECT_EQ(seen, 3);
+    // Zoom In has several keys; the menu shows the first.
+    juce::String zoomInKeys = "(not in the menu)";
+    for (juce::PopupMenu::MenuItemIterator it(viewMenu, true); it.next();)
+        if (it.getItem().itemID == VRECommandIDZoomIn) zoomInKeys = it.getItem().shortcutKeyDescription;
+    EXPECT_EQ(zoomInKeys, "ctrl + =");
 }
 
 TEST_F(CommandsTest, KeyboardShortcutsAreShownChangedAndKeptAndAboutNamesTheVersions) {
