@@ -5,6 +5,10 @@
 #include "app/platform.h"
 #include "app/ports.h"
 #include "app/settings.h"
+#include "views/common/geometry_juce.h"
+#include "views/frame/window_zoom.h"
+
+#include <cmath>
 
 namespace {
 constexpr int initialContentWidth = 1250;
@@ -29,16 +33,18 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     setUsingNativeTitleBar(true);
     setDraggable(false);
 
-    const int menuBarHeight = getLookAndFeel().getDefaultMenuBarHeight();
+    menuBarHeight = getLookAndFeel().getDefaultMenuBarHeight();
     setMenuBar(shared.menuBarModel(), menuBarHeight);
 
     content.addChildComponent(connection);
     content.addChildComponent(editor);
     content.setSize(100, 100);
-    setContentNonOwned(&content, true);
+    // The window is never sized from its content: that is drawn zoomed.
+    setContentNonOwned(&content, false);
 
     setResizeLimits(minimumWidth, minimumHeight, maximumSize, maximumSize);
     centreWithSize(initialContentWidth, initialContentHeight + menuBarHeight);
+    applyZoom();
     setVisible(true);
 
     connection.onConnected = [this] { setState(StateEditor); };
@@ -116,6 +122,62 @@ void VREMainWindow::lookAndFeelChanged() {
     juce::DocumentWindow::lookAndFeelChanged();
 }
 
+namespace {
+// The window's frame (title bar and borders) where the window system draws one.
+juce::BorderSize<int> frameOf(const juce::Component& window) {
+    if (auto* peer = window.getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent()) return *frame;
+    return {};
+}
+
+juce::Rectangle<int> screenAreaFor(const juce::Component& window) {
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* display = displays.getDisplayForRect(window.getScreenBounds())) return display->userArea;
+    if (const auto* display = displays.getPrimaryDisplay()) return display->userArea;
+    return window.getScreenBounds();
+}
+} // namespace
+
+int VREMainWindow::largestZoomPercent() const {
+    const auto frame = frameOf(*this);
+    const auto area = screenAreaFor(*this);
+    return VREZoomLargestFitting({minimumWidth, minimumHeight}, {frame.getLeftAndRight(), frame.getTopAndBottom()},
+                                 {area.getWidth(), area.getHeight()});
+}
+
+void VREMainWindow::applyZoom() {
+    zoomPercent = std::min(VREEditorSettings(shared.settings()).zoomPercent(), largestZoomPercent());
+    const VREPoint minimum = VREZoomMinimumSize({minimumWidth, minimumHeight}, zoomPercent);
+    setResizeLimits(minimum.x, minimum.y, maximumSize, maximumSize);
+    const auto frame = frameOf(*this);
+    const VRERect placed =
+        VREZoomPlaceWindow(VREFromJuce(frame.addedTo(getBounds())), minimum,
+                           {frame.getLeftAndRight(), frame.getTopAndBottom()}, VREFromJuce(screenAreaFor(*this)));
+    setBounds(frame.subtractedFrom(VREToJuce(placed)));
+    // The bounds may be the same while the drawing scale is not.
+    resized();
+    content.resized();
+}
+
+juce::BorderSize<int> VREMainWindow::getContentComponentBorder() {
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+    if (getMenuBarComponent() != nullptr)
+        border.setTop(border.getTop() - menuBarHeight + juce::roundToInt(float(menuBarHeight) * getZoomScale()));
+    return border;
+}
+
+void VREMainWindow::resized() {
+    juce::DocumentWindow::resized();
+    // The menu bar was placed at its size at 100 %: it is drawn zoomed from the same corner.
+    if (auto* bar = getMenuBarComponent()) {
+        const auto area = bar->getBounds();
+        const float scale = getZoomScale();
+        bar->setTransform(zoomPercent == 100 ? juce::AffineTransform()
+                                             : juce::AffineTransform::scale(scale).translated(area.getPosition()));
+        if (zoomPercent != 100) bar->setBounds(0, 0, int(std::ceil(float(area.getWidth()) / scale)), area.getHeight());
+    }
+}
+
 juce::ApplicationCommandTarget* VREMainWindow::getNextCommandTarget() {
     if (state == StateEditor) return &editor.getCommands();
     return &connection;
@@ -170,8 +232,17 @@ void VREMainWindow::showHelpWindow(juce::Component::SafePointer<juce::DialogWind
 }
 
 void VREMainWindow::ContentComponent::resized() {
-    window.connection.setBounds(getLocalBounds());
-    window.editor.setBounds(getLocalBounds());
+    // Both screens are laid out at their zoomed size and drawn scaled to the whole area, so
+    // mouse positions, popups and snapshots all go through the one transform.
+    const float scale = window.getZoomScale();
+    const juce::Rectangle<int> area(int(std::ceil(float(getWidth()) / scale)),
+                                    int(std::ceil(float(getHeight()) / scale)));
+    const auto transform = window.zoomPercent == 100 ? juce::AffineTransform() : juce::AffineTransform::scale(scale);
+    for (juce::Component* screen :
+         {static_cast<juce::Component*>(&window.connection), static_cast<juce::Component*>(&window.editor)}) {
+        screen->setTransform(transform);
+        screen->setBounds(area);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,6 +416,14 @@ void VREApplication::appearanceDidUpdate() {
     juce::LookAndFeel::setDefaultLookAndFeel(newLookAndFeel.get());
     lookAndFeel = std::move(newLookAndFeel);
     if (mainWindow != nullptr) mainWindow->lookAndFeelChanged();
+}
+
+void VREApplication::zoomDidUpdate() {
+    if (mainWindow != nullptr) mainWindow->applyZoom();
+}
+
+int VREApplication::largestZoomPercent() {
+    return mainWindow != nullptr ? mainWindow->largestZoomPercent() : VREZoomDefaultPercent;
 }
 
 void VREApplication::setColourSchemeColor(VREColourSchemeColor newColour) {

@@ -34,6 +34,16 @@ public:
     void activeWindowStatusChanged() override;
     void lookAndFeelChanged() override;
 
+    // The zoom: the window's contents and menu bar drawn larger or smaller by a transform,
+    // the window's minimum size scaled with it. applyZoom takes the stored zoom, as far as
+    // the screen has room for (largestZoomPercent), and keeps the window on the screen.
+    void applyZoom();
+    int largestZoomPercent() const;
+    int getZoomPercent() const { return zoomPercent; }
+    float getZoomScale() const { return float(zoomPercent) / 100.0f; }
+    void resized() override;
+    juce::BorderSize<int> getContentComponentBorder() override;
+
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
@@ -64,6 +74,8 @@ private:
     VREEditorComponent editor;
     ContentComponent content;
     State state = StateNone;
+    int menuBarHeight = 0; // at 100 %
+    int zoomPercent = 100;
 };
 
 class VREApplication : public juce::JUCEApplication,
@@ -94,6 +106,8 @@ public:
     juce::MenuBarModel* menuBarModel() override { return this; }
     void appearanceDidUpdate() override;
     void setColourSchemeColor(VREColourSchemeColor colour) override;
+    void zoomDidUpdate() override;
+    int largestZoomPercent() override;
 
     VREMainWindow* getMainWindow() { return mainWindow.get(); }
     VRELookAndFeelBase* getLookAndFeel() { return lookAndFeel.get(); }

@@ -1,10 +1,13 @@
 #include "app/commands.h"
 
 namespace {
-// Entries of a menu layout: a command, a separator, the Appearance or the Open Recent submenu.
+// Entries of a menu layout: a command, a separator, a submenu of commands (see submenus below)
+// or the Open Recent submenu, which lists files rather than commands.
 constexpr juce::CommandID separator = 0;
 constexpr juce::CommandID appearanceSubmenu = -1;
-constexpr juce::CommandID openRecentSubmenu = -2;
+constexpr juce::CommandID zoomSubmenu = -2;
+constexpr juce::CommandID remoteDisplaySizeSubmenu = -3;
+constexpr juce::CommandID openRecentSubmenu = -4;
 
 const juce::CommandID fileMenu[] = {
     VRECommandIDConnect,
@@ -59,7 +62,10 @@ const juce::CommandID viewMenu[] = {
     separator,
     VRECommandIDShowLibrary,
     VRECommandIDRemoteDisplay,
+    remoteDisplaySizeSubmenu,
+    VRECommandIDFoldMappings,
     separator,
+    zoomSubmenu,
     appearanceSubmenu,
     VRECommandIDSoftwareRendering,
     VRECommandIDFreezeFeedbackWhenInactive,
@@ -73,6 +79,18 @@ const juce::CommandID appearanceMenu[] = {
     VRECommandIDAppearanceAutomatic,
     VRECommandIDAppearanceLight,
     VRECommandIDAppearanceDark,
+};
+
+const juce::CommandID zoomMenu[] = {
+    VRECommandIDZoomIn,  VRECommandIDZoomOut, separator,           VRECommandIDZoom75,
+    VRECommandIDZoom90,  VRECommandIDZoom100, VRECommandIDZoom110, VRECommandIDZoom125,
+    VRECommandIDZoom150, VRECommandIDZoom175, VRECommandIDZoom200,
+};
+
+const juce::CommandID remoteDisplaySizeMenu[] = {
+    VRECommandIDRemoteDisplay1x,
+    VRECommandIDRemoteDisplay2x,
+    VRECommandIDRemoteDisplay3x,
 };
 
 const juce::CommandID helpMenu[] = {
@@ -90,12 +108,40 @@ constexpr MenuLayout layout(const juce::CommandID (&items)[N]) {
     return {items, N};
 }
 
+struct Submenu {
+    juce::CommandID marker;
+    const char* name;
+    MenuLayout items;
+};
+
+const Submenu submenus[] = {
+    {appearanceSubmenu, "Appearance", layout(appearanceMenu)},
+    {zoomSubmenu, "Zoom", layout(zoomMenu)},
+    {remoteDisplaySizeSubmenu, "Remote display size", layout(remoteDisplaySizeMenu)},
+};
+
+const Submenu* findSubmenu(juce::CommandID marker) {
+    for (const auto& submenu : submenus)
+        if (submenu.marker == marker) return &submenu;
+    return nullptr;
+}
+
 const MenuLayout menuLayouts[VREMenuCount] = {
     layout(fileMenu),
     layout(editMenu),
     layout(viewMenu),
     layout(helpMenu),
 };
+
+// A command with several keys (zoom in: = and +) shows its first in the menu, not a list.
+void showFirstKeyOnly(juce::PopupMenu& menu, juce::ApplicationCommandManager& manager, juce::CommandID id) {
+    const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(id);
+    if (keys.size() < 2) return;
+    juce::PopupMenu::Item* last = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) last = &it.getItem();
+    if (last != nullptr && last->itemID == int(id))
+        last->shortcutKeyDescription = keys.getReference(0).getTextDescription();
+}
 
 juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout,
                                 const juce::PopupMenu* openRecent) {
@@ -109,11 +155,11 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
         const juce::CommandID id = menuLayout.items[i];
         if (id == separator) {
             separatorPending = true;
-        } else if (id == appearanceSubmenu) {
-            juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu), nullptr);
+        } else if (const Submenu* entry = findSubmenu(id)) {
+            juce::PopupMenu submenu = buildFromLayout(manager, entry->items, nullptr);
             if (submenu.getNumItems() > 0) {
                 beforeItem();
-                menu.addSubMenu("Appearance", submenu);
+                menu.addSubMenu(entry->name, submenu);
             }
         } else if (id == openRecentSubmenu) {
             if (openRecent != nullptr) {
@@ -124,6 +170,7 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
         } else if (manager.getCommandForID(id) != nullptr) {
             beforeItem();
             menu.addCommandItem(&manager, id);
+            showFirstKeyOnly(menu, manager, id);
         }
     }
     return menu;

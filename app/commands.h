@@ -47,6 +47,22 @@ enum VRECommandID : juce::CommandID {
     VRECommandIDExplore = 0x2030,
     VRECommandIDMutateAgain = 0x2031,
     VRECommandIDCompare = 0x2032,
+    // The window's zoom: one per step of VREZoomPercents, smallest first, then in and out.
+    VRECommandIDZoom75 = 0x2050,
+    VRECommandIDZoom90 = 0x2051,
+    VRECommandIDZoom100 = 0x2052,
+    VRECommandIDZoom110 = 0x2053,
+    VRECommandIDZoom125 = 0x2054,
+    VRECommandIDZoom150 = 0x2055,
+    VRECommandIDZoom175 = 0x2056,
+    VRECommandIDZoom200 = 0x2057,
+    VRECommandIDZoomIn = 0x2058,
+    VRECommandIDZoomOut = 0x2059,
+    VRECommandIDFoldMappings = 0x205A,
+    // The device's display at 1, 2 or 3 screen pixels per pixel.
+    VRECommandIDRemoteDisplay1x = 0x205B,
+    VRECommandIDRemoteDisplay2x = 0x205C,
+    VRECommandIDRemoteDisplay3x = 0x205D,
 };
 
 // The menu bar's menus, in order.

@@ -6,12 +6,32 @@
 #include "app/editor_library.h"
 #include "app/platform.h"
 #include "model/random.h"
+#include "views/frame/window_zoom.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int ctrl = juce::ModifierKeys::commandModifier;
 constexpr int ctrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
 const int up = juce::KeyPress::upKey;
 const int down = juce::KeyPress::downKey;
+
+static_assert(VREZoomStepCount == VRECommandIDZoom200 - VRECommandIDZoom75 + 1, "one command per zoom step");
+
+// Keys beside a command's default one: zoom in and out where + and - sit on other keys.
+struct ExtraKey {
+    juce::CommandID id;
+    int key;
+    int modifiers;
+};
+const ExtraKey extraKeys[] = {
+    {VRECommandIDZoomIn, '+', ctrl},
+    {VRECommandIDZoomIn, '+', ctrlShift},
+    {VRECommandIDZoomIn, '=', ctrlShift},
+    {VRECommandIDZoomIn, juce::KeyPress::numberPadAdd, ctrl},
+    {VRECommandIDZoomOut, juce::KeyPress::numberPadSubtract, ctrl},
+    {VRECommandIDZoom100, juce::KeyPress::numberPad0, ctrl},
+};
 } // namespace
 
 using C = VREEditorCommands;
@@ -150,6 +170,40 @@ const VREEditorCommands::Command VREEditorCommands::table[] = {
     {VRECommandIDRemoteDisplay, "Remote display", "Show the display of the Velorin", "View", 'm', ctrlShift,
      ready, [](const C& c) { return c.settings().showsPresenter(); },
      [](C& c) { c.screen.setShowsPresenter(!c.settings().showsPresenter()); }},
+    {VRECommandIDRemoteDisplay1x, "1x", "Show the display of the Velorin one screen pixel per pixel", "View", 0, 0,
+     nullptr, presenterScaleShown<1>, presenterScaleTo<1>},
+    {VRECommandIDRemoteDisplay2x, "2x", "Show the display of the Velorin twice its size", "View", 0, 0,
+     nullptr, presenterScaleShown<2>, presenterScaleTo<2>},
+    {VRECommandIDRemoteDisplay3x, "3x", "Show the display of the Velorin three times its size", "View", 0, 0,
+     nullptr, presenterScaleShown<3>, presenterScaleTo<3>},
+    {VRECommandIDFoldMappings, "Fold mapping strip", "Fold the mapping strip away and give its height to the columns",
+     "View", 'f', ctrlShift,
+     nullptr, [](const C& c) { return c.settings().foldsMappings(); },
+     [](C& c) { c.screen.setFoldsMappings(!c.settings().foldsMappings()); }},
+    {VRECommandIDZoomIn, "Zoom In", "Make everything in the window larger", "View", '=', ctrl,
+     [](const C& c) { return VREZoomStep(c.zoomPercent(), 1, c.shared.largestZoomPercent()) != c.zoomPercent(); },
+     nullptr,
+     [](C& c) { c.zoomTo(VREZoomStep(c.zoomPercent(), 1, c.shared.largestZoomPercent())); }},
+    {VRECommandIDZoomOut, "Zoom Out", "Make everything in the window smaller", "View", '-', ctrl,
+     [](const C& c) { return VREZoomStep(c.zoomPercent(), -1, c.shared.largestZoomPercent()) != c.zoomPercent(); },
+     nullptr,
+     [](C& c) { c.zoomTo(VREZoomStep(c.zoomPercent(), -1, c.shared.largestZoomPercent())); }},
+    {VRECommandIDZoom75, "75 %", "Show the window at 75 % of its size", "View", 0, 0,
+     zoomFits<0>, zoomShown<0>, zoomToStep<0>},
+    {VRECommandIDZoom90, "90 %", "Show the window at 90 % of its size", "View", 0, 0,
+     zoomFits<1>, zoomShown<1>, zoomToStep<1>},
+    {VRECommandIDZoom100, "100 %", "Show the window at its own size", "View", '0', ctrl,
+     zoomFits<2>, zoomShown<2>, zoomToStep<2>},
+    {VRECommandIDZoom110, "110 %", "Show the window at 110 % of its size", "View", 0, 0,
+     zoomFits<3>, zoomShown<3>, zoomToStep<3>},
+    {VRECommandIDZoom125, "125 %", "Show the window at 125 % of its size", "View", 0, 0,
+     zoomFits<4>, zoomShown<4>, zoomToStep<4>},
+    {VRECommandIDZoom150, "150 %", "Show the window at 150 % of its size", "View", 0, 0,
+     zoomFits<5>, zoomShown<5>, zoomToStep<5>},
+    {VRECommandIDZoom175, "175 %", "Show the window at 175 % of its size", "View", 0, 0,
+     zoomFits<6>, zoomShown<6>, zoomToStep<6>},
+    {VRECommandIDZoom200, "200 %", "Show the window at 200 % of its size", "View", 0, 0,
+     zoomFits<7>, zoomShown<7>, zoomToStep<7>},
     {VRECommandIDShowLibrary, "Library", "Search the patch library in place of the bank list", "View", 'l', ctrl,
      nullptr, [](const C& c) { return c.settings().showsLibrary(); },
      [](C& c) { c.screen.setShowsLibrary(!c.settings().showsLibrary()); }},
@@ -197,6 +251,14 @@ void VREEditorCommands::setLeavePolicy(VRELeavePolicy policy) {
     host.commandStatusChanged();
 }
 
+int VREEditorCommands::zoomPercent() const { return std::min(settings().zoomPercent(), shared.largestZoomPercent()); }
+
+void VREEditorCommands::zoomTo(int percent) {
+    settings().setZoomPercent(percent);
+    host.commandStatusChanged();
+    shared.zoomDidUpdate();
+}
+
 void VREEditorCommands::getAllCommands(juce::Array<juce::CommandID>& commands) {
     const bool automatic = VRESupportsSystemColourSchemeMode();
     for (int i = 0; i < tableSize; ++i)
@@ -211,6 +273,8 @@ void VREEditorCommands::getCommandInfo(juce::CommandID commandID, juce::Applicat
     result.setInfo(fallback ? VRERenderingFallbackName : command->shortName, command->description, command->category,
                    0);
     if (command->key != 0) result.addDefaultKeypress(command->key, command->modifiers);
+    for (const auto& extra : extraKeys)
+        if (extra.id == commandID) result.addDefaultKeypress(extra.key, extra.modifiers);
     result.setActive(command->enabled == nullptr || command->enabled(*this));
     result.setTicked(command->ticked != nullptr && command->ticked(*this));
 }

@@ -4,6 +4,7 @@
 // They act on the link's host (the core's queries and operations, the settings) and on what
 // only the screen does (dialogs, the clipboard, files, what it shows).
 #include "app/session_host.h"
+#include "views/frame/window_zoom.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,8 @@ public:
     virtual VREEditorLibrary& editorLibrary() = 0;
     // Each is written to the settings, then the screen follows.
     virtual void setShowsPresenter(bool on) = 0;
+    virtual void setPresenterScale(int scale) = 0;
+    virtual void setFoldsMappings(bool on) = 0;
     virtual void setUsesSoftwareRenderer(bool on) = 0;
     // OpenGL found only a software rasteriser, so the screen draws in software.
     virtual bool rendersInSoftwareForRasteriser() const = 0;
@@ -72,6 +75,30 @@ private:
     bool focusedModuleExists() const;
     void setAppearance(VREAppearance appearance);
     void setLeavePolicy(VRELeavePolicy policy);
+    // The zoom shown: the stored one, as far as the screen has room for it.
+    int zoomPercent() const;
+    void zoomTo(int percent);
+    // The rows of the zoom steps, by their index in VREZoomPercents.
+    template <int step>
+    static bool zoomFits(const VREEditorCommands& c) {
+        return VREZoomPercents[step] <= c.shared.largestZoomPercent();
+    }
+    template <int step>
+    static bool zoomShown(const VREEditorCommands& c) {
+        return c.zoomPercent() == VREZoomPercents[step];
+    }
+    template <int step>
+    static void zoomToStep(VREEditorCommands& c) {
+        c.zoomTo(VREZoomPercents[step]);
+    }
+    template <int scale>
+    static bool presenterScaleShown(const VREEditorCommands& c) {
+        return c.settings().presenterScale() == scale;
+    }
+    template <int scale>
+    static void presenterScaleTo(VREEditorCommands& c) {
+        c.screen.setPresenterScale(scale);
+    }
 
     VREShared& shared;
     VRESessionHost& host;

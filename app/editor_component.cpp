@@ -95,8 +95,10 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     library.onChanged = [this] {
         if (libraryPanel.isVisible()) libraryPanel.refresh();
     };
+    patchView.onFoldClicked = [this] { setFoldsMappings(!host.settings().foldsMappings()); };
     showBank();
     updateShowsLibrary();
+    updateFoldsMappings();
 
     updateRenderer();
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(&commands);
@@ -218,7 +220,7 @@ void VREEditorComponent::resized() {
 void VREEditorComponent::performResized() {
     layoutTimer.stopTimer();
     laidOut = true;
-    const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible());
+    const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible(), presenter.getScale());
     statusBar.setBounds(layout.statusBar);
     bankList.setBounds(layout.bankList);
     libraryPanel.setBounds(layout.bankList);
@@ -350,9 +352,25 @@ void VREEditorComponent::setShowsPresenter(bool on) {
 
 void VREEditorComponent::updateShowsPresenter() {
     host.session().updateShowsPresenter();
+    presenter.setScale(host.settings().presenterScale());
     presenter.setVisible(host.settings().showsPresenter());
     resized();
 }
+
+void VREEditorComponent::setPresenterScale(int scale) {
+    host.settings().setPresenterScale(scale);
+    host.commandStatusChanged();
+    presenter.setScale(host.settings().presenterScale());
+    resized();
+}
+
+void VREEditorComponent::setFoldsMappings(bool on) {
+    host.settings().setFoldsMappings(on);
+    host.commandStatusChanged();
+    updateFoldsMappings();
+}
+
+void VREEditorComponent::updateFoldsMappings() { patchView.setMappingsFolded(host.settings().foldsMappings()); }
 
 void VREEditorComponent::setShowsLibrary(bool on) {
     host.settings().setShowsLibrary(on);

@@ -117,6 +117,10 @@ public:
     // The device's display under the bank list, and hardware rendering through OpenGL unless
     // the settings ask for software: each setter writes the setting, then the screen follows.
     void setShowsPresenter(bool on) override;
+    // 1, 2 or 3 screen pixels per pixel of the device's display: the bank column widens to it.
+    void setPresenterScale(int scale) override;
+    // The mapping strip folded to its row of buttons, its height the columns'.
+    void setFoldsMappings(bool on) override;
     void setUsesSoftwareRenderer(bool on) override;
     void showExplore() override;
     bool mutateAgain() override;
@@ -220,6 +224,7 @@ private:
         bool comparing = false;
     };
     void updateShowsPresenter();
+    void updateFoldsMappings();
     void updateShowsLibrary();
     void updateRenderer();
     // The rendering item's name or tick may have changed.

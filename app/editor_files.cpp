@@ -353,6 +353,8 @@ void VREEditorFiles::showProgressWindow(const juce::String& title, const juce::S
     juce::Component* host = editor.getParentComponent() != nullptr ? editor.getParentComponent() : &editor;
     if (progressWindow.getParentComponent() != host) host->addChildComponent(progressWindow);
     const juce::Rectangle<int> area = host == &editor ? editor.getLocalBounds() : editor.getBounds();
+    // Beside the editor it is drawn as the editor is, at the window's zoom.
+    progressWindow.setTransform(host == &editor ? juce::AffineTransform() : editor.getTransform());
     progressWindow.setBounds(juce::Rectangle<int>(350, 130).withCentre(area.getCentre()));
     progressWindow.setVisible(true);
     progressWindow.toFront(false);

@@ -1,6 +1,8 @@
 #include "app/settings.h"
 
 #include "app/platform.h"
+#include "views/frame/frame_layout.h"
+#include "views/frame/window_zoom.h"
 
 juce::PropertiesFile::Options VRESettingsOptions() {
     juce::PropertiesFile::Options options;
@@ -74,6 +76,27 @@ void VREEditorSettings::setRemoteFollowsFocus(bool on) { setFlag(VRESettingsKeyR
 bool VREEditorSettings::showsPresenter() const { return flag(VRESettingsKeyShowPresenter); }
 
 void VREEditorSettings::setShowsPresenter(bool on) { setFlag(VRESettingsKeyShowPresenter, on); }
+
+int VREEditorSettings::presenterScale() const {
+    return VREFramePresenterScale(store != nullptr ? store->getIntValue(VRESettingsKeyPresenterScale, 1) : 1);
+}
+
+void VREEditorSettings::setPresenterScale(int scale) {
+    if (store != nullptr) store->setValue(VRESettingsKeyPresenterScale, juce::var(VREFramePresenterScale(scale)));
+}
+
+int VREEditorSettings::zoomPercent() const {
+    return VREZoomReadPercent(store != nullptr ? store->getIntValue(VRESettingsKeyZoom, VREZoomDefaultPercent)
+                                               : VREZoomDefaultPercent);
+}
+
+void VREEditorSettings::setZoomPercent(int percent) {
+    if (store != nullptr) store->setValue(VRESettingsKeyZoom, juce::var(VREZoomReadPercent(percent)));
+}
+
+bool VREEditorSettings::foldsMappings() const { return flag(VRESettingsKeyFoldMappings); }
+
+void VREEditorSettings::setFoldsMappings(bool on) { setFlag(VRESettingsKeyFoldMappings, on); }
 
 bool VREEditorSettings::showsLibrary() const { return flag(VRESettingsKeyShowLibrary); }
 

@@ -17,6 +17,9 @@ inline constexpr char VRESettingsKeyFeedbackFreezeWhenInactive[] = "FeedbackFree
 inline constexpr char VRESettingsKeyFeedbackSpeed[] = "FeedbackSpeed";
 inline constexpr char VRESettingsKeyAppearance[] = "Appearance";
 inline constexpr char VRESettingsKeyShowPresenter[] = "ShowPresenter";
+inline constexpr char VRESettingsKeyPresenterScale[] = "PresenterScale";
+inline constexpr char VRESettingsKeyZoom[] = "Zoom";
+inline constexpr char VRESettingsKeyFoldMappings[] = "FoldMappingStrip";
 inline constexpr char VRESettingsKeyRemoteFollowsFocus[] = "RemoteFollowsFocus";
 inline constexpr char VRESettingsKeyShowLibrary[] = "ShowLibrary";
 inline constexpr char VRESettingsKeyKeepEveryPatch[] = "KeepEveryPatchInLibrary";
@@ -74,6 +77,15 @@ public:
     // The device's display under the bank list.
     bool showsPresenter() const;
     void setShowsPresenter(bool on);
+    // Screen pixels per pixel of the device's display: 1, 2 or 3.
+    int presenterScale() const;
+    void setPresenterScale(int scale);
+    // The window's zoom in percent, one of VREZoomPercents (100 unless chosen).
+    int zoomPercent() const;
+    void setZoomPercent(int percent);
+    // The mapping strip folded to its row of buttons.
+    bool foldsMappings() const;
+    void setFoldsMappings(bool on);
     // The Library panel in the bank column's place.
     bool showsLibrary() const;
     void setShowsLibrary(bool on);

@@ -16,6 +16,10 @@ public:
     virtual void appearanceDidUpdate() = 0;
     // Sets the accent colour; rebuilds the look and feel only when it changes.
     virtual void setColourSchemeColor(VREColourSchemeColor colour) = 0;
+    // Zooms the window to the stored zoom, as far as its screen has room for.
+    virtual void zoomDidUpdate() = 0;
+    // The largest zoom in percent at which the window's minimum size fits its screen.
+    virtual int largestZoomPercent() = 0;
 
 protected:
     ~VREShared() = default;

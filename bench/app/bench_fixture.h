@@ -47,6 +47,8 @@ public:
     juce::MenuBarModel* menuBarModel() override { return nullptr; }
     void appearanceDidUpdate() override {}
     void setColourSchemeColor(VREColourSchemeColor) override {}
+    void zoomDidUpdate() override {}
+    int largestZoomPercent() override { return 100; }
 
     // The built-in simulated device as the only MIDI port, chosen for input and output.
     void useSimulator() {

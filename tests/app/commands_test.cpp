@@ -9,6 +9,7 @@
 #include "app/platform.h"
 #include "app/ports.h"
 #include "app/settings.h"
+#include "views/frame/window_zoom.h"
 
 #include "model/patch_text.h"
 #include "model/readwrite.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -282,7 +285,8 @@ TEST_F(CommandsTest, TogglesFlipTheirSettingAndTheirTick) {
     };
     for (const Case c : {Case{VRECommandIDRemoteDisplay, VRESettingsKeyShowPresenter},
                          Case{VRECommandIDSoftwareRendering, VRESettingsKeyUseSoftwareRenderer},
-                         Case{VRECommandIDFreezeFeedbackWhenInactive, VRESettingsKeyFeedbackFreezeWhenInactive}}) {
+                         Case{VRECommandIDFreezeFeedbackWhenInactive, VRESettingsKeyFeedbackFreezeWhenInactive},
+                         Case{VRECommandIDFoldMappings, VRESettingsKeyFoldMappings}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(stateOf(c.id), "e");
         ASSERT_TRUE(manager()->invokeDirectly(c.id, false));
@@ -297,6 +301,84 @@ TEST_F(CommandsTest, TogglesFlipTheirSettingAndTheirTick) {
     EXPECT_TRUE(session().isTimerRunning(VRETimerId::presenter));
     manager()->invokeDirectly(VRECommandIDRemoteDisplay, false);
     EXPECT_FALSE(session().isTimerRunning(VRETimerId::presenter));
+}
+
+TEST_F(CommandsTest, ZoomKeysStepThroughTheZoomsAsFarAsTheScreenHoldsAndTheMenuTicksTheShownOne) {
+    REQUIRE_DISPLAY();
+    start();
+    ASSERT_TRUE(openEditor());
+    // 1920 x 1080 holds the minimum size up to 150 %, not at 175 %.
+    if (window->largestZoomPercent() != 150) GTEST_SKIP() << "needs a 1920 x 1080 screen";
+    const int ctrl = juce::ModifierKeys::commandModifier;
+    const int ctrlShift = ctrl | juce::ModifierKeys::shiftModifier;
+    struct Case {
+        juce::KeyPress key;
+        int zoom;
+    } cases[] = {
+        {{'=', ctrl, 0}, 110},
+        {{'+', ctrlShift, 0}, 125},
+        {{juce::KeyPress::numberPadAdd, ctrl, 0}, 150},
+        {{'=', ctrl, 0}, 150}, // no room for 175 %
+        {{'-', ctrl, 0}, 125},
+        {{'0', ctrl, 0}, 100},
+        {{'-', ctrl, 0}, 90},
+        {{juce::KeyPress::numberPadSubtract, ctrl, 0}, 75},
+        {{'-', ctrl, 0}, 75},
+        {{'+', ctrl, 0}, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.getTextDescription());
+        pressKey(c.key);
+        EXPECT_EQ(app->settings()->getIntValue(VRESettingsKeyZoom), c.zoom);
+        EXPECT_EQ(window->getZoomPercent(), c.zoom);
+        std::string ticks;
+        for (juce::CommandID id = VRECommandIDZoom75; id <= VRECommandIDZoom200; ++id) ticks += stateOf(id);
+        const int step = int(std::find(std::begin(VREZoomPercents), std::end(VREZoomPercents), c.zoom) -
+                             std::begin(VREZoomPercents));
+        std::string expected = "eeeeee..";
+        expected[size_t(step)] = 't';
+        EXPECT_EQ(ticks, expected);
+        EXPECT_EQ(stateOf(VRECommandIDZoomIn), c.zoom < 150 ? "e" : ".");
+        EXPECT_EQ(stateOf(VRECommandIDZoomOut), c.zoom > 75 ? "e" : ".");
+    }
+    // A step from the menu, and one the screen has no room for.
+    ASSERT_TRUE(manager()->invokeDirectly(VRECommandIDZoom125, false));
+    EXPECT_EQ(window->getZoomPercent(), 125);
+    manager()->invokeDirectly(VRECommandIDZoom200, false);
+    EXPECT_EQ(window->getZoomPercent(), 125);
+    EXPECT_EQ(app->settings()->getIntValue(VRESettingsKeyZoom), 125);
+}
+
+TEST_F(CommandsTest, TheRemoteDisplaySizeIsAChoiceKeptInTheSettingsAndWidensTheBankColumn) {
+    REQUIRE_DISPLAY();
+    start();
+    ASSERT_TRUE(openEditor());
+    manager()->invokeDirectly(VRECommandIDRemoteDisplay, false);
+    struct Case {
+        juce::CommandID id;
+        int scale, columnWidth;
+        const char* ticks;
+    } cases[] = {
+        {VRECommandIDRemoteDisplay2x, 2, 280, "ete"},
+        {VRECommandIDRemoteDisplay3x, 3, 408, "eet"},
+        {VRECommandIDRemoteDisplay1x, 1, 194, "tee"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_TRUE(manager()->invokeDirectly(c.id, false));
+        EXPECT_EQ(app->settings()->getIntValue(VRESettingsKeyPresenterScale), c.scale);
+        EXPECT_EQ(stateOf(VRECommandIDRemoteDisplay1x) + stateOf(VRECommandIDRemoteDisplay2x) +
+                      stateOf(VRECommandIDRemoteDisplay3x),
+                  c.ticks);
+        editor().performResized();
+        auto& presenter = editor().getPresenter();
+        EXPECT_EQ(presenter.getScale(), c.scale);
+        EXPECT_EQ(presenter.getWidth(), c.columnWidth);
+        EXPECT_EQ(editor().getBankList().getWidth(), c.columnWidth);
+        EXPECT_EQ(presenter.getDisplayBounds().getWidth(), 128 * c.scale);
+        EXPECT_EQ(presenter.getDisplayBounds().getHeight(), 64 * c.scale);
+        EXPECT_TRUE(presenter.getLocalBounds().contains(presenter.getDisplayBounds()));
+    }
 }
 
 TEST_F(CommandsTest, CtrlRConnectsOnTheConnectionScreenAndRenamesOnTheEditorScreen) {
@@ -369,7 +451,8 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         return shape.joinIntoString("|");
     };
     const juce::String view =
-        "Previous patch|Next patch|-|Library|Remote display|-|Appearance>|Software rendering|"
+        "Previous patch|Next patch|-|Library|Remote display|Remote display size>|Fold mapping strip|-|Zoom>|"
+        "Appearance>|Software rendering|"
         "Freeze feedback when inactive|-|Show real-time feedback|Slow down feedback|"
         "Disable feedback";
     juce::String expected[] = {
@@ -395,15 +478,30 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
             EXPECT_TRUE(clean);
         }
     }
-    // The submenu holds the three choices (Automatic only where the platform has a preference).
+    // The submenus: the display's sizes, the zoom steps, and the appearances (Automatic only
+    // where the platform has a preference).
+    const std::map<juce::String, juce::String> submenus = {
+        {"Remote display size", "1x|2x|3x"},
+        {"Zoom", "Zoom In|Zoom Out|-|75 %|90 %|100 %|110 %|125 %|150 %|175 %|200 %"},
+        {"Appearance", VRESupportsSystemColourSchemeMode() ? "Automatic|Light|Dark" : "Light|Dark"},
+    };
     const juce::PopupMenu viewMenu = app->getMenuForIndex(2, "View");
+    int seen = 0;
     for (juce::PopupMenu::MenuItemIterator it(viewMenu); it.next();) {
         if (it.getItem().subMenu == nullptr) continue;
+        SCOPED_TRACE(it.getItem().text);
+        ASSERT_EQ(submenus.count(it.getItem().text), 1u);
         bool clean = false;
-        EXPECT_EQ(shapeOf(*it.getItem().subMenu, clean),
-                  VRESupportsSystemColourSchemeMode() ? "Automatic|Light|Dark" : "Light|Dark");
+        EXPECT_EQ(shapeOf(*it.getItem().subMenu, clean), submenus.at(it.getItem().text));
         EXPECT_TRUE(clean);
+        ++seen;
     }
+    EXPECT_EQ(seen, 3);
+    // Zoom In has several keys; the menu shows the first.
+    juce::String zoomInKeys = "(not in the menu)";
+    for (juce::PopupMenu::MenuItemIterator it(viewMenu, true); it.next();)
+        if (it.getItem().itemID == VRECommandIDZoomIn) zoomInKeys = it.getItem().shortcutKeyDescription;
+    EXPECT_EQ(zoomInKeys, "ctrl + =");
 }
 
 TEST_F(CommandsTest, KeyboardShortcutsAreShownChangedAndKeptAndAboutNamesTheVersions) {

@@ -103,7 +103,7 @@ TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList
     auto& presenter = editor->getPresenter();
     ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
     EXPECT_TRUE(presenter.isVisible());
-    const auto layout = VREComputeFrameLayout(editor->getLocalBounds(), true);
+    const auto layout = VREComputeFrameLayout(editor->getLocalBounds(), true, 1);
     EXPECT_EQ(presenter.getBounds(), layout.presenter);
     EXPECT_EQ(presenter.getBounds().getHeight(), 100);
     EXPECT_EQ(presenter.getBounds().getWidth(), 194);
@@ -113,6 +113,31 @@ TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList
     for (unsigned y = 0; y < screen_height; ++y)
         for (unsigned x = 0; x < screen_width; ++x) lit = lit || presenter.getAssembler().pixel(x, y);
     EXPECT_TRUE(lit);
+
+    // At 2x and 3x every display pixel is a square of screen pixels of its own value, the
+    // picture is painted at that size and the column makes room for it.
+    for (int scale : {2, 3, 1}) {
+        SCOPED_TRACE(scale);
+        editor->setPresenterScale(scale);
+        ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
+        EXPECT_EQ(presenter.getBounds(), VREComputeFrameLayout(editor->getLocalBounds(), true, scale).presenter);
+        const juce::Image& image = presenter.getDisplayImage();
+        ASSERT_EQ(image.getWidth(), int(screen_width) * scale);
+        ASSERT_EQ(image.getHeight(), int(screen_height) * scale);
+        int wrong = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                wrong += (image.getPixelAt(x, y).getBrightness() > 0.5f) !=
+                         presenter.getAssembler().pixel(unsigned(x / scale), unsigned(y / scale));
+        EXPECT_EQ(wrong, 0);
+        const juce::Image painted = presenter.createComponentSnapshot(presenter.getDisplayBounds(), true, 1.0f);
+        int differ = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                differ += (painted.getPixelAt(x, y).getBrightness() > 0.5f) !=
+                          (image.getPixelAt(x, y).getBrightness() > 0.5f);
+        EXPECT_EQ(differ, 0);
+    }
 
     // Switched off, the presenter goes and the bank list takes the whole column again.
     editor->setShowsPresenter(false);

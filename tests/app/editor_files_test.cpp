@@ -206,10 +206,12 @@ TEST_F(EditorFilesTest, AFetchedBankThatCannotBeWrittenIsKeptForTheNextExport) {
 
 TEST_F(EditorFilesTest, ADroppedBankAsksFirstAndCanBeCancelledFromTheProgressWindow) {
     startEditor(fewPatches());
-    // Inside a parent, as in the main window.
+    // Inside a parent, as in the main window, zoomed to 150 %.
     juce::Component window;
-    window.setSize(1300, 700);
+    window.setSize(1950, 1050);
     window.addAndMakeVisible(*editor);
+    editor->setTransform(juce::AffineTransform::scale(1.5f));
+    editor->setBounds(0, 0, 1300, 700);
     ASSERT_TRUE(waitReady());
     std::vector<synth_patch_t> bank(200, synth_patch_default());
     synth_random_t random(3);
@@ -236,6 +238,10 @@ TEST_F(EditorFilesTest, ADroppedBankAsksFirstAndCanBeCancelledFromTheProgressWin
     auto& progress = editor->getFiles().getProgressWindow();
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.getParentComponent(), &window);
+    // Drawn at the editor's zoom, in the middle of it.
+    EXPECT_EQ(progress.getTransform(), editor->getTransform());
+    EXPECT_EQ(window.getLocalArea(&progress, progress.getLocalBounds().toFloat()),
+              juce::Rectangle<float>(712.5f, 427.5f, 525.0f, 195.0f));
     ASSERT_TRUE(pumpUntil([&] { return editor->getHost().session().bankTransfer().index() >= 2; }, 10000));
     // The editor is disabled; the window's Cancel is not.
     EXPECT_FALSE(editor->isEnabled());

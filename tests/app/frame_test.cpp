@@ -44,38 +44,102 @@ struct FrameCase {
     const char* name;
     int width, height;
     bool presenter;
+    int scale;
     R statusBar, bankList, presenterArea, view, progress;
 };
 
 // 1250 x 690 is the editor's area in the window at its first size, 1175 x 488 at the window's
 // minimum size (512 less the 24-pixel menu bar).
 const FrameCase frameCases[] = {
-    {"default", 1250, 690, false, {0, 666, 1250, 24}, {0, 0, 194, 666}, {}, {194, 0, 1056, 666}, {547, 283, 350, 100}},
+    {"default",
+     1250,
+     690,
+     false,
+     1,
+     {0, 666, 1250, 24},
+     {0, 0, 194, 666},
+     {},
+     {194, 0, 1056, 666},
+     {547, 283, 350, 100}},
+    // A hidden presenter's scale changes nothing.
+    {"default, hidden presenter at 3x",
+     1250,
+     690,
+     false,
+     3,
+     {0, 666, 1250, 24},
+     {0, 0, 194, 666},
+     {},
+     {194, 0, 1056, 666},
+     {547, 283, 350, 100}},
     {"default with presenter",
      1250,
      690,
      true,
+     1,
      {0, 666, 1250, 24},
      {0, 0, 194, 566},
      {0, 566, 194, 100},
      {194, 0, 1056, 666},
      {547, 283, 350, 100}},
-    {"minimum", 1175, 488, false, {0, 464, 1175, 24}, {0, 0, 194, 464}, {}, {194, 0, 981, 464}, {509, 182, 350, 100}},
+    {"minimum",
+     1175,
+     488,
+     false,
+     1,
+     {0, 464, 1175, 24},
+     {0, 0, 194, 464},
+     {},
+     {194, 0, 981, 464},
+     {509, 182, 350, 100}},
     {"minimum with presenter",
      1175,
      488,
      true,
+     1,
      {0, 464, 1175, 24},
      {0, 0, 194, 364},
      {0, 364, 194, 100},
      {194, 0, 981, 464},
      {509, 182, 350, 100}},
+    // 2x: the 256 x 128 display and its margins widen the bank column.
+    {"default with presenter at 2x",
+     1250,
+     690,
+     true,
+     2,
+     {0, 666, 1250, 24},
+     {0, 0, 280, 502},
+     {0, 502, 280, 164},
+     {280, 0, 970, 666},
+     {590, 283, 350, 100}},
+    {"minimum with presenter at 3x",
+     1175,
+     488,
+     true,
+     3,
+     {0, 464, 1175, 24},
+     {0, 0, 408, 236},
+     {0, 236, 408, 228},
+     {408, 0, 767, 464},
+     {616, 182, 350, 100}},
+    // A stored scale out of range shows 1x.
+    {"default with presenter at 7x",
+     1250,
+     690,
+     true,
+     7,
+     {0, 666, 1250, 24},
+     {0, 0, 194, 566},
+     {0, 566, 194, 100},
+     {194, 0, 1056, 666},
+     {547, 283, 350, 100}},
 };
 
 TEST(FrameLayout, StatusBarBankColumnPresenterAndPatchView) {
     for (const auto& c : frameCases) {
         SCOPED_TRACE(c.name);
-        const auto layout = VREComputeFrameLayout({0, 0, c.width, c.height}, c.presenter);
+        const auto layout = VREComputeFrameLayout({0, 0, c.width, c.height}, c.presenter, c.scale);
         EXPECT_EQ(layout.statusBar, c.statusBar);
         EXPECT_EQ(layout.bankList, c.bankList);
         EXPECT_EQ(layout.presenter, c.presenterArea);

@@ -27,11 +27,15 @@ public:
     juce::MenuBarModel* menuBarModel() override { return nullptr; }
     void appearanceDidUpdate() override {}
     void setColourSchemeColor(VREColourSchemeColor c) override { colour = c; }
+    void zoomDidUpdate() override { ++zoomUpdates; }
+    int largestZoomPercent() override { return largestZoom; }
 
     juce::File file;
     std::unique_ptr<juce::PropertiesFile> properties;
     juce::ApplicationCommandManager commands;
     VREColourSchemeColor colour = VREColourSchemeColorGrey;
+    int zoomUpdates = 0;
+    int largestZoom = 200;
 };
 
 struct VRECapturedBox {

@@ -119,11 +119,41 @@ TEST_F(SettingsTest, TypedSettingsWriteTheKeysTheyReadAndTheCoreSeesThem) {
     EXPECT_EQ(typed.appearance(), VREAppearanceLight);
 }
 
+TEST_F(SettingsTest, ZoomAndRemoteDisplaySizeReadAsOneOfTheirChoices) {
+    VREEditorSettings typed(&settings);
+    EXPECT_EQ(typed.zoomPercent(), 100);
+    EXPECT_EQ(typed.presenterScale(), 1);
+    EXPECT_FALSE(typed.foldsMappings());
+    struct Case {
+        juce::var stored;
+        int zoom, scale;
+    } cases[] = {
+        {150, 150, 1}, {75, 75, 1},  {2, 100, 2},   {3, 100, 3},     {4, 100, 1},
+        {0, 100, 1},   {-2, 100, 1}, {130, 100, 1}, {"175", 175, 1}, {"big", 100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString());
+        settings.setValue(VRESettingsKeyZoom, c.stored);
+        settings.setValue(VRESettingsKeyPresenterScale, c.stored);
+        EXPECT_EQ(typed.zoomPercent(), c.zoom);
+        EXPECT_EQ(typed.presenterScale(), c.scale);
+    }
+    typed.setZoomPercent(125);
+    typed.setPresenterScale(3);
+    typed.setFoldsMappings(true);
+    EXPECT_EQ(settings.getIntValue(VRESettingsKeyZoom), 125);
+    EXPECT_EQ(settings.getIntValue(VRESettingsKeyPresenterScale), 3);
+    EXPECT_TRUE(settings.getBoolValue(VRESettingsKeyFoldMappings, false));
+}
+
 TEST(EditorSettings, WithoutAFileEveryValueIsItsDefaultAndChangesGoNowhere) {
     VREEditorSettings none(nullptr);
     none.setFeedbackSpeed(VREFeedbackSpeedOff);
     none.setShowsPresenter(true);
     none.setAppearance(VREAppearanceDark);
+    none.setZoomPercent(150);
+    none.setPresenterScale(2);
+    none.setFoldsMappings(true);
     none.choosePort(true, "in-id", "In Port");
     EXPECT_EQ(none.feedbackSpeed(), VREFeedbackSpeedNormal);
     EXPECT_FALSE(none.feedbackFreezesWhenInactive());
@@ -131,6 +161,9 @@ TEST(EditorSettings, WithoutAFileEveryValueIsItsDefaultAndChangesGoNowhere) {
     EXPECT_FALSE(none.showsPresenter());
     EXPECT_FALSE(none.usesSoftwareRenderer());
     EXPECT_EQ(none.appearance(), VREAppearanceAutomatic);
+    EXPECT_EQ(none.zoomPercent(), 100);
+    EXPECT_EQ(none.presenterScale(), 1);
+    EXPECT_FALSE(none.foldsMappings());
     EXPECT_TRUE(none.port(true).identifier.isEmpty());
     const VRESessionSettings core = none.sessionSettings();
     EXPECT_EQ(core.feedbackSpeed, 0);

@@ -6,10 +6,12 @@
 #include "app/ports.h"
 #include "link/remote_protocol.h"
 #include "app/settings.h"
+#include "views/frame/window_zoom.h"
 #include "tests/app/message_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -132,6 +134,79 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsLimits) {
     EXPECT_EQ(window->getHeight(), 512);
 }
 
+// The zoom draws the window's contents and menu bar through one transform: the window's own
+// coordinates stay screen pixels, so its minimum size, the window system's limits and
+// --window-size are exact.
+TEST_F(WindowTest, ZoomScalesTheContentsAndTheMinimumSizeAndKeepsTheWindowOnTheScreen) {
+    REQUIRE_DISPLAY();
+    start();
+    if (window->largestZoomPercent() < 150)
+        GTEST_SKIP() << "needs a screen of 1763 x 768: run with -screen 0 1920x1080x24";
+    auto& editor = window->getEditorComponent();
+    auto* content = window->getContentComponent();
+    const auto screen =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds())->userArea;
+
+    app->settings()->setValue(VRESettingsKeyZoom, 150);
+    app->zoomDidUpdate();
+    EXPECT_EQ(window->getZoomPercent(), 150);
+    auto* constrainer = window->getConstrainer();
+    EXPECT_EQ(constrainer->getMinimumWidth(), 1763);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 768);
+    // Grown from 1250 x 714 to the minimum, and on the screen.
+    EXPECT_EQ(window->getWidth(), 1763);
+    EXPECT_EQ(window->getHeight(), 768);
+    EXPECT_TRUE(screen.contains(window->getScreenBounds()));
+    // The menu bar is 36 pixels high on the screen, the contents below it are drawn at 1.5:
+    // the editor lays out 1176 x 488 (1763 / 1.5 rounded up), the window's minimum at 100 %.
+    auto* bar = window->getMenuBarComponent();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getScreenBounds().getHeight(), 36);
+    EXPECT_EQ(content->getY(), 36);
+    EXPECT_EQ(editor.getTransform(), juce::AffineTransform::scale(1.5f));
+    EXPECT_EQ(editor.getWidth(), 1176);
+    EXPECT_EQ(editor.getHeight(), 488);
+    // A point of the editor is where the transform puts it on the screen, and back.
+    const auto origin = content->getScreenPosition();
+    EXPECT_EQ(editor.localPointToGlobal(juce::Point<int>(100, 200)), origin + juce::Point<int>(150, 300));
+    EXPECT_EQ(editor.getLocalPoint(nullptr, origin + juce::Point<int>(300, 90)), juce::Point<int>(200, 60));
+    // It cannot be made smaller than the zoomed minimum.
+    window->setBoundsConstrained(window->getBounds().withSize(300, 200));
+    EXPECT_EQ(window->getWidth(), 1763);
+    EXPECT_EQ(window->getHeight(), 768);
+    // Zooming out keeps the window's size and lays the editor out larger.
+    app->settings()->setValue(VRESettingsKeyZoom, 75);
+    app->zoomDidUpdate();
+    EXPECT_EQ(constrainer->getMinimumWidth(), 882);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 384);
+    EXPECT_EQ(window->getWidth(), 1763);
+    EXPECT_EQ(editor.getWidth(), 2351); // 1763 / 0.75, rounded up
+    EXPECT_EQ(bar->getScreenBounds().getHeight(), 18);
+    // Back at 100 % nothing is transformed.
+    app->settings()->setValue(VRESettingsKeyZoom, 100);
+    app->zoomDidUpdate();
+    EXPECT_TRUE(editor.getTransform().isIdentity());
+    EXPECT_TRUE(bar->getTransform().isIdentity());
+    EXPECT_EQ(constrainer->getMinimumWidth(), 1175);
+    EXPECT_EQ(editor.getWidth(), 1763);
+    EXPECT_EQ(bar->getHeight(), 24);
+}
+
+// A stored zoom the screen has no room for (the settings came from a larger screen) shows at
+// the largest that fits, and the choice is kept.
+TEST_F(WindowTest, AStoredZoomShowsAsFarAsTheScreenHoldsIt) {
+    REQUIRE_DISPLAY();
+    storeSetting(VRESettingsKeyZoom, 200);
+    start();
+    const int largest = window->largestZoomPercent();
+    EXPECT_EQ(window->getZoomPercent(), std::min(200, largest));
+    const auto minimum = VREZoomMinimumSize({1175, 512}, window->getZoomPercent());
+    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), minimum.x);
+    EXPECT_GE(window->getWidth(), minimum.x);
+    EXPECT_GE(window->getHeight(), minimum.y);
+    EXPECT_EQ(app->settings()->getIntValue(VRESettingsKeyZoom), 200);
+}
+
 TEST_F(WindowTest, MenuBarHasFourMenus) {
     REQUIRE_DISPLAY();
     start();
@@ -187,9 +262,9 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered) {
     // OpenGL found only a software rasteriser, as on a virtual display).
     const juce::String rendering =
         window->getEditorComponent().rendersInSoftwareForRasteriser() ? VRERenderingFallbackName : "Software rendering";
-    EXPECT_EQ(shape.joinIntoString(" "), "Previous patch Next patch - Library 2015 - Appearance> " + rendering +
-                                             " Freeze feedback when inactive - Show real-time feedback Slow down "
-                                             "feedback 200d");
+    EXPECT_EQ(shape.joinIntoString(" "),
+              "Previous patch Next patch - Library 2015 Remote display size> Fold mapping strip - Zoom> Appearance> " +
+                  rendering + " Freeze feedback when inactive - Show real-time feedback Slow down feedback 200d");
 }
 
 TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot) {

@@ -119,6 +119,14 @@ TEST(ModuleColumnLayout, FrameTitleButtonsAndSeparator) {
     EXPECT_EQ(h.buttons.front().x, 0);
     EXPECT_EQ(h.buttons.back().right(), 1000);
     EXPECT_EQ(h.viewport, R(0, 20, 1000, 125));
+    EXPECT_TRUE(h.accessory.isEmpty());
+
+    // An accessory takes the right end of the button row; the buttons share the rest.
+    const auto a = VREModuleColumnFrame({0, 0, 1000, 146}, false, true, 32, 44);
+    EXPECT_EQ(a.accessory, R(956, 0, 44, 20));
+    EXPECT_EQ(a.buttons.front().x, 0);
+    EXPECT_EQ(a.buttons.back().right(), 956);
+    EXPECT_EQ(a.viewport, R(0, 20, 1000, 125));
 }
 
 TEST(ModuleColumnLayout, StackingWithAndWithoutScrollBar) {
@@ -208,24 +216,63 @@ TEST(ModuleColumnLayout, GrabScrollFollowsTheAxis) {
     EXPECT_FALSE(VREColumnGrabScroll(false, 0, 10, {255, 0}));
 }
 
-TEST(AdvancedViewLayout, WidthsAboveAndBelowTheColumns) {
+TEST(AdvancedViewLayout, ColumnsShareTheWidthBeyondTheirLeastUpToTheirMost) {
     struct Case {
         int width;
         bool bar;
-    } cases[] = {{1400, false}, {1056, false}, {1055, true}, {700, true}};
+        int widths[4];
+    } cases[] = {
+        {700, true, {264, 264, 264, 264}},  // narrower than the columns: they scroll
+        {1055, true, {264, 264, 264, 264}}, // one pixel short
+        {1056, false, {264, 264, 264, 264}},
+        {1059, false, {265, 265, 265, 264}}, // the odd pixels go to the leftmost columns
+        {1406, false, {352, 352, 351, 351}}, // a 1600-pixel window
+        {1599, false, {400, 400, 400, 399}},
+        {1600, false, {400, 400, 400, 400}},
+        {2926, false, {400, 400, 400, 400}}, // beyond their most, the rest stays free
+    };
     for (const auto& c : cases) {
-        const auto l = VREAdvancedViewLayoutFor({0, 0, c.width, 800}, 8);
+        SCOPED_TRACE(c.width);
+        const auto l = VREAdvancedViewLayoutFor({0, 0, c.width, 800}, 8, false);
         EXPECT_EQ(l.mappings, R(0, 654, c.width, 146));
         EXPECT_EQ(l.topStrip, R(0, 0, c.width, 80));
         EXPECT_EQ(l.focusScope, R(c.width - 200, 0, 200, 40));
         EXPECT_EQ(l.expressionScope, R(c.width - 200, 40, 200, 40));
         EXPECT_EQ(l.signal, R(0, 0, c.width - 200, 80));
         EXPECT_EQ(l.viewport, R(0, 80, c.width, 574));
-        EXPECT_EQ(l.scrollBarShown, c.bar) << c.width;
+        EXPECT_EQ(l.scrollBarShown, c.bar);
         const int h = c.bar ? 566 : 574;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(l.columns[i], R(264 * i, 0, 264, h)) << c.width;
-        EXPECT_EQ(l.contentsSize, VREPoint(1056, h));
+        int x = 0;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(l.columns[i], R(x, 0, c.widths[i], h)) << i;
+            x += c.widths[i];
+        }
+        EXPECT_EQ(l.contentsSize, VREPoint(x, h));
     }
+}
+
+TEST(AdvancedViewLayout, AFoldedMappingStripGivesItsHeightToTheColumns) {
+    struct Case {
+        int height;
+        bool folded;
+        R mappings, viewport;
+    } cases[] = {
+        // At the window's minimum size (the view is 981 x 464) the columns get 125 pixels more.
+        {464, false, {0, 318, 981, 146}, {0, 80, 981, 238}},
+        {464, true, {0, 443, 981, 21}, {0, 80, 981, 363}},
+        {800, true, {0, 779, 981, 21}, {0, 80, 981, 699}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << (c.folded ? " folded" : ""));
+        const auto l = VREAdvancedViewLayoutFor({0, 0, 981, c.height}, 8, c.folded);
+        EXPECT_EQ(l.mappings, c.mappings);
+        EXPECT_EQ(l.viewport, c.viewport);
+        EXPECT_EQ(l.columns[0].h, c.viewport.h - 8); // the columns scroll sideways at this width
+    }
+    // Folded, the strip keeps its button row and the separator below it, nothing else.
+    const auto strip = VREModuleColumnFrame({0, 443, 981, 21}, false, true, 32, VREAdvancedFoldButtonWidth);
+    EXPECT_EQ(strip.accessory, R(937, 443, 44, 20));
+    EXPECT_EQ(strip.viewport.h, 0);
 }
 
 TEST(AdvancedViewLayout, ScrollFractionIsClamped) {

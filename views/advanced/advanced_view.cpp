@@ -38,7 +38,8 @@ VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
       mappings(std::make_unique<VREModuleColumnComponent>(e, juce::String(), true, false)),
       focusScope(std::make_unique<VREScopeComponent>(e)),
       expressionScope(std::make_unique<VREScopeComponent>(e)),
-      signal(std::make_unique<VRESignalComponent>(e)) {
+      signal(std::make_unique<VRESignalComponent>(e)),
+      foldButton(std::make_unique<VRETextButton>(e)) {
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = std::make_unique<VREModuleColumnComponent>(e, columnSpecs[i].title, false, true);
     setOpaque(true);
@@ -53,6 +54,21 @@ VREAdvancedViewComponent::VREAdvancedViewComponent(VREEditor& e)
     addAndMakeVisible(*focusScope);
     addAndMakeVisible(*expressionScope);
     addAndMakeVisible(*signal);
+    foldButton->onClick = [this] {
+        if (onFoldClicked) onFoldClicked();
+    };
+    setMappingsFolded(false);
+    mappings->setAccessory(foldButton.get(), VREAdvancedFoldButtonWidth);
+}
+
+void VREAdvancedViewComponent::setMappingsFolded(bool folded) {
+    mappingsFolded = folded;
+    foldButton->setText(folded ? "SHOW" : "HIDE");
+    foldButton->setHelp(folded ? "Show the mappings" : "Hide the mappings",
+                        folded ? "Unfold the mapping strip (View > Fold mapping strip)"
+                               : "Fold the mapping strip away and give its height to the columns (View > Fold "
+                                 "mapping strip)");
+    resized();
 }
 
 VREAdvancedViewComponent::~VREAdvancedViewComponent() { viewport->setViewedComponent(nullptr, false); }
@@ -74,7 +90,7 @@ void VREAdvancedViewComponent::initColumns() {
 }
 
 void VREAdvancedViewComponent::resized() {
-    layout = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    layout = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness(), mappingsFolded);
     mappings->setBounds(VREToJuce(layout.mappings));
     focusScope->setBounds(VREToJuce(layout.focusScope));
     expressionScope->setBounds(VREToJuce(layout.expressionScope));
@@ -86,7 +102,8 @@ void VREAdvancedViewComponent::resized() {
 void VREAdvancedViewComponent::resizeViewportContents() {
     if (inLayout) return;
     inLayout = true;
-    const auto l = VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness());
+    const auto l =
+        VREAdvancedViewLayoutFor(VREFromJuce(getLocalBounds()), viewport->getScrollBarThickness(), mappingsFolded);
     for (size_t i = 0; i < columns.size(); ++i) columns[i]->setBounds(VREToJuce(l.columns[i]));
     contents->setSize(l.contentsSize.x, l.contentsSize.y);
     inLayout = false;

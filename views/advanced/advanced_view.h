@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class VREAdvancedViewComponent : public juce::Component, public VREEditorView, public juce::ComponentListener {
@@ -36,6 +37,13 @@ public:
     // The link started or stopped; the view keeps showing the patch either way.
     void start() override {}
     void stop() override {}
+
+    // The mapping strip folded to its row of buttons gives its height to the columns. The fold
+    // button asks the owner, which keeps the choice and calls setMappingsFolded.
+    void setMappingsFolded(bool folded);
+    bool areMappingsFolded() const { return mappingsFolded; }
+    std::function<void()> onFoldClicked;
+    VRETextButton& getFoldButton() const { return *foldButton; }
 
     // Horizontal scrolling in units of the visible width.
     void scrollViewportBy(double delta);
@@ -66,6 +74,8 @@ private:
     std::unique_ptr<VREModuleColumnComponent> mappings;
     std::unique_ptr<VREScopeComponent> focusScope, expressionScope;
     std::unique_ptr<VRESignalComponent> signal;
+    std::unique_ptr<VRETextButton> foldButton;
+    bool mappingsFolded = false;
     VREAdvancedViewLayout layout;
     int lastDragDistance = 0;
     bool inLayout = false;

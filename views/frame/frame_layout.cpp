@@ -1,11 +1,24 @@
 #include "views/frame/frame_layout.h"
 
-VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible) {
+#include "link/screen_assembler.h"
+
+#include <algorithm>
+
+int VREFramePresenterScale(int stored) { return stored == 2 || stored == 3 ? stored : 1; }
+
+juce::Point<int> VREFramePresenterSize(int scale) {
+    scale = VREFramePresenterScale(scale);
+    return {std::max(VREFrameBankColumnWidth, int(screen_width) * scale + 2 * VREFramePresenterMarginX),
+            std::max(VREFramePresenterHeight, int(screen_height) * scale + 2 * VREFramePresenterMarginY)};
+}
+
+VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible, int presenterScale) {
     VREFrameLayout layout;
     auto r = bounds;
     layout.statusBar = r.removeFromBottom(VREFrameStatusBarHeight);
-    auto column = r.removeFromLeft(VREFrameBankColumnWidth);
-    if (presenterVisible) layout.presenter = column.removeFromBottom(VREFramePresenterHeight);
+    const auto presenter = VREFramePresenterSize(presenterScale);
+    auto column = r.removeFromLeft(presenterVisible ? presenter.x : VREFrameBankColumnWidth);
+    if (presenterVisible) layout.presenter = column.removeFromBottom(presenter.y);
     layout.bankList = column;
     layout.viewContainer = r;
     layout.progressWindow = r.withSizeKeepingCentre(VREFrameProgressWidth, VREFrameProgressHeight);

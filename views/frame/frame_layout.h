@@ -16,13 +16,22 @@ struct VREFrameLayout {
 inline constexpr int VREFrameStatusBarHeight = 24;
 inline constexpr int VREFrameBankColumnWidth = 194;
 inline constexpr int VREFramePresenterHeight = 100;
+// The presenter's margins around the device's 128 x 64 display.
+inline constexpr int VREFramePresenterMarginX = 12;
+inline constexpr int VREFramePresenterMarginY = 18;
 inline constexpr int VREFrameProgressWidth = 350;
 inline constexpr int VREFrameProgressHeight = 100;
 
+// The device's display shown at 1, 2 or 3 screen pixels per pixel; other values read as 1.
+int VREFramePresenterScale(int stored);
+// The presenter's size at a scale: the display and its margins, at least the bank column's
+// width and the 1x height.
+juce::Point<int> VREFramePresenterSize(int scale);
+
 // The status bar along the bottom, the bank column on the left (losing its bottom to the
-// presenter when that is shown), the patch view in the rest, the progress window centred
-// over the patch view.
-VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible);
+// presenter when that is shown, and as wide as the presenter needs), the patch view in the
+// rest, the progress window centred over the patch view.
+VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenterVisible, int presenterScale);
 
 // The status bar's children take slices from the right, in child order, each its own width
 // and the full height of the bar less a 2-pixel margin on every side.

@@ -87,8 +87,11 @@ void VREPopupMenuShow(juce::PopupMenu menu, const juce::PopupMenu::Options& give
                       std::function<void()> closed) {
     const auto& desktop = juce::Desktop::getInstance();
     const juce::Point<int> pointer = desktop.getMainMouseSource().getScreenPosition().roundToInt();
-    const juce::PopupMenu::Options options = VREPopupMenuOffThePointer(given, pointer);
+    juce::PopupMenu::Options options = VREPopupMenuOffThePointer(given, pointer);
     juce::Component* opener = desktop.findComponentAt(pointer);
+    // A menu placed by its screen area alone is drawn at the zoom of the window it opens from.
+    if (options.getTargetComponent() == nullptr && opener != nullptr)
+        options = options.withTargetComponent(opener).withTargetScreenArea(options.getTargetScreenArea());
     if (opener == nullptr) opener = given.getTargetComponent();
     auto guard = std::make_shared<VREPopupMenuReleaseGuard>(juce::ModifierKeys::currentModifiers, opener);
     auto actions = std::make_shared<Actions>(takeActions(menu));

@@ -80,10 +80,19 @@ void VREModuleColumnComponent::addModule(std::unique_ptr<VREModuleComponent> mod
     resized();
 }
 
+void VREModuleColumnComponent::setAccessory(juce::Component* c, int width) {
+    if (accessory != nullptr) removeChildComponent(accessory);
+    accessory = c;
+    accessoryWidth = c != nullptr ? width : 0;
+    if (accessory != nullptr) addAndMakeVisible(*accessory);
+    resized();
+}
+
 void VREModuleColumnComponent::resized() {
-    const auto frame =
-        VREModuleColumnFrame(VREFromJuce(getLocalBounds()), title.isNotEmpty(), horizontal, int(buttons.size()));
+    const auto frame = VREModuleColumnFrame(VREFromJuce(getLocalBounds()), title.isNotEmpty(), horizontal,
+                                            int(buttons.size()), accessoryWidth);
     for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setBounds(VREToJuce(frame.buttons[i]));
+    if (accessory != nullptr) accessory->setBounds(VREToJuce(frame.accessory));
     viewport->setBounds(VREToJuce(frame.viewport));
     resizeViewportContents();
 }

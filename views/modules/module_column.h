@@ -26,6 +26,8 @@ public:
     ~VREModuleColumnComponent() override;
 
     void addModule(std::unique_ptr<VREModuleComponent> module);
+    // A control of the owner's at the right end of the button row (null: none); not owned.
+    void setAccessory(juce::Component* accessory, int width);
 
     void moduleDidFocus(synth_metapatch_module_coords_t coords);
     void patchDidUpdate(const synth_patch_update_t& update);
@@ -67,6 +69,8 @@ private:
     std::vector<std::unique_ptr<VRETextButton>> buttons;
     std::vector<std::unique_ptr<VREModuleComponent>> modules;
     juce::String title;
+    juce::Component* accessory = nullptr;
+    int accessoryWidth = 0;
     const bool horizontal;
     const bool forwardMouse;
     bool inLayout = false;

@@ -95,14 +95,15 @@ int VREModuleValueSource(synth_metapatch_module_coords_t c, const uint8_t* data)
     return -1;
 }
 
-VREColumnFrame VREModuleColumnFrame(VRERect r, bool hasTitle, bool horizontal, int buttonCount) {
+VREColumnFrame VREModuleColumnFrame(VRERect r, bool hasTitle, bool horizontal, int buttonCount, int accessoryWidth) {
     VREColumnFrame out;
     if (hasTitle) out.title = r.removeFromTop(VREModuleColumnTitleHeight);
     if (horizontal)
         r.removeFromBottom(1);
     else
         r.removeFromRight(1);
-    const auto row = r.removeFromTop(VREModuleColumnButtonHeight);
+    auto row = r.removeFromTop(VREModuleColumnButtonHeight);
+    if (accessoryWidth > 0) out.accessory = row.removeFromRight(accessoryWidth);
     const double share = buttonCount > 0 ? double(row.w) / buttonCount : 0.0;
     for (int i = 0; i < buttonCount; ++i) {
         const int left = row.x + int(std::lround(share * i));
@@ -149,9 +150,10 @@ std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, VREPo
     return std::nullopt;
 }
 
-VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect r, int thickness) {
+VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect r, int thickness, bool mappingsFolded) {
     VREAdvancedViewLayout out;
-    out.mappings = r.removeFromBottom(VREAdvancedMappingStripHeight);
+    out.mappings =
+        r.removeFromBottom(mappingsFolded ? VREAdvancedMappingStripFoldedHeight : VREAdvancedMappingStripHeight);
     out.topStrip = r.removeFromTop(VREAdvancedTopStripHeight);
     auto top = out.topStrip;
     auto scopes = top.removeFromRight(VREAdvancedScopeWidth);
@@ -161,9 +163,15 @@ VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect r, int thickness) {
     out.viewport = r;
     out.scrollBarShown = r.w < VREAdvancedContentsWidth;
     const int h = std::max(0, r.h - (out.scrollBarShown ? thickness : 0));
-    for (int i = 0; i < VREAdvancedColumnCount; ++i)
-        out.columns[i] = {VREAdvancedColumnWidth * i, 0, VREAdvancedColumnWidth, h};
-    out.contentsSize = {VREAdvancedContentsWidth, h};
+    const int total = std::clamp(r.w, VREAdvancedContentsWidth, VREAdvancedColumnMaxWidth * VREAdvancedColumnCount);
+    const int extra = total - VREAdvancedContentsWidth;
+    int x = 0;
+    for (int i = 0; i < VREAdvancedColumnCount; ++i) {
+        const int w = VREAdvancedColumnWidth + extra / VREAdvancedColumnCount + (i < extra % VREAdvancedColumnCount);
+        out.columns[i] = {x, 0, w, h};
+        x += w;
+    }
+    out.contentsSize = {x, h};
     return out;
 }
 

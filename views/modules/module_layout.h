@@ -55,12 +55,15 @@ constexpr int VREModuleColumnButtonHeight = 20;
 struct VREColumnFrame {
     VRERect title; // empty when the column has no title
     std::vector<VRERect> buttons;
+    VRERect accessory; // at the right end of the button row; empty without one
     VRERect viewport;
 };
 
 // Title, shortcut buttons and viewport of a column: a 1-pixel separator stays free at the
-// bottom (horizontal) or right (vertical); button edges are rounded from even shares.
-VREColumnFrame VREModuleColumnFrame(VRERect bounds, bool hasTitle, bool horizontal, int buttonCount);
+// bottom (horizontal) or right (vertical); button edges are rounded from even shares of the
+// row less the accessory's width.
+VREColumnFrame VREModuleColumnFrame(VRERect bounds, bool hasTitle, bool horizontal, int buttonCount,
+                                    int accessoryWidth = 0);
 
 struct VREColumnStack {
     std::vector<VRERect> modules; // empty rectangles for hidden modules
@@ -85,10 +88,15 @@ std::optional<double> VREColumnGrabScroll(bool horizontal, int dx, int dy, VREPo
 // ---------------------------------------------------------------------------
 // Advanced view
 
+// The columns' least width; beyond their least total they share the width up to their most.
 constexpr int VREAdvancedColumnWidth = 264;
+constexpr int VREAdvancedColumnMaxWidth = 400;
 constexpr int VREAdvancedColumnCount = 4;
 constexpr int VREAdvancedContentsWidth = VREAdvancedColumnWidth * VREAdvancedColumnCount; // 1056
 constexpr int VREAdvancedMappingStripHeight = 146;
+// Folded, the mapping strip keeps its row of buttons (and the separator below it).
+constexpr int VREAdvancedMappingStripFoldedHeight = VREModuleColumnButtonHeight + 1;
+constexpr int VREAdvancedFoldButtonWidth = 44;
 constexpr int VREAdvancedTopStripHeight = 80;
 constexpr int VREAdvancedScopeWidth = 200;
 
@@ -99,7 +107,10 @@ struct VREAdvancedViewLayout {
     VREPoint contentsSize;
 };
 
-VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect bounds, int scrollBarThickness);
+// The mapping strip along the bottom (folded: its button row only), the signal and scopes
+// along the top, the columns in the viewport between: their least width each, and the width
+// beyond shared out evenly (the leftmost columns take the odd pixels) up to their most.
+VREAdvancedViewLayout VREAdvancedViewLayoutFor(VRERect bounds, int scrollBarThickness, bool mappingsFolded = false);
 
 // Fraction of the visible width the view is scrolled by after a move of delta visible
 // widths, clamped to 0..1.

@@ -51,6 +51,63 @@ TEST(AdvancedView, ScrollBarAndColumnHeightAboveAndBelowTheColumnsWidth) {
     }
 }
 
+TEST(AdvancedView, FoldingTheMappingStripGivesItsHeightToTheColumns) {
+    FakeEditor editor;
+    // The view's size at the window's minimum: 981 x 464.
+    View v(editor, light(), 981, 464);
+    v.wholePatch();
+    int asked = 0;
+    v.view.onFoldClicked = [&] {
+        ++asked;
+        v.view.setMappingsFolded(!v.view.areMappingsFolded());
+    };
+    auto& column = v.view.getColumn(VREAdvancedViewComponent::general);
+    auto& strip = v.view.getMappingStrip();
+    auto& fold = v.view.getFoldButton();
+    const int unfolded = column.getHeight();
+    EXPECT_EQ(strip.getBounds(), juce::Rectangle<int>(0, 318, 981, 146));
+    EXPECT_EQ(fold.getText(), "HIDE");
+    EXPECT_EQ(fold.getParentComponent(), &strip);
+    EXPECT_EQ(fold.getBounds(), juce::Rectangle<int>(937, 0, 44, 20));
+    EXPECT_EQ(strip.getButton(31).getRight(), 937);
+
+    fold.onClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(fold.getText(), "SHOW");
+    EXPECT_EQ(strip.getBounds(), juce::Rectangle<int>(0, 443, 981, 21));
+    EXPECT_EQ(column.getHeight(), unfolded + 125);
+    EXPECT_EQ(strip.getViewport().getHeight(), 0);
+    // The buttons stay: a click on one still focuses its mapping.
+    EXPECT_TRUE(strip.getButton(0).isVisible());
+    EXPECT_EQ(strip.getButton(0).getBounds(), juce::Rectangle<int>(0, 0, 29, 20));
+
+    fold.onClick();
+    EXPECT_EQ(column.getHeight(), unfolded);
+    EXPECT_EQ(strip.getBounds(), juce::Rectangle<int>(0, 318, 981, 146));
+    EXPECT_GT(strip.getModule(0).getHeight(), 100);
+}
+
+TEST(AdvancedView, WiderViewsWidenTheColumnsAndTheirModulesCells) {
+    FakeEditor editor;
+    struct Case {
+        int width, columnWidth;
+    } cases[] = {{1056, 264}, {1406, 352}, {1800, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        View v(editor, light(), c.width, 900);
+        v.wholePatch();
+        auto& column = v.view.getColumn(VREAdvancedViewComponent::oscillators);
+        EXPECT_EQ(column.getWidth(), c.columnWidth);
+        // The module fills the column less its separator and scroll bar; its cells share it.
+        auto& module = column.getModule(0);
+        const int moduleWidth = column.getViewport().getMaximumVisibleWidth();
+        EXPECT_EQ(module.getWidth(), moduleWidth);
+        auto* widget = module.widgetForParam(0);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->getWidth(), (moduleWidth - 8) / 4);
+    }
+}
+
 TEST(AdvancedView, ModulesAreEmptyTitleBarsUntilTheFirstUpdateThenShowTheWholePatch) {
     FakeEditor editor;
     synth_random_t random(15);
