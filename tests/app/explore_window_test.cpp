@@ -41,6 +41,13 @@ protected:
     bool deviceFollows() {
         return pumpUntil([&] { return alike(devicePatch(), edited()); }, 2000);
     }
+    // A click on a line of the "What changed" list.
+    void clickLine(int row) {
+        panel->getChangeListBox().getModel()->listBoxItemClicked(
+            row,
+            juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             panel, panel, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    }
 };
 } // namespace
 
@@ -107,9 +114,7 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     panel->getChangeListBox().selectRow(1);
     // A click on the line shows its parameter: its module focused, its widget given the keys.
     const VREChangeRow line = panel->changes().rows()[1];
-    editor->getExploreWindow()->getPanel().getChangeListBox().getModel()->listBoxItemClicked(
-        1, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            panel, panel, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    clickLine(1);
     EXPECT_EQ(session().focusedModuleCoords(), line.module);
     ASSERT_TRUE(panel->getRevertButton().isEnabled());
     const synth_patch_t mutated = edited();
@@ -118,6 +123,82 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     ASSERT_TRUE(deviceFollows());
     session().undo();
     EXPECT_TRUE(same(edited(), mutated));
+}
+
+// A click on a line gives its parameter's widget the keys, scrolled into view in its column
+// and the column in the patch view, from wherever both were scrolled: a parameter of the
+// last modulator, far along both, and of the first general module, back at the start.
+TEST_F(ExploreWindowTest, AClickOnALineGivesItsWidgetTheKeysInView) {
+    editor->setSize(700, 520);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    auto& view = editor->getPatchView();
+    struct Case {
+        const char* name;
+        synth_metapatch_module_coords_t module;
+        uint8_t type; // placed there first, unless the section has no type byte
+        VREAdvancedViewComponent::Column column;
+        double scrollTo; // where both viewports are before the click
+    };
+    const uint8_t lastModulator = synth_metapatch.sections[synth_metapatch_section_id_mod].instance_count - 1;
+    const Case cases[] = {
+        {"the last modulator",
+         {synth_metapatch_section_id_mod, lastModulator},
+         synth_metapatch_mod_stepsequencer_order,
+         VREAdvancedViewComponent::modulators,
+         0.0},
+        {"the general module", {synth_metapatch_section_id_general, 0}, 0, VREAdvancedViewComponent::general, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (synth_metapatch.sections[c.module.section].has_type_byte)
+            session().pushTransaction(
+                synth_patch_transaction_t::set_param({c.module.section, c.module.module, 0}, c.type));
+        // A continuous parameter of the module.
+        const synth_metapatch_module_t* m = synth_metapatch_module(edited().param, c.module);
+        ASSERT_NE(m, nullptr);
+        synth_metapatch_param_coords_t param{};
+        bool found = false;
+        for (uint8_t p = m->param_count; p-- > 0 && !found;)
+            if (m->params[p].type->kind == synth_metapatch_type_kind_continuous) {
+                param = {c.module.section, c.module.module, p};
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        const uint8_t value = *synth_patch_param(edited().param, param);
+        session().pushTransaction(synth_patch_transaction_t::set_param(param, uint8_t(value ^ 0x10)));
+        int row = -1;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                const auto& rows = panel->changes().rows();
+                for (size_t r = 0; r < rows.size(); ++r)
+                    if (!rows[r].heading &&
+                        rows[r].module == synth_metapatch_module_coords_t{param.section, param.module} &&
+                        rows[r].param == param.param)
+                        row = int(r);
+                return row >= 0;
+            },
+            1000));
+
+        auto& column = view.getColumn(c.column);
+        VREParamComponent* widget = nullptr;
+        for (int i = 0; i < column.moduleCount(); ++i)
+            if (column.getModule(i).getCoords() == synth_metapatch_module_coords_t{param.section, param.module})
+                widget = column.getModule(i).widgetForParam(param.param);
+        ASSERT_NE(widget, nullptr);
+        auto inView = [&] {
+            const auto area = widget->getScreenBounds();
+            return column.getViewport().getScreenBounds().contains(area) &&
+                   view.getViewport().getScreenBounds().contains(area);
+        };
+        column.scrollViewportTo(c.scrollTo);
+        view.scrollViewportTo(c.scrollTo);
+        EXPECT_FALSE(inView()) << "the fixture starts with the widget out of view";
+        editor->getExploreWindow()->toFront(true);
+        clickLine(row);
+        EXPECT_TRUE(widget->hasKeyboardFocus(false));
+        EXPECT_TRUE(inView());
+    }
 }
 
 TEST_F(ExploreWindowTest, TheListComparesWithTheClipboardsPatchWhenAsked) {
