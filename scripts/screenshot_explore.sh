@@ -22,7 +22,7 @@ trap cleanup EXIT
 Xvfb ":$DISPLAY_NUMBER" -screen 0 "${WIDTH}x${HEIGHT}x24" -nolisten tcp &
 XVFB_PID=$!
 export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 HOME="$HOME_DIR" "$EDITOR" --simulator --window-size "${EDITOR_WIDTH}x${HEIGHT}" &
 EDITOR_PID=$!
