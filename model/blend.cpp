@@ -47,7 +47,12 @@ public:
     }
 
 private:
-    uint32_t mask[synth_metapatch_section_size][synth_metapatch_section_module_max_size]{};
+    static constexpr uint8_t type_count =
+        std::max({synth_metapatch_section_general_module_count, synth_metapatch_section_osc_module_count,
+                  synth_metapatch_section_fx_module_count, synth_metapatch_section_mod_module_count,
+                  synth_metapatch_section_mappings_module_count});
+    // By section and module type.
+    uint32_t mask[synth_metapatch_section_size][type_count]{};
 
     load_params() {
         for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
