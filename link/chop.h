@@ -8,6 +8,8 @@ constexpr uint8_t chop_flag_first = 0x01;
 constexpr uint8_t chop_flag_last = 0x02;
 // Command code of a chunk message; a reassembled payload never starts with it.
 constexpr uint8_t chop_command_code = 0x80;
+// A chunk as sent in one message: the flags byte and up to 127 payload bytes.
+constexpr unsigned chop_chunk_size = 128;
 
 struct chop_writer {
     const uint8_t* read = nullptr;

@@ -1,4 +1,5 @@
 #include "link/remote_protocol.h"
+#include "link/sysex8.h"
 #include "model/readwrite.h"
 
 #include <cstring>
@@ -207,6 +208,44 @@ unsigned remote_build_module_update_whole(const uint8_t* data, uint8_t module_in
     out[1] = remote_module_update_whole_flag;
     std::memcpy(out + 2, instance, count);
     return count + 2;
+}
+
+unsigned remote_wire_size(const uint8_t* payload, unsigned size) {
+    // F0, the link identifier and F7 around the escaped payload.
+    return 3 + sysex8_assembled_size(payload, size);
+}
+
+unsigned remote_chunked_wire_size(const uint8_t* payload, unsigned size) {
+    chop_writer writer;
+    writer.reset(payload, size);
+    uint8_t chunk[1 + chop_chunk_size];
+    chunk[0] = chop_command_code;
+    unsigned total = 0;
+    while (const unsigned n = writer.process(chunk + 1, chop_chunk_size)) total += remote_wire_size(chunk, 1 + n);
+    return total;
+}
+
+unsigned remote_build_change_module_update(const uint8_t* data, const synth_patch_update_t& changes, uint8_t i,
+                                           uint8_t* out) {
+    if (i >= synth_patch_update_t::size) return 0;
+    const synth_patch_update_module_t entry = changes[i];
+    const synth_metapatch_module_coords_t coords = synth_metapatch.module_coords[i];
+    if (!entry.has_update() || !synth_metapatch_module(data, coords)) return 0;
+    if (entry.is_whole_module()) return remote_build_module_update_whole(data, i, out);
+    const uint8_t* value = synth_patch_param(data, {coords.section, coords.module, entry.state});
+    return value ? remote_build_module_update_param(i, entry.state, *value, out) : 0;
+}
+
+bool remote_update_takes_whole_patch(const uint8_t* data, const synth_patch_update_t& changes) {
+    if (changes.is_whole_patch()) return true;
+    uint8_t buffer[remote_whole_patch_size];
+    const unsigned whole = remote_chunked_wire_size(buffer, remote_build_whole_patch(data, false, buffer));
+    unsigned modules = 0;
+    for (uint8_t i = 0; i < synth_patch_update_t::size && modules <= whole; ++i)
+        if (const unsigned n = remote_build_change_module_update(data, changes, i, buffer))
+            modules += remote_wire_size(buffer, n);
+    // Equal sizes keep the module updates: they go out at once, not over several chunk ticks.
+    return modules > whole;
 }
 
 bool remote_parse_module_update(const uint8_t* payload, unsigned size, remote_module_update_t& update) {

@@ -130,29 +130,35 @@ bool remote_module_update_accept(const uint8_t* data, const remote_module_update
 // nothing and returns false when the update is not accepted.
 bool remote_module_update_apply(uint8_t* data, const remote_module_update_t& update, synth_patch_update_t& changes);
 
-// The messages that carry a change record to the device: the whole patch when
-// every module changed as a whole, else one module update per changed module
-// that holds a module. send(payload, size, chunked) is called for each.
+// Bytes a payload takes on the wire: as one live message (frame and escapes), and as
+// the chunk messages it goes out in when sent in chunks.
+unsigned remote_wire_size(const uint8_t* payload, unsigned size);
+unsigned remote_chunked_wire_size(const uint8_t* payload, unsigned size);
+
+// The module update that carries entry i of a change record: the whole-module shape, or
+// the single-parameter shape with the parameter's current value. 0 when the entry has no
+// update or its instance holds no module. out holds remote_module_update_max_size bytes.
+unsigned remote_build_change_module_update(const uint8_t* data, const synth_patch_update_t& changes, uint8_t i,
+                                           uint8_t* out);
+
+// Whether a change record goes to the device as the whole patch: when every module changed
+// as a whole, and when its module updates together take more bytes on the wire than the
+// whole patch in chunks (a blend, a wide mutation).
+bool remote_update_takes_whole_patch(const uint8_t* data, const synth_patch_update_t& changes);
+
+// The messages that carry a change record to the device: the whole patch when it takes
+// it, else one module update per changed module that holds a module. send(payload, size,
+// chunked) is called for each.
 template <typename Send>
 void remote_build_update(const uint8_t* data, const synth_patch_update_t& changes, Send&& send) {
     uint8_t buffer[remote_whole_patch_size];
-    if (changes.is_whole_patch()) {
+    if (remote_update_takes_whole_patch(data, changes)) {
         send(static_cast<const uint8_t*>(buffer), remote_build_whole_patch(data, false, buffer), true);
         return;
     }
-    for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) {
-        const synth_patch_update_module_t entry = changes[i];
-        if (!entry.has_update() || !synth_metapatch_module(data, synth_metapatch.module_coords[i])) continue;
-        unsigned n = 0;
-        if (entry.is_whole_module()) {
-            n = remote_build_module_update_whole(data, i, buffer);
-        } else {
-            const uint8_t* value = synth_patch_param(
-                data, {synth_metapatch.module_coords[i].section, synth_metapatch.module_coords[i].module, entry.state});
-            if (value) n = remote_build_module_update_param(i, entry.state, *value, buffer);
-        }
-        if (n) send(static_cast<const uint8_t*>(buffer), n, false);
-    }
+    for (uint8_t i = 0; i < synth_patch_update_t::size; ++i)
+        if (const unsigned n = remote_build_change_module_update(data, changes, i, buffer))
+            send(static_cast<const uint8_t*>(buffer), n, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,49 @@ bool routing_param(uint8_t section, uint8_t i) {
                                                               i == mapping_destination_param || i == mapping_sidechain);
 }
 
+static_assert(synth_patch_module_max_param_size <= 32, "a load mask holds one bit per parameter");
+
+// The parameters that a module type's load estimate reads: those whose value alone,
+// from the type's default instance, changes the estimate. Every load of the catalogue
+// reads one or two bytes, whatever the others hold.
+class load_params {
+public:
+    static uint32_t of(const synth_metapatch_module_t* m) {
+        static const load_params table;
+        return table.mask[m->section][m->order];
+    }
+
+private:
+    static constexpr uint8_t type_count =
+        std::max({synth_metapatch_section_general_module_count, synth_metapatch_section_osc_module_count,
+                  synth_metapatch_section_fx_module_count, synth_metapatch_section_mod_module_count,
+                  synth_metapatch_section_mappings_module_count});
+    // By section and module type.
+    uint32_t mask[synth_metapatch_section_size][type_count]{};
+
+    load_params() {
+        for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+            const synth_metapatch_section_t& sec = synth_metapatch.sections[s];
+            for (uint8_t t = 0; t < sec.module_count; ++t) {
+                const synth_metapatch_module_t& m = sec.modules[t];
+                if (!m.cpu_load_function) continue;
+                uint8_t bytes[synth_patch_module_max_param_size]{};
+                for (uint8_t i = 0; i < m.param_count; ++i) bytes[i] = m.params[i].default_value;
+                if (sec.has_type_byte) bytes[0] = m.order;
+                const float base = m.cpu_load_function(bytes, &m);
+                for (uint8_t i = sec.has_type_byte ? 1 : 0; i < m.param_count; ++i) {
+                    const uint8_t kept = bytes[i];
+                    for (unsigned v = 0; v < 128 && !(mask[s][t] >> i & 1u); ++v) {
+                        bytes[i] = static_cast<uint8_t>(v);
+                        if (m.cpu_load_function(bytes, &m) != base) mask[s][t] |= 1u << i;
+                    }
+                    bytes[i] = kept;
+                }
+            }
+        }
+    }
+};
+
 } // namespace
 
 void synth_patch_blend(const uint8_t* a, const uint8_t* b, uint8_t amount, uint8_t* out) {
@@ -51,11 +94,22 @@ void synth_patch_blend(const uint8_t* a, const uint8_t* b, uint8_t amount, uint8
                 const uint8_t* pb = synth_metapatch_module_param(b, {s, j});
                 if (s == synth_metapatch_section_id_mappings && !same_routing(pa, pb)) continue;
                 uint8_t* po = synth_metapatch_module_param(result, {s, j});
+                const uint32_t load_mask = m->cpu_load_function ? load_params::of(m) : 0;
                 for (uint8_t i = 0; i < m->param_count; ++i) {
                     const synth_metapatch_type_t* t = m->params[i].type;
                     if (t->kind == synth_metapatch_type_kind_ordinal || routing_param(s, i)) continue;
+                    if (load_mask >> i & 1u) continue;
                     if (!in_range(t, pa[i]) || !in_range(t, pb[i])) continue;
                     po[i] = interpolate(pa[i], pb[i], amount);
+                }
+                // The module costs what it costs on the side it switches to, or the point
+                // could pass a ceiling that both ends keep; a load that the mask misses
+                // takes the module whole from that side.
+                if (m->cpu_load_function) {
+                    const uint8_t* side =
+                        synth_metapatch_module_param(amount < synth_patch_blend_switch ? a : b, {s, j});
+                    if (m->cpu_load_function(po, m) > m->cpu_load_function(side, m))
+                        std::memcpy(po, side, synth_metapatch.sections[s].size);
                 }
             }
         }

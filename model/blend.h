@@ -19,7 +19,10 @@ constexpr uint8_t synth_patch_blend_switch = 50;
 // mappings always match the modules they point into. Where both patches hold the same
 // module (the same routing, for a mapping), continuous and integer parameters are
 // interpolated, rounded to the nearest value; a byte outside its type's range on either
-// side is not interpolated.
+// side is not interpolated. Nor is a parameter that the module's load estimate reads
+// (voice count, quality, oversampling, grain density): it comes with the module's type
+// from the switched side, so every point costs what that side costs and no point passes
+// a load ceiling that both ends keep.
 void synth_patch_blend(const uint8_t* a, const uint8_t* b, uint8_t amount, uint8_t* out);
 
 // One step of a blend slider: moves current (the patch at the slider's last position)

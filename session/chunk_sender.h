@@ -22,7 +22,7 @@ protected:
 class VREChunkSender {
 public:
     static constexpr unsigned bufferSize = 8192;
-    static constexpr unsigned chunkSize = 128;
+    static constexpr unsigned chunkSize = chop_chunk_size;
     static constexpr unsigned periodMs = 10;
 
     VREChunkSender(VREChunkSenderHost& host, VREScheduler& scheduler);

@@ -532,8 +532,14 @@ void VRESession::sendUpdateNow(const synth_patch_update_t& update) {
         batcher.defer(update);
         return;
     }
-    remote_build_update(patch.param, update,
-                        [this](const uint8_t* payload, unsigned size, bool) { sendRemoteCommand(payload, size); });
+    // A batch that changed most of the patch (a blend, a wide mutation) is fewer bytes as the
+    // whole patch; nothing else is going out in chunks, and later batches wait behind it.
+    remote_build_update(patch.param, update, [this](const uint8_t* payload, unsigned size, bool chunked) {
+        if (chunked)
+            chunks.send(payload, size, false);
+        else
+            sendRemoteCommand(payload, size);
+    });
 }
 
 // ---------------------------------------------------------------------------

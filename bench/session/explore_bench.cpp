@@ -1,7 +1,10 @@
 // A blend slider dragged across its range beside the simulated device, in virtual time: the
 // editor's work per slider position (the blend of the two patches, what changed, the undo
 // step) and per 30 ms batch (from the timer to the bytes handed to the port), in CPU time.
-// Also a mutation rolled again, for comparison.
+// Run on the simulated bank's patches, and on a patch with every instance full blended toward
+// a variation of every value (each batch then goes out as the whole patch). Also a mutation
+// rolled again, for comparison.
+#include "tests/model/patch_fixtures.h"
 #include "tests/session/session_rig.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +48,22 @@ void BM_BlendSliderStep(benchmark::State& state) {
         state.SkipWithError("the simulated device did not answer");
         return;
     }
-    const synth_patch_t other = rig.device.bankPatch(1);
+    synth_patch_t other = rig.device.bankPatch(1);
+    if (state.range(0) == 1) {
+        if (!rig.session.pasteToCurrentPatch(full_patch())) {
+            state.SkipWithError("the full patch was not taken");
+            return;
+        }
+        rig.run(300);
+        other = *rig.session.currentPatch();
+        for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) {
+            const synth_metapatch_module_coords_t mc = synth_metapatch.module_coords[i];
+            const synth_metapatch_module_t* m = synth_metapatch_module(other.param, mc);
+            uint8_t* bytes = synth_metapatch_module_param(other.param, mc);
+            for (uint8_t p = 0; m != nullptr && p < m->param_count; ++p)
+                if (m->params[p].type->kind == synth_metapatch_type_kind_continuous) bytes[p] = uint8_t(127 - bytes[p]);
+        }
+    }
     std::vector<double> steps;
     unsigned changed = 0;
     for (auto _ : state) {
@@ -71,7 +89,8 @@ void BM_BlendSliderStep(benchmark::State& state) {
     state.counters["batch_p50_us"] = percentile(rig.batches, 0.50) / 1000;
     state.counters["batch_p99_us"] = percentile(rig.batches, 0.99) / 1000;
 }
-BENCHMARK(BM_BlendSliderStep)->Unit(benchmark::kMillisecond)->Iterations(20);
+// 0: two patches of the simulated bank; 1: full patches, batches sent whole.
+BENCHMARK(BM_BlendSliderStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_MutateAgain(benchmark::State& state) {
     TimedRig rig;

@@ -418,10 +418,14 @@ TEST_F(CommandsTest, KeysReachTheirCommandsAndDisabledOnesDoNothing) {
     struct Case {
         juce::KeyPress key;
         juce::CommandID id;
+        bool comparing = false; // the device plays the stored sound after the key
     };
     for (const Case c :
          {Case{{'z', ctrl, 0}, 0}, // nothing to undo: disabled
           Case{{'n', ctrlShift, 0}, VRECommandIDRandomizePatch},
+          // Compare with the stored sound, and back; no edit meanwhile.
+          Case{{'k', ctrl, 0}, VRECommandIDCompare, true}, Case{{'z', ctrl, 0}, 0, true},
+          Case{{'k', ctrl, 0}, VRECommandIDCompare, false},
           Case{{'z', ctrl, 0}, juce::StandardApplicationCommandIDs::undo},
           Case{{'z', ctrlShift, 0}, juce::StandardApplicationCommandIDs::redo},
           Case{{'r', ctrlShift, 0}, VRECommandIDResetPatch}, Case{{'y', ctrlShift, 0}, VRECommandIDCompactifyPatch},
@@ -433,6 +437,20 @@ TEST_F(CommandsTest, KeysReachTheirCommandsAndDisabledOnesDoNothing) {
         EXPECT_EQ(pressKey(c.key), c.id != 0);
         EXPECT_EQ(log.ids, c.id != 0 ? std::vector<juce::CommandID>{c.id} : std::vector<juce::CommandID>{});
         ASSERT_TRUE(pumpUntil([this] { return editor().getHost().session().isReady(); }, 5000));
+        EXPECT_EQ(session().isComparing(), c.comparing);
+        if (c.id == VRECommandIDCompare) {
+            // The device plays the stored sound while comparing, the edited one after.
+            const synth_patch_t expected = c.comparing ? *session().storedPatch() : *editor().currentPatch();
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    bool same = false;
+                    VREMidiPorts::withSimulator([&](VRESimDevice& d, uint32_t) {
+                        same = std::memcmp(d.currentPatch().param, expected.param, synth_patch_param_size) == 0;
+                    });
+                    return same;
+                },
+                2000));
+        }
     }
     EXPECT_EQ(editor().currentPatchNumber(), 1);
 }

@@ -1,6 +1,8 @@
 // The Explore window against the simulated device: a mutation and its roll again, a blend
 // drag, the compare toggle and a revert from the "What changed" list each reach the device,
 // each as one undo step, and the screen says when the device plays the stored sound.
+#include "model/mutate.h"
+#include "model/patch_text.h"
 #include "model/readwrite.h"
 #include "tests/app/temp_files.h"
 #include "tests/app/link_test_support.h"
@@ -41,6 +43,13 @@ protected:
     bool deviceFollows() {
         return pumpUntil([&] { return alike(devicePatch(), edited()); }, 2000);
     }
+    // A click on a line of the "What changed" list.
+    void clickLine(int row) {
+        panel->getChangeListBox().getModel()->listBoxItemClicked(
+            row,
+            juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             panel, panel, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    }
 };
 } // namespace
 
@@ -59,6 +68,21 @@ TEST_F(ExploreWindowTest, AMutationAndItsRollAgainAreOneUndoStepOnTheDevice) {
     EXPECT_TRUE(same(edited(), stored())) << "rolling again took no step of its own";
     ASSERT_TRUE(deviceFollows());
     EXPECT_EQ(panel->changes().changeCount(), 0u);
+}
+
+// Where module types start to change is on screen under the amount, not only in a tooltip,
+// whole at the window's smallest size.
+TEST_F(ExploreWindowTest, TheAmountSaysWhereModuleTypesStartToChange) {
+    auto& window = *editor->getExploreWindow();
+    for (const auto size : {juce::Point<int>(520, 620), juce::Point<int>(420, 420)}) {
+        window.setSize(size.x, size.y);
+        const juce::Label& note = panel->getTypesNote();
+        EXPECT_TRUE(note.getText().contains(juce::String(int(synth_patch_mutate_type_threshold)) + " %"));
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_TRUE(panel->getLocalBounds().contains(note.getBounds()));
+        EXPECT_GE(note.getY(), panel->getAmountSlider().getBottom());
+        EXPECT_LE(note.getFont().getStringWidthFloat(note.getText()), float(note.getWidth()));
+    }
 }
 
 TEST_F(ExploreWindowTest, ABlendDragIsOneUndoStepAndEndsOnTheOtherPatch) {
@@ -107,9 +131,7 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     panel->getChangeListBox().selectRow(1);
     // A click on the line shows its parameter: its module focused, its widget given the keys.
     const VREChangeRow line = panel->changes().rows()[1];
-    editor->getExploreWindow()->getPanel().getChangeListBox().getModel()->listBoxItemClicked(
-        1, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            panel, panel, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    clickLine(1);
     EXPECT_EQ(session().focusedModuleCoords(), line.module);
     ASSERT_TRUE(panel->getRevertButton().isEnabled());
     const synth_patch_t mutated = edited();
@@ -118,6 +140,82 @@ TEST_F(ExploreWindowTest, RevertPutsOneLineBackAsOneUndoStep) {
     ASSERT_TRUE(deviceFollows());
     session().undo();
     EXPECT_TRUE(same(edited(), mutated));
+}
+
+// A click on a line gives its parameter's widget the keys, scrolled into view in its column
+// and the column in the patch view, from wherever both were scrolled: a parameter of the
+// last modulator, far along both, and of the first general module, back at the start.
+TEST_F(ExploreWindowTest, AClickOnALineGivesItsWidgetTheKeysInView) {
+    editor->setSize(700, 520);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    auto& view = editor->getPatchView();
+    struct Case {
+        const char* name;
+        synth_metapatch_module_coords_t module;
+        uint8_t type; // placed there first, unless the section has no type byte
+        VREAdvancedViewComponent::Column column;
+        double scrollTo; // where both viewports are before the click
+    };
+    const uint8_t lastModulator = synth_metapatch.sections[synth_metapatch_section_id_mod].instance_count - 1;
+    const Case cases[] = {
+        {"the last modulator",
+         {synth_metapatch_section_id_mod, lastModulator},
+         synth_metapatch_mod_stepsequencer_order,
+         VREAdvancedViewComponent::modulators,
+         0.0},
+        {"the general module", {synth_metapatch_section_id_general, 0}, 0, VREAdvancedViewComponent::general, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (synth_metapatch.sections[c.module.section].has_type_byte)
+            session().pushTransaction(
+                synth_patch_transaction_t::set_param({c.module.section, c.module.module, 0}, c.type));
+        // A continuous parameter of the module.
+        const synth_metapatch_module_t* m = synth_metapatch_module(edited().param, c.module);
+        ASSERT_NE(m, nullptr);
+        synth_metapatch_param_coords_t param{};
+        bool found = false;
+        for (uint8_t p = m->param_count; p-- > 0 && !found;)
+            if (m->params[p].type->kind == synth_metapatch_type_kind_continuous) {
+                param = {c.module.section, c.module.module, p};
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        const uint8_t value = *synth_patch_param(edited().param, param);
+        session().pushTransaction(synth_patch_transaction_t::set_param(param, uint8_t(value ^ 0x10)));
+        int row = -1;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                const auto& rows = panel->changes().rows();
+                for (size_t r = 0; r < rows.size(); ++r)
+                    if (!rows[r].heading &&
+                        rows[r].module == synth_metapatch_module_coords_t{param.section, param.module} &&
+                        rows[r].param == param.param)
+                        row = int(r);
+                return row >= 0;
+            },
+            1000));
+
+        auto& column = view.getColumn(c.column);
+        VREParamComponent* widget = nullptr;
+        for (int i = 0; i < column.moduleCount(); ++i)
+            if (column.getModule(i).getCoords() == synth_metapatch_module_coords_t{param.section, param.module})
+                widget = column.getModule(i).widgetForParam(param.param);
+        ASSERT_NE(widget, nullptr);
+        auto inView = [&] {
+            const auto area = widget->getScreenBounds();
+            return column.getViewport().getScreenBounds().contains(area) &&
+                   view.getViewport().getScreenBounds().contains(area);
+        };
+        column.scrollViewportTo(c.scrollTo);
+        view.scrollViewportTo(c.scrollTo);
+        EXPECT_FALSE(inView()) << "the fixture starts with the widget out of view";
+        editor->getExploreWindow()->toFront(true);
+        clickLine(row);
+        EXPECT_TRUE(widget->hasKeyboardFocus(false));
+        EXPECT_TRUE(inView());
+    }
 }
 
 TEST_F(ExploreWindowTest, TheListComparesWithTheClipboardsPatchWhenAsked) {
@@ -225,4 +323,71 @@ TEST_F(ExploreSourcesTest, TheListComparesWithTheLibrarysSelectedResult) {
     expected.compare(entry.param, edited().param);
     ASSERT_GT(expected.changeCount(), 0u);
     EXPECT_EQ(panel->changes().changeCount(), expected.changeCount());
+}
+
+// A blend toward the clipboard's patch and toward the library's selected result: the drag
+// ends on that patch as one undo step the device follows. Without a patch there (text that
+// is no patch, no result selected) the slider does nothing.
+TEST_F(ExploreSourcesTest, ABlendTowardTheClipboardOrTheLibraryEndsOnThatPatch) {
+    struct Case {
+        const char* name;
+        VREBlendSource source;
+        bool offered; // the source holds a patch
+    };
+    const Case cases[] = {
+        {"the clipboard's patch", VREBlendSource::clipboard, true},
+        {"text on the clipboard that is no patch", VREBlendSource::clipboard, false},
+        {"the library's selected result", VREBlendSource::library, true},
+        {"no library result selected", VREBlendSource::library, false},
+    };
+    auto& libraryPanel = editor->getLibraryPanel();
+    editor->setShowsLibrary(true);
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const synth_patch_t before = edited();
+        // A sound near the current one, valid as a mutation leaves it.
+        synth_patch_t other = before;
+        synth_random_t random(uint64_t(17 + added));
+        synth_patch_update_t unused;
+        synth_patch_mutate(other.param, 40, {}, random, unused);
+        ASSERT_FALSE(same(other, before));
+        libraryPanel.getListBox().deselectAllRows();
+        if (c.source == VREBlendSource::clipboard) {
+            juce::SystemClipboard::copyTextToClipboard(c.offered ? juce::String(synth_patch_clipboard_text(other))
+                                                                 : juce::String("not a patch"));
+        } else if (c.offered) {
+            const std::string name = "Blend Target " + std::to_string(++added);
+            synth_patch_copy_name(other.name, reinterpret_cast<const uint8_t*>(name.data()), unsigned(name.size()));
+            editor->getLibrary().library()->add(other, {VRELibrarySource::manual, {}, -1, 0});
+            libraryPanel.getSearchField().setText(name);
+            libraryPanel.refresh();
+            pump(30);
+            int row = -1;
+            for (int r = 0; r < libraryPanel.getNumRows(); ++r)
+                if (const VRELibraryEntry* e = libraryPanel.resultAt(r); e != nullptr && e->name == name) row = r;
+            ASSERT_GE(row, 0);
+            libraryPanel.getListBox().selectRow(row);
+        }
+        const unsigned depth = session().undoPositionForTests();
+
+        panel->getBlendSourceBox().setSelectedId(VREExplorePanel::sourceItemId({c.source}), juce::sendNotificationSync);
+        auto& slider = panel->getBlendSlider();
+        slider.onDragStart();
+        EXPECT_EQ(session().isBlending(), c.offered);
+        for (double v : {30.0, 70.0, 100.0}) slider.setValue(v, juce::sendNotificationSync);
+        slider.onDragEnd();
+        EXPECT_FALSE(session().isBlending());
+        if (!c.offered) {
+            EXPECT_TRUE(same(edited(), before)) << "nothing to blend toward";
+            EXPECT_EQ(session().undoPositionForTests(), depth);
+            continue;
+        }
+        EXPECT_TRUE(same(edited(), other)) << "all the way toward it";
+        ASSERT_TRUE(deviceFollows());
+        EXPECT_EQ(session().undoPositionForTests(), depth + 1) << "the drag is one step";
+        session().undo();
+        EXPECT_TRUE(same(edited(), before));
+        ASSERT_TRUE(deviceFollows());
+    }
 }

@@ -1,9 +1,11 @@
 #include "tests/model/patch_fixtures.h"
 #include "model/readwrite.h"
 #include "link/remote_protocol.h"
+#include "link/live_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -133,6 +135,109 @@ TEST(ModuleUpdate, ChangeRecordsBecomeTheSmallestMessages) {
     // A module that is not there sends nothing.
     f.data()[128] = 0x80;
     EXPECT_EQ(collect(some).size(), 1u);
+}
+
+namespace {
+
+// Bytes on the wire, counted as the link frames them: every message framed, a chunked
+// payload cut into its chunk messages first.
+unsigned framedSize(const uint8_t* payload, unsigned size, bool chunked) {
+    uint8_t message[remote_message_capacity];
+    if (!chunked) return remote_frame_write(payload, size, message, sizeof message);
+    chop_writer writer;
+    writer.reset(payload, size);
+    uint8_t chunk[1 + chop_chunk_size] = {chop_command_code};
+    unsigned total = 0;
+    while (const unsigned n = writer.process(chunk + 1, chop_chunk_size))
+        total += remote_frame_write(chunk, 1 + n, message, sizeof message);
+    return total;
+}
+
+} // namespace
+
+// A record of many changed modules (a blend, a wide mutation) goes out in whichever form
+// is fewer bytes on the wire: the whole patch in chunks, or one update per module.
+TEST(ModuleUpdate, ChangeRecordsGoInWhicheverFormIsFewerBytes) {
+    std::mt19937 rng(5);
+    unsigned wholeChosen = 0, modulesChosen = 0;
+    for (int round = 0; round < 400; ++round) {
+        synth_patch_t patch = round % 2 ? random_valid_patch(rng) : full_patch();
+        // Some modules whole, some with one parameter, in random places.
+        synth_patch_update_t changes;
+        const unsigned wholeCount = rng() % 65, paramCount = rng() % 65;
+        uint8_t order[synth_patch_update_t::size];
+        for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) order[i] = i;
+        std::shuffle(order, order + synth_patch_update_t::size, rng);
+        for (unsigned k = 0; k < wholeCount; ++k) changes[order[k]].module_updated();
+        for (unsigned k = 0; k < paramCount; ++k) {
+            const uint8_t i = uint8_t(rng() % 64);
+            const synth_metapatch_module_t* m = synth_metapatch_module(patch.param, synth_metapatch.module_coords[i]);
+            if (m != nullptr) changes[i].param_updated(uint8_t(rng() % m->param_count));
+        }
+        if (changes.is_whole_patch()) continue;
+
+        unsigned modulesSize = 0;
+        uint8_t buffer[remote_whole_patch_size];
+        for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) {
+            const synth_patch_update_module_t entry = changes[i];
+            const synth_metapatch_module_coords_t mc = synth_metapatch.module_coords[i];
+            if (!entry.has_update() || !synth_metapatch_module(patch.param, mc)) continue;
+            const unsigned n = entry.is_whole_module()
+                                   ? remote_build_module_update_whole(patch.param, i, buffer)
+                                   : remote_build_module_update_param(
+                                         i, entry.state,
+                                         *synth_patch_param(patch.param, {mc.section, mc.module, entry.state}), buffer);
+            modulesSize += framedSize(buffer, n, false);
+        }
+        const unsigned wholeSize = framedSize(buffer, remote_build_whole_patch(patch.param, false, buffer), true);
+
+        unsigned sentSize = 0, messages = 0;
+        bool chunked = false;
+        remote_build_update(patch.param, changes, [&](const uint8_t* d, unsigned n, bool c) {
+            sentSize += framedSize(d, n, c);
+            chunked = c;
+            ++messages;
+        });
+        ASSERT_EQ(sentSize, std::min(modulesSize, wholeSize)) << "round " << round;
+        if (chunked) {
+            ASSERT_EQ(messages, 1u);
+            ++wholeChosen;
+        } else {
+            ++modulesChosen;
+        }
+    }
+    EXPECT_GT(wholeChosen, 10u);
+    EXPECT_GT(modulesChosen, 10u);
+}
+
+// The border: whole modules added one by one, the form turns to the whole patch exactly
+// when the module updates outgrow it, and stays there.
+TEST(ModuleUpdate, TheWholePatchTakesOverOnceModuleUpdatesOutgrowIt) {
+    synth_patch_t full = full_patch();
+    uint8_t* data = full.param;
+    uint8_t buffer[remote_whole_patch_size];
+    const unsigned wholeSize = remote_chunked_wire_size(buffer, remote_build_whole_patch(data, false, buffer));
+    EXPECT_EQ(wholeSize, framedSize(buffer, remote_whole_patch_size, true));
+    EXPECT_GT(wholeSize, 962u + 8 * 5) << "eight chunks, each framed and its code escaped";
+    synth_patch_update_t changes;
+    unsigned modulesSize = 0;
+    bool turned = false;
+    for (uint8_t i = 0; i < synth_patch_update_t::size - 1; ++i) {
+        changes[i].module_updated();
+        if (const unsigned n = remote_build_module_update_whole(data, i, buffer))
+            modulesSize += framedSize(buffer, n, false);
+        const bool whole = remote_update_takes_whole_patch(data, changes);
+        EXPECT_EQ(whole, modulesSize > wholeSize) << "with " << int(i) + 1 << " modules";
+        EXPECT_TRUE(!turned || whole) << "with " << int(i) + 1 << " modules";
+        turned = whole;
+    }
+    EXPECT_TRUE(turned) << "63 full modules are more bytes than the whole patch";
+
+    // A small change stays a module update, even beside a patch this full.
+    synth_patch_update_t small;
+    small[8].module_updated();
+    small[20].param_updated(3);
+    EXPECT_FALSE(remote_update_takes_whole_patch(data, small));
 }
 
 TEST(Messages, PatchNamesAreSentTerminatedAndReadZeroFilled) {

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "model/blend.h"
+#include "model/cpu_load.h"
 #include "model/patch_check.h"
 #include "model/patch_diff.h"
+#include "model/random.h"
 #include "tests/model/explore_fixtures.h"
 
 using namespace explore_test;
@@ -79,6 +81,96 @@ TEST(PatchBlend, EveryPointIsValidAndTakesOnlyTheSidesValues) {
                             ASSERT_TRUE(v == at(side, s, j)[i] || (v >= std::min(va, vb) && v <= std::max(va, vb)));
                     }
                 }
+        }
+    }
+}
+
+// A patch and the same modules with every parameter of the modules whose load follows
+// their bytes drawn anew (voices, quality, oversampling, density and the rest): the
+// pairs where interpolating a load parameter could take a point past both ends.
+void load_pair(uint64_t k, synth_patch_t& a, synth_patch_t& b) {
+    a = valid_patch(2 * k);
+    b = a;
+    synth_random_t r(k + 1);
+    for (uint8_t s : {GEN, OSC, FX})
+        for (uint8_t j = 0; j < synth_metapatch.sections[s].instance_count; ++j) {
+            const synth_metapatch_module_t* m = synth_metapatch_module(b.param, {s, j});
+            if (!m || !m->cpu_load_function) continue;
+            for (uint8_t i = synth_metapatch.sections[s].has_type_byte ? 1 : 0; i < m->param_count; ++i) {
+                const synth_metapatch_type_t* t = m->params[i].type;
+                if (t->kind == synth_metapatch_type_kind_ordinal)
+                    at(b.param, s, j)[i] = static_cast<uint8_t>(r.rnd(t->value_count));
+                else if (t->kind == synth_metapatch_type_kind_integer)
+                    at(b.param, s, j)[i] = synth_random_integer(t, r);
+                else
+                    at(b.param, s, j)[i] = static_cast<uint8_t>(r.rnd(128));
+            }
+        }
+}
+
+// No point costs more than the side it switches to, so a ceiling that both ends keep
+// (the random patch's and the mutation's) holds at every position.
+TEST(PatchBlend, NoPointPassesTheLoadCeilingOfItsEnds) {
+    int sharing_pairs = 0;
+    for (uint64_t k = 0; k < 3 * pair_count; ++k) {
+        synth_patch_t a, b;
+        if (k % 2 == 0)
+            load_pair(k, a, b);
+        else
+            pair(k, a, b);
+        const float load_a = synth_metapatch_cpu_load(a.param), load_b = synth_metapatch_cpu_load(b.param);
+        if (k % 2 == 0 && load_a != load_b) ++sharing_pairs;
+        for (uint8_t amount = 0; amount <= 100; ++amount) {
+            uint8_t out[synth_patch_param_size];
+            synth_patch_blend(a.param, b.param, amount, out);
+            const float load = synth_metapatch_cpu_load(out);
+            ASSERT_LE(load, (amount < synth_patch_blend_switch ? load_a : load_b) + 0.001f)
+                << "pair " << k << " amount " << int(amount);
+            if (load_a <= synth_random_load_limit && load_b <= synth_random_load_limit) {
+                ASSERT_LE(load, synth_random_load_limit) << "pair " << k << " amount " << int(amount);
+            }
+        }
+    }
+    EXPECT_GT(sharing_pairs, int(pair_count / 2)) << "the pairs share modules whose load differs";
+}
+
+struct load_case {
+    const char* name;
+    uint8_t voices_a, quality_a, voices_b, quality_b;
+};
+
+// Two modal resonators whose voice count and quality move in opposite directions: were
+// the voices interpolated while the quality stays with one side, a point near the middle
+// would run many voices at high quality, far over both ends. The other parameters still
+// interpolate.
+TEST(PatchBlend, LoadParametersComeWithTheSwitchedSide) {
+    const load_case cases[] = {{"few good voices to many plain ones", 1, 4, 3, 0},
+                               {"many plain voices to few good ones", 3, 0, 1, 4},
+                               {"the same quality, more voices", 1, 0, 3, 0}};
+    for (const load_case& c : cases) {
+        synth_patch_t a = synth_patch_default(), b = synth_patch_default();
+        for (uint8_t j = 0; j < 2; ++j) {
+            place_module(a.param, OSC, j, synth_metapatch_osc_modal_resonator_order);
+            place_module(b.param, OSC, j, synth_metapatch_osc_modal_resonator_order);
+            synth_metapatch_access_osc_modal_resonator_t ra(at(a.param, OSC, j)), rb(at(b.param, OSC, j));
+            ra.voices(c.voices_a);
+            ra.quality(c.quality_a);
+            rb.voices(c.voices_b);
+            rb.quality(c.quality_b);
+            ra.brightness(0); // a continuous parameter, from 0 to 100
+            rb.brightness(100);
+        }
+        const float load_a = synth_metapatch_cpu_load(a.param), load_b = synth_metapatch_cpu_load(b.param);
+        ASSERT_LE(std::max(load_a, load_b), synth_random_load_limit) << c.name;
+        for (uint8_t amount : {10, 30, 40, 49, 50, 60, 90}) {
+            uint8_t out[synth_patch_param_size];
+            synth_patch_blend(a.param, b.param, amount, out);
+            const synth_patch_t& side = amount < synth_patch_blend_switch ? a : b;
+            EXPECT_EQ(synth_metapatch_cpu_load(out), synth_metapatch_cpu_load(side.param))
+                << c.name << " at " << int(amount);
+            synth_metapatch_access_osc_modal_resonator_t r(at(out, OSC, 1));
+            EXPECT_EQ(r.voices(), synth_metapatch_read_osc_modal_resonator_t(at(side.param, OSC, 1)).voices());
+            EXPECT_EQ(r.brightness(), amount) << c.name << ": the rest of the module moves";
         }
     }
 }

@@ -2,6 +2,8 @@
 // Patches for the tests: random ones whose every byte is a valid value of its
 // parameter, and random byte soup.
 #include "model/metapatch.h"
+#include "model/ops.h"
+#include "model/ops_internal.h"
 
 #include <cstring>
 #include <random>
@@ -40,4 +42,19 @@ inline synth_patch_t random_soup_patch(std::mt19937& rng) {
     for (auto& c : patch.name) c = char(1 + rng() % 255);
     patch.name_end = 0;
     return patch;
+}
+
+// Every instance holding the module of its section with the most parameters: the patch
+// whose module updates take the most bytes.
+inline synth_patch_t full_patch() {
+    synth_patch_t p = synth_patch_default();
+    for (uint8_t s = 0; s < synth_metapatch_section_size; ++s) {
+        const synth_metapatch_section_t& section = synth_metapatch.sections[s];
+        if (!section.has_type_byte) continue;
+        uint8_t widest = 0;
+        for (uint8_t t = 0; t < section.module_count; ++t)
+            if (section.modules[t].param_count > section.modules[widest].param_count) widest = t;
+        for (uint8_t j = 0; j < section.instance_count; ++j) synth_ops::place_module(p.param, s, j, widest);
+    }
+    return p;
 }

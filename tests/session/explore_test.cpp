@@ -7,6 +7,7 @@
 #include "model/patch_check.h"
 #include "model/random.h"
 #include "model/readwrite.h"
+#include "tests/model/patch_fixtures.h"
 #include "tests/session/session_rig.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ struct ExploreRig : Rig {
         for (size_t i = 0; i < sent.size(); ++i) {
             const auto& p = sent[i];
             const bool edit = p.size() >= 3 && p[0] <= remote_module_update_last_code;
-            const bool chunkStart = !p.empty() && p[0] == VRERemoteCommandChunk &&
-                                    (i == 0 || sent[i - 1].empty() || sent[i - 1][0] != VRERemoteCommandChunk);
+            const bool chunkStart = p.size() >= 2 && p[0] == VRERemoteCommandChunk && (p[1] & chop_flag_first);
             if ((edit || chunkStart) && (times.empty() || times.back() != sentTimes[i])) times.push_back(sentTimes[i]);
         }
         return times;
@@ -272,6 +272,42 @@ TEST(ExploreTest, ABlendDragIsOneUndoStepWithTheDeviceFollowingAtMostOneBatchPer
     EXPECT_TRUE(rig.holds(original.param));
     rig.run(200);
     EXPECT_TRUE(rig.inStepWithDevice());
+}
+
+// Blending a full patch towards a variation of it changes every module with every position:
+// the device follows with the whole patch, fewer bytes than the module updates, still at
+// most once per 30 ms and never falling behind the drag's end.
+TEST(ExploreTest, ABlendOfFullPatchesFollowsTheDeviceWithTheWholePatch) {
+    ExploreRig rig;
+    const synth_patch_t full = full_patch();
+    ASSERT_TRUE(rig.session.pasteToCurrentPatch(full));
+    rig.run(300);
+    ASSERT_TRUE(rig.inStepWithDevice());
+    synth_patch_t other = full;
+    for (uint8_t i = 0; i < synth_patch_update_t::size; ++i) {
+        const synth_metapatch_module_coords_t mc = synth_metapatch.module_coords[i];
+        const synth_metapatch_module_t* m = synth_metapatch_module(other.param, mc);
+        uint8_t* bytes = synth_metapatch_module_param(other.param, mc);
+        for (uint8_t p = 0; m != nullptr && p < m->param_count; ++p)
+            if (m->params[p].type->kind == synth_metapatch_type_kind_continuous) bytes[p] = uint8_t(127 - bytes[p]);
+    }
+    rig.sent.clear();
+    rig.sentTimes.clear();
+    ASSERT_TRUE(rig.session.beginBlend(other));
+    for (int a = 0; a <= 100; a += 2) {
+        rig.session.setBlendAmount(uint8_t(a));
+        rig.run(3);
+    }
+    rig.session.endBlend();
+    rig.run(200);
+    EXPECT_TRUE(rig.holds(other.param));
+    EXPECT_TRUE(rig.inStepWithDevice());
+    unsigned moduleUpdates = 0;
+    for (const auto& p : rig.sent) moduleUpdates += p.size() >= 3 && p[0] <= remote_module_update_last_code;
+    EXPECT_EQ(moduleUpdates, 0u);
+    const std::vector<uint32_t> times = rig.editSendTimes();
+    EXPECT_GE(times.size(), 3u) << "the device follows during the drag";
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 30u) << "batch " << i;
 }
 
 TEST(ExploreTest, ABlendThatStaysAtItsStartMakesNoStep) {

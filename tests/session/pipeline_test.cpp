@@ -2,6 +2,7 @@
 // gestures, the undo history, edits from the device, whole-patch edits, the clipboards and
 // renaming, and saves that must not overtake edits.
 #include "model/patch_text.h"
+#include "tests/model/patch_fixtures.h"
 #include "model/readwrite.h"
 #include "tests/session/session_rig.h"
 
@@ -47,6 +48,24 @@ synth_metapatch_param_coords_t continuousParam(const uint8_t* data, unsigned whi
         if (m->params[p].type->kind == synth_metapatch_type_kind_continuous && which-- == 0) return {0, 0, p};
     ADD_FAILURE() << "no continuous parameter";
     return {0, 0, 0};
+}
+
+// Two continuous parameters of every module from the given module index on, nudged: each of
+// those modules changes as a whole.
+std::vector<synth_patch_transaction_t> nudgeModules(const uint8_t* data, uint8_t firstIndex, uint8_t by) {
+    std::vector<synth_patch_transaction_t> list;
+    for (uint8_t i = firstIndex; i < synth_patch_update_t::size; ++i) {
+        const synth_metapatch_module_coords_t mc = synth_metapatch.module_coords[i];
+        const synth_metapatch_module_t* m = synth_metapatch_module(data, mc);
+        unsigned taken = 0;
+        for (uint8_t p = 0; m != nullptr && p < m->param_count && taken < 2; ++p) {
+            if (m->params[p].type->kind != synth_metapatch_type_kind_continuous) continue;
+            const synth_metapatch_param_coords_t c{mc.section, mc.module, p};
+            list.push_back(synth_patch_transaction_t::set_param(c, uint8_t(*synth_patch_param(data, c) ^ by)));
+            ++taken;
+        }
+    }
+    return list;
 }
 
 } // namespace
@@ -179,6 +198,60 @@ TEST(PipelineTest, TwoParametersOfOneModuleInABatchGoOutAsOneWholeModuleMessage)
     rig.run(1);
     ASSERT_EQ(rig.moduleUpdates().size(), 1u);
     EXPECT_EQ(rig.moduleUpdates()[0], std::make_pair(uint8_t(0), remote_module_update_whole_flag));
+    EXPECT_TRUE(rig.inStepWithDevice());
+}
+
+// A batch goes to the device in whichever form is fewer bytes: nearly every module of a full
+// patch changed goes as the whole patch (not as a fresh load), a small change as module
+// updates. A big batch due while the whole patch is still going out waits behind it, so
+// the device keeps up at the chunks' pace and ends on the editor's patch.
+TEST(PipelineTest, ABatchGoesOutAsTheWholePatchWhenThatIsFewerBytes) {
+    ReadyRig rig;
+    ASSERT_TRUE(rig.session.pasteToCurrentPatch(full_patch()));
+    rig.run(300);
+    ASSERT_TRUE(rig.inStepWithDevice());
+    rig.sent.clear();
+    auto wholePatches = [&] {
+        std::vector<std::vector<uint8_t>> patches;
+        chop_reader_buffered<8192> reader;
+        for (const auto& p : rig.sent)
+            if (p.size() >= 2 && p[0] == VRERemoteCommandChunk && reader.process(p.data() + 1, unsigned(p.size() - 1)))
+                patches.emplace_back(reader.data(), reader.data() + reader.size());
+        return patches;
+    };
+
+    const auto big = nudgeModules(rig.session.currentPatch()->param, 1, 1);
+    ASSERT_TRUE(rig.session.pushTransactions(big.data(), unsigned(big.size())));
+    rig.run(30);
+    EXPECT_TRUE(rig.moduleUpdates().empty()) << "no module updates beside the whole patch";
+    ASSERT_TRUE(rig.session.isChunkedSendInProgress());
+    rig.run(100);
+    auto patches = wholePatches();
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0][0], VRERemoteCommandWholePatch);
+    EXPECT_EQ(patches[0][1], 0) << "an edit, not a fresh load";
+    EXPECT_TRUE(rig.inStepWithDevice());
+    EXPECT_TRUE(rig.device.modified());
+
+    rig.sent.clear();
+    const auto small = nudgeModules(rig.session.currentPatch()->param, 60, 2);
+    ASSERT_TRUE(rig.session.pushTransactions(small.data(), unsigned(small.size())));
+    rig.run(30);
+    EXPECT_EQ(rig.moduleUpdates().size(), 4u);
+    EXPECT_TRUE(wholePatches().empty());
+    EXPECT_TRUE(rig.inStepWithDevice());
+
+    // Two big batches 30 ms apart: the second waits for the first's last chunk.
+    rig.sent.clear();
+    for (uint8_t by : {4, 8}) {
+        const auto list = nudgeModules(rig.session.currentPatch()->param, 1, by);
+        ASSERT_TRUE(rig.session.pushTransactions(list.data(), unsigned(list.size())));
+        rig.run(30);
+    }
+    EXPECT_FALSE(rig.inStepWithDevice()) << "the second batch waits";
+    rig.run(200);
+    EXPECT_EQ(wholePatches().size(), 2u);
+    EXPECT_TRUE(rig.moduleUpdates().empty());
     EXPECT_TRUE(rig.inStepWithDevice());
 }
 

@@ -150,6 +150,16 @@ bool VREAdvancedViewComponent::focusParam(synth_metapatch_param_coords_t pc) {
             if (!(column.getModule(i).getCoords() == mc)) continue;
             VREParamComponent* widget = column.getModule(i).widgetForParam(pc.param);
             if (widget == nullptr || !widget->isShowing()) return false;
+            // In view in its column, then the column in the view.
+            column.scrollIntoView(*widget);
+            if (&column != mappings.get()) {
+                const auto area = contents->getLocalArea(widget, widget->getLocalBounds());
+                viewport->setViewPosition(
+                    VREToJuce(VREScrollIntoView(VREFromJuce(viewport->getViewArea()), VREFromJuce(area))));
+            }
+            // Asked from another window: the keys go to this one.
+            if (auto* top = getTopLevelComponent(); top->isOnDesktop() && !top->hasKeyboardFocus(true))
+                top->toFront(true);
             widget->grabKeyboardFocus();
             return true;
         }

@@ -32,7 +32,8 @@ public:
     void clearFeedback() override;
     void patchDidUpdate(const synth_patch_update_t& update) override;
     void moduleDidFocus(synth_metapatch_module_coords_t coords) override;
-    // Gives the keyboard focus to the widget of a parameter shown; false when none shows it.
+    // Scrolls the widget of a parameter into view and gives it the keyboard focus (bringing
+    // the window to the front); false when no widget shows the parameter.
     bool focusParam(synth_metapatch_param_coords_t coords);
     // The link started or stopped; the view keeps showing the patch either way.
     void start() override {}

@@ -58,17 +58,18 @@ VREExplorePanel::VREExplorePanel(VREExploreActions& a) : actions(a) {
     title(compareTitle, "COMPARE");
     title(changesTitle, "WHAT CHANGED");
     for (auto* c : std::initializer_list<juce::Component*>{
-             &mutateTitle,    &blendTitle,    &compareTitle, &changesTitle,    &amountLabel,
-             &blendLabel,     &amount,        &keepMappings, &keepOscillators, &keepEffects,
-             &keepModulators, &mutateButton,  &againButton,  &blendSource,     &blend,
-             &compare,        &compareStatus, &against,      &changeBox,       &revert})
+             &mutateTitle,  &blendTitle,  &compareTitle, &changesTitle,    &amountLabel, &blendLabel,
+             &amount,       &typesNote,   &keepMappings, &keepOscillators, &keepEffects, &keepModulators,
+             &mutateButton, &againButton, &blendSource,  &blend,           &compare,     &compareStatus,
+             &against,      &changeBox,   &revert})
         addAndMakeVisible(c);
 
     amount.setRange(1.0, double(synth_patch_mutate_amount_max), 1.0);
     amount.setValue(double(VREExploreDefaultAmount), juce::dontSendNotification);
     amount.setTextValueSuffix(" %");
-    amount.setTooltip(juce::String("Module types change only above ") +
-                      juce::String(int(synth_patch_mutate_type_threshold)) + " %");
+    typesNote.setText("Module types change above " + juce::String(int(synth_patch_mutate_type_threshold)) + " %",
+                      juce::dontSendNotification);
+    typesNote.setFont(juce::Font(12.0f));
     mutateButton.onClick = [this] { mutate(false); };
     againButton.onClick = [this] { mutate(true); };
     againButton.setTooltip("Undo the last mutation and draw a new one (Ctrl+M)");
@@ -212,7 +213,8 @@ void VREExplorePanel::lookAndFeelChanged() {
         t->setColour(juce::ToggleButton::tickColourId, text);
         t->setColour(juce::ToggleButton::tickDisabledColourId, text.withAlpha(0.4f));
     }
-    for (auto* l : {&mutateTitle, &blendTitle, &compareTitle, &changesTitle, &amountLabel, &blendLabel, &compareStatus})
+    for (auto* l : {&mutateTitle, &blendTitle, &compareTitle, &changesTitle, &amountLabel, &typesNote, &blendLabel,
+                    &compareStatus})
         l->setColour(juce::Label::textColourId, text);
     changeBox.setColour(juce::ListBox::backgroundColourId, findColour(VREColourId::backgroundColourId));
     repaint();
@@ -231,6 +233,7 @@ void VREExplorePanel::resized() {
         amountLabel.setBounds(l.removeFromLeft(70));
         amount.setBounds(l);
     }
+    typesNote.setBounds(line(16).withTrimmedLeft(70));
     {
         auto l = line();
         const int w = l.getWidth() / 4;

@@ -84,6 +84,8 @@ public:
     const VREChangeList& changes() const { return changeList; }
     juce::ListBox& getChangeListBox() { return changeBox; }
     juce::Slider& getAmountSlider() { return amount; }
+    // The line under the amount that says where module types start to change.
+    juce::Label& getTypesNote() { return typesNote; }
     juce::Slider& getBlendSlider() { return blend; }
     juce::ComboBox& getBlendSourceBox() { return blendSource; }
     // A source box's item id for a choice, and back.
@@ -125,6 +127,7 @@ private:
     juce::Label mutateTitle, blendTitle, compareTitle, changesTitle;
     juce::Label amountLabel{{}, "Amount"}, blendLabel{{}, "Toward"};
     juce::Slider amount{juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight};
+    juce::Label typesNote;
     juce::ToggleButton keepMappings{"Keep mappings"}, keepOscillators{"Keep oscillators"}, keepEffects{"Keep effects"},
         keepModulators{"Keep modulators"};
     juce::TextButton mutateButton{"Mutate"}, againButton{"Roll again"};

@@ -133,6 +133,11 @@ void VREModuleColumnComponent::scrollModuleIntoView(const VREModuleComponent& m)
     viewport->setViewPosition(target);
 }
 
+void VREModuleColumnComponent::scrollIntoView(const juce::Component& c) {
+    const auto area = contents->getLocalArea(&c, c.getLocalBounds());
+    viewport->setViewPosition(VREToJuce(VREScrollIntoView(VREFromJuce(viewport->getViewArea()), VREFromJuce(area))));
+}
+
 void VREModuleColumnComponent::moduleDidFocus(synth_metapatch_module_coords_t fc) {
     for (size_t i = 0; i < modules.size(); ++i) {
         const bool f = modules[i]->getCoords() == fc;

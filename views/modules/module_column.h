@@ -43,6 +43,8 @@ public:
     void mouseDragFromModule(const juce::MouseEvent&) override;
     void mouseUpFromModule(const juce::MouseEvent&) override;
 
+    // Scrolls by the least movement that shows a component inside one of the modules.
+    void scrollIntoView(const juce::Component& inModule);
     // In units of the viewport's visible size along the column's axis.
     void scrollViewportBy(double delta);
     void scrollViewportTo(double fraction);
