@@ -27,12 +27,6 @@ const char* const VREMessageImportTargetLeft =
     "The Velorin changed patch while the file was being chosen: nothing was imported.";
 const char* const VREMessageBankBusy = "The Velorin was busy or no longer connected: the bank was not changed.";
 
-// A file's name as the questions show it: control bytes and invalid UTF-8 escaped.
-juce::String shownFileName(const juce::String& path) {
-    const std::string name = juce::File(path).getFileName().toStdString();
-    return juce::String::fromUTF8(velorin_tool_printable(name.c_str(), name.size()).c_str());
-}
-
 // Every patch on the device is replaced: the question says so, Return and Escape keep the
 // bank, and the bank can be exported first.
 enum { replaceAll, exportFirst, keepBank };
@@ -49,6 +43,15 @@ VREChoiceQuestion replaceBankQuestion(const juce::String& title, const juce::Str
 }
 
 } // namespace
+
+juce::String VREShownFileName(const juce::String& path) {
+    const std::string name = juce::File(path).getFileName().toStdString();
+    return juce::String::fromUTF8(velorin_tool_printable(name.c_str(), name.size()).c_str());
+}
+
+juce::String VREShownPath(const std::string& path) {
+    return juce::String::fromUTF8(velorin_tool_printable(path.c_str(), path.size()).c_str());
+}
 
 void VRESetFileChooserHandler(VREFileChooserHandler handler) { chooserHandler() = std::move(handler); }
 
@@ -127,7 +130,7 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
     // The import is stored into the slot: the patch there goes, so the user says so first.
     const VREAskedPatch target = VREAskedPatch::current(session);
     const juce::String replaced = VREPatchNameText(session.bankMetadataForPatch(target.number).name);
-    const juce::String question = "Import " + shownFileName(path).quoted('\'') + " into slot " +
+    const juce::String question = "Import " + VREShownFileName(path).quoted('\'') + " into slot " +
                                   juce::String(target.number + 1) + ", replacing " + replaced.quoted('\'') + "?";
     juce::WeakReference<VREEditorFiles> self(this);
     VREAskYesNo("Import patch", question, [self, target, patch](bool yes) {
@@ -191,7 +194,7 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
     }
     metBank(bank->data(), VRELibrarySource::fileImport, path);
     juce::WeakReference<VREEditorFiles> self(this);
-    VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + shownFileName(path).quoted('\'') + "?",
+    VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + VREShownFileName(path).quoted('\'') + "?",
                                      "Import and Replace All"),
                  [self, bank](int answer) {
                      if (self == nullptr) return;
@@ -292,16 +295,20 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
     if (operation == VREBankOperation::exportBank && outcome == VREBankOutcome::finished) {
         const synth_patch_t* bank = session.bankTransfer().bankData();
         unsavedExport.assign(bank, bank + synth_patch_bank_size);
-        metBank(bank, VRELibrarySource::bankExport, {});
+        // The library has it once a file does (with its path), or once the user keeps none.
+        exportMet = false;
         saveExport();
         return;
     }
-    if (operation == VREBankOperation::import && sendingRun && onPatchesMet) {
-        // The slots the device stored are saves into them: the slots' histories show them.
+    if (operation == VREBankOperation::import && !resetting && onPatchesMet) {
+        // The slots the device stored are saves into them: the slots' histories show them. A
+        // whole bank from a file leaves out its default entries, as its import into the
+        // library did.
         const VREBankTransfer& t = session.bankTransfer();
         std::vector<synth_patch_t> patches;
         std::vector<VRELibrarySighting> sightings;
         for (unsigned i = t.firstEntry(); i < t.index() && i < t.endEntry(); ++i) {
+            if (!sendingRun && synth_patch_is_empty(t.entry(i))) continue;
             patches.push_back(t.entry(i));
             VRELibrarySighting sighting;
             sighting.source = VRELibrarySource::deviceSave;
@@ -326,12 +333,21 @@ void VREEditorFiles::saveExport() {
     VREChooseFile({"Export bank", bankPatterns, {}, true}, [self](const juce::File& file) {
         if (self == nullptr) return;
         self->savingExport = false;
+        if (!self->hasUnsavedExport()) return;
+        const auto metWithoutFile = [self] {
+            if (self->exportMet) return;
+            self->exportMet = true;
+            self->metBank(self->unsavedExport.data(), VRELibrarySource::bankExport, {});
+        };
         // Kept: the next Export Bank offers it again.
-        if (file == juce::File() || !self->hasUnsavedExport()) return;
+        if (file == juce::File()) return metWithoutFile();
         if (VREWriteBankFile(file.getFullPathName().toRawUTF8(), self->unsavedExport.data())) {
+            self->exportMet = true;
+            self->metBank(self->unsavedExport.data(), VRELibrarySource::bankExport, file.getFullPathName());
             self->unsavedExport.clear();
             return;
         }
+        metWithoutFile();
         VREShowWarningBox("Export failed", VREMessageUnwritable);
         VREAskYesNo("Export bank", "Save the exported bank in another file?", [self](bool again) {
             if (self != nullptr && again) self->saveExport();

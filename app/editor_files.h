@@ -46,6 +46,11 @@ void VRESetFileChooserHandler(VREFileChooserHandler handler);
 // Opens the chooser and returns at once; chosen holds the answer.
 void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen);
 
+// A file's name, or its whole path, as messages show them: control bytes and invalid UTF-8
+// escaped.
+juce::String VREShownFileName(const juce::String& path);
+juce::String VREShownPath(const std::string& path);
+
 // Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
 class VREEditorProgressWindow : public juce::AlertWindow {
 public:
@@ -134,6 +139,9 @@ private:
     bool sendingRun = false;
     // The chooser for an exported bank is open.
     bool savingExport = false;
+    // The last export's patches have been added to the library (with the file's path once
+    // written, without when the user kept no file).
+    bool exportMet = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorFiles)
 };
