@@ -70,6 +70,16 @@ std::string fts_string(const std::string& word) {
     return quoted + "\"";
 }
 
+// A word as a LIKE pattern matching it anywhere: its own % and _ (and the escape) are plain.
+std::string like_pattern(const std::string& word) {
+    std::string pattern = "%";
+    for (char c : word) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
 // Characters of a UTF-8 string (not bytes): the trigram index needs three.
 size_t characters(const std::string& text) {
     size_t n = 0;
@@ -240,7 +250,7 @@ query_sql sql_of(const VRELibraryQuery& q) {
                 indexed += fts_string(word);
                 if (prefix) indexed += '*';
             } else {
-                short_words.push_back(lower_ascii(word));
+                short_words.push_back(word);
             }
         }
         if (short_words.empty()) {
@@ -248,17 +258,35 @@ query_sql sql_of(const VRELibraryQuery& q) {
                          : "SELECT rowid >> 6 AS id FROM name_grams WHERE name_grams MATCH ?")
                 .params.push_back(indexed);
         } else {
-            std::string sql = "SELECT n.patch_id AS id FROM patch_name n WHERE 1";
+            // Short words are compared on every name (LIKE folds ASCII case, as the indexes do).
+            // Each patch counts once, by its first name that matches: a patch's names are
+            // numbered within its block of ids, so an earlier one is a short range to look in.
+            // Then the count needs no DISTINCT, and a walk in order probes a patch's names.
+            const auto tests = [&](const char* n, std::vector<query_sql::param>& params) {
+                std::string sql;
+                for (const std::string& word : short_words) {
+                    sql += std::string(" AND ") + n + ".name LIKE ? ESCAPE '\\'";
+                    params.push_back(like_pattern(word));
+                }
+                if (!indexed.empty()) {
+                    sql += std::string(" AND ") + n + ".id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)";
+                    params.push_back(indexed);
+                }
+                return sql;
+            };
             std::vector<query_sql::param> params;
-            for (std::string& word : short_words) {
-                sql += " AND instr(lower(n.name), ?) > 0";
-                params.push_back(std::move(word));
-            }
-            if (!indexed.empty()) {
-                sql += " AND n.id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)";
-                params.push_back(indexed);
-            }
-            w.set(sql).params = std::move(params);
+            const std::string first = tests("n", params);
+            const std::string earlier = tests("m", params);
+            const std::string matched = first +
+                                        " AND ((n.id & 63) = 0 OR NOT EXISTS (SELECT 1 FROM patch_name m WHERE "
+                                        "m.id >= (n.id & ~63) AND m.id < n.id" +
+                                        earlier + "))";
+            query_sql::part& p =
+                w.set("SELECT n.id >> 6 AS id FROM patch_name n WHERE 1" + matched,
+                      indexed.empty() ? "EXISTS (SELECT 1 FROM patch_name n WHERE n.patch_id = p.id" + matched + ")"
+                                      : std::string());
+            p.params = std::move(params);
+            p.distinct = true;
         }
     }
     for (const std::string& word : q.modules) {

@@ -127,6 +127,40 @@ TEST_F(Library, NamesPastTheLimitAreOnlyInTheSightings) {
     EXPECT_EQ(library.count(q), 0);
 }
 
+// Words under three letters are compared on every name: a patch matching by several of its
+// names is one result, one matching by a later name only is found, and LIKE's wildcards in
+// the typed text are plain characters.
+TEST_F(Library, ShortWordsFindEachPatchOnceByAnyOfItsNames) {
+    synth_patch_t p = test_patch(9, "Warm Pad");
+    const int64_t id = library.add(p, at(t0)).id;
+    for (const char* name : {"Pad 2", "Dark_1"}) {
+        synth_patch_copy_name(p.name, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
+        library.add(p, at(t0));
+    }
+    library.add(test_patch(10, "Bell 50%"), at(t0));
+    library.add(test_patch(11, "Other"), at(t0));
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a", {"Warm Pad"}}, {"PA", {"Warm Pad"}},     {"2", {"Warm Pad"}},          {"k_", {"Warm Pad"}},
+        {"%", {"Bell 50%"}}, {"_", {"Warm Pad"}},      {"r", {"Other", "Warm Pad"}}, {"a k", {"Warm Pad"}},
+        {"e dark", {}},      {"d dark", {"Warm Pad"}}, {"e", {"Bell 50%", "Other"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VRELibraryQuery q;
+        q.text = c.text;
+        EXPECT_EQ(names_found(q), c.names);
+        const int64_t total = library.count(q);
+        EXPECT_EQ(total, int64_t(c.names.size()));
+        std::vector<std::string> walked;
+        for (const VRELibraryEntry& e : library.search(q, 0, 1000, total)) walked.push_back(e.name);
+        EXPECT_EQ(walked, c.names);
+    }
+    EXPECT_EQ(library.names(id).size(), 3u);
+}
+
 TEST_F(Library, FileFormsOfOnePatchAreOneEntry) {
     // The record form's padding past its 979 bytes means nothing; the SysEx form is the same patch.
     const synth_patch_t p = test_patch(3, "Glass");
