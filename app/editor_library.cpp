@@ -274,7 +274,8 @@ bool VREEditorLibrary::importFolder(const juce::File& folder) {
     importThread = std::thread([state, path, root] {
         VRELibrary own;
         try {
-            const VRELibraryOpenResult opened = own.open(path);
+            // The editor's own connection has the file open: an unusable one is its to set aside.
+            const VRELibraryOpenResult opened = own.open(path, false);
             if (!opened.ok) {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 state->failure = opened.reason;

@@ -532,7 +532,7 @@ void VRELibrary::ensureModuleTypes() {
     t.commit();
 }
 
-VRELibraryOpenResult VRELibrary::open(const std::string& path) {
+VRELibraryOpenResult VRELibrary::open(const std::string& path, bool setAside) {
     VRELibraryOpenResult result;
     if (!make_folders(path)) {
         result.reason = std::string("cannot make the library's folder (") + std::strerror(errno) + ")";
@@ -547,7 +547,7 @@ VRELibraryOpenResult VRELibrary::open(const std::string& path) {
     } catch (const VRESqliteError& e) {
         close();
         result.reason = e.what();
-        if (!VRELibraryIsDamage(e)) return result;
+        if (!VRELibraryIsDamage(e) || !setAside) return result;
     }
     {
         // Another process may have found the same file unusable, set it aside and started a

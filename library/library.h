@@ -166,7 +166,9 @@ public:
     // Opens the library at path, creating it (and its folder) when missing and bringing
     // an older schema up to date. A file that is not a library this version can use is
     // renamed aside (never overwritten) and a fresh library started; the result says so.
-    VRELibraryOpenResult open(const std::string& path);
+    // setAside false leaves such a file where it is and does not open (a second connection
+    // of a process whose first one has the file open).
+    VRELibraryOpenResult open(const std::string& path, bool setAside = true);
     void close();
     bool isOpen() const { return db_.isOpen(); }
     // The connection, for what the library has no call of its own for (checks, diagnostics).

@@ -541,6 +541,20 @@ TEST_F(LibraryFolder, UnusableFileIsSetAsideAndAFreshLibraryStarts) {
     }
 }
 
+// A second connection of the editor (its import's) never moves the file the first has open.
+TEST_F(LibraryFolder, AnOpenThatMaySetNothingAsideLeavesAnUnusableFile) {
+    const std::string p = path("library.sqlite");
+    const std::vector<uint8_t> junk(5000, 'j');
+    write_bytes(p, junk);
+    VRELibrary library;
+    const VRELibraryOpenResult r = library.open(p, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.reason.empty());
+    EXPECT_TRUE(r.setAsidePath.empty());
+    EXPECT_FALSE(library.isOpen());
+    EXPECT_EQ(read_bytes(p), junk);
+}
+
 // The set-aside moves a file without ever replacing one, with hard links or, where the
 // filesystem has none, with the kernel's rename that refuses to replace.
 TEST_F(LibraryFolder, SettingAsideNeverReplacesAFile) {
