@@ -98,6 +98,7 @@ void VREEditorLibrary::failed(const VRESqliteError& error) {
     if (!VRELibraryIsDamage(error) || !library_) return;
     // Nothing more goes into a damaged file; it is never written over. Opened afresh, it is
     // checked, and set aside when it cannot be used.
+    library_->closeDamaged();
     library_.reset();
     juce::String message = "The patch library file is damaged (" + juce::String::fromUTF8(error.what()) +
                            "). Nothing more is written to it.";
@@ -117,8 +118,11 @@ bool VREEditorLibrary::writes(const std::function<void()>& write) {
     try {
         write();
     } catch (const VRESqliteError& e) {
-        tell("Library not written", "The patch could not be added to the library: " + juce::String::fromUTF8(e.what()));
-        failed(e);
+        if (VRELibraryIsDamage(e))
+            failed(e);
+        else
+            tell("Library not written",
+                 "The patch could not be added to the library: " + juce::String::fromUTF8(e.what()));
         return false;
     }
     if (onChanged) onChanged();

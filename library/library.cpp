@@ -431,6 +431,11 @@ void VRELibrary::close() {
     db_.close();
 }
 
+void VRELibrary::closeDamaged() {
+    db_.keepWalOnClose();
+    close();
+}
+
 VRESqliteStatement& VRELibrary::statement(const char* sql) {
     for (auto& [text, s] : statements_)
         if (text == sql) {
@@ -545,7 +550,10 @@ VRELibraryOpenResult VRELibrary::open(const std::string& path, bool setAside) {
         result.ok = true;
         return result;
     } catch (const VRESqliteError& e) {
-        close();
+        if (VRELibraryIsDamage(e))
+            closeDamaged();
+        else
+            close();
         result.reason = e.what();
         if (!VRELibraryIsDamage(e) || !setAside) return result;
     }

@@ -170,6 +170,9 @@ public:
     // of a process whose first one has the file open).
     VRELibraryOpenResult open(const std::string& path, bool setAside = true);
     void close();
+    // Closes a library found damaged: nothing more is written into its file, not even the
+    // WAL's pages that a last close moves into it.
+    void closeDamaged();
     bool isOpen() const { return db_.isOpen(); }
     // The connection, for what the library has no call of its own for (checks, diagnostics).
     VRESqliteDatabase& database() { return db_; }
