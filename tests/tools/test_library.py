@@ -14,6 +14,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL = None
@@ -176,19 +177,34 @@ class Library(unittest.TestCase):
                 shutil.copyfile(bank, os.path.join(folder, 'b%d-%03d.velorin-bank' % (seed, copy)))
         files = sorted(os.path.join(folder, n) for n in os.listdir(folder))
         rng = random.Random(7)
+
+        def sightings():
+            if not os.path.exists(self.db):
+                return 0
+            db = sqlite3.connect(self.db, timeout=10)
+            try:
+                return db.execute('SELECT count(*) FROM sighting').fetchone()[0]
+            except sqlite3.OperationalError:  # no schema yet
+                return 0
+            finally:
+                db.close()
+
         partial = 0
         for attempt in range(10):
+            before = sightings()
             proc = subprocess.Popen([TOOL, 'library', 'import', folder, '--library', self.db],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            try:
-                proc.wait(timeout=rng.uniform(0.05, 1.2))
-            except subprocess.TimeoutExpired:
-                proc.send_signal(signal.SIGKILL)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Killed once it has committed something new, a little later again: mid-way,
+            # however fast the machine.
+            deadline = time.monotonic() + 60
+            while proc.poll() is None and sightings() == before and time.monotonic() < deadline:
+                time.sleep(0.01)
+            time.sleep(rng.uniform(0, 0.3))
+            proc.send_signal(signal.SIGKILL)
             proc.wait(timeout=60)
-            proc.stderr.close()
-            with sqlite3.connect(self.db, timeout=10) as db:
-                counts = dict(db.execute('SELECT path, count(*) FROM sighting GROUP BY path').fetchall())
-                self.assertEqual(db.execute('PRAGMA integrity_check').fetchone()[0], 'ok')
+            db = sqlite3.connect(self.db, timeout=10)
+            counts = dict(db.execute('SELECT path, count(*) FROM sighting GROUP BY path').fetchall())
+            self.assertEqual(db.execute('PRAGMA integrity_check').fetchone()[0], 'ok')
             db.close()
             for f in files:
                 self.assertIn(counts.get(f, 0), (0, 200), (attempt, f))
