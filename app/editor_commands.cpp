@@ -136,7 +136,10 @@ const VREEditorCommands::Command VREEditorCommands::table[] = {
      [](C& c) { c.session().resetCurrentPatch(); }},
     {VRECommandIDRandomizePatch, "Randomize Patch", "Reset the patch to a random state", "Edit", 'n', ctrlShift,
      ready, nullptr,
-     [](C& c) { c.session().randomizeCurrentPatch(synth_random_system_seed()); }},
+     [](C& c) {
+         if (c.session().randomizeCurrentPatch(synth_random_system_seed()))
+             c.screen.editorLibrary().currentPatchWasRandomized();
+     }},
     {VRECommandIDCompactifyPatch, "Compactify Patch", "Remove all holes in the effects, modulators, and mappings",
      "Edit", 'y', ctrlShift,
      ready, nullptr,

@@ -230,7 +230,8 @@ void VREEditorComponent::performResized() {
 
 void VREEditorComponent::paint(juce::Graphics& g) {
     g.fillAll(findColour(VREColourId::backgroundColourId));
-    // The library opens once the window has been drawn, so that it never delays the start.
+    // The library's open starts once the window has been drawn and runs on a thread of its own
+    // (it reads every page of the file): it never delays the start.
     if (!libraryOpenQueued) {
         libraryOpenQueued = true;
         juce::Component::SafePointer<VREEditorComponent> self(this);

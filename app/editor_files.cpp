@@ -36,8 +36,7 @@ juce::String shown(const juce::String& text) {
     return juce::String::fromUTF8(velorin_tool_printable(bytes.c_str(), bytes.size()).c_str());
 }
 
-// A file's name as the questions show it.
-juce::String shownFileName(const juce::String& path) { return shown(juce::File(path).getFileName()); }
+juce::String shownFileName(const juce::String& path) { return VREShownFileName(path); }
 
 // The name an exported bank is offered under: the local time, so that exports never collide.
 juce::String defaultBankFileName() {
@@ -80,6 +79,15 @@ VREChoiceQuestion replaceBankQuestion(const juce::String& title, const juce::Str
 }
 
 } // namespace
+
+juce::String VREShownFileName(const juce::String& path) {
+    const std::string name = juce::File(path).getFileName().toStdString();
+    return juce::String::fromUTF8(velorin_tool_printable(name.c_str(), name.size()).c_str());
+}
+
+juce::String VREShownPath(const std::string& path) {
+    return juce::String::fromUTF8(velorin_tool_printable(path.c_str(), path.size()).c_str());
+}
 
 void VRESetFileChooserHandler(VREFileChooserHandler handler) { chooserHandler() = std::move(handler); }
 
@@ -184,7 +192,7 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
     // The import is stored into the slot: the patch there goes, so the user says so first.
     const VREAskedPatch target = VREAskedPatch::current(session);
     const juce::String replaced = VREPatchNameText(session.bankMetadataForPatch(target.number).name);
-    const juce::String question = "Import " + shownFileName(path).quoted('\'') + " into slot " +
+    const juce::String question = "Import " + VREShownFileName(path).quoted('\'') + " into slot " +
                                   juce::String(target.number + 1) + ", replacing " + replaced.quoted('\'') + "?";
     juce::WeakReference<VREEditorFiles> self(this);
     VREAskYesNo("Import patch", question, [self, target, patch](bool yes) {
@@ -258,7 +266,7 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
     settings().addRecentFile(path.toStdString(), VREFileKind::bank);
     metBank(bank->data(), VRELibrarySource::fileImport, path);
     juce::WeakReference<VREEditorFiles> self(this);
-    VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + shownFileName(path).quoted('\'') + "?",
+    VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + VREShownFileName(path).quoted('\'') + "?",
                                      "Import and Replace All"),
                  [self, bank](int answer) {
                      if (self == nullptr) return;
@@ -388,19 +396,23 @@ void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutc
         if (outcome != VREBankOutcome::finished) return;
         const synth_patch_t* bank = session.bankTransfer().bankData();
         unsavedExport.assign(bank, bank + synth_patch_bank_size);
-        metBank(bank, VRELibrarySource::bankExport, {});
+        // The library has it once a file does (with its path), or once the user keeps none.
+        exportMet = false;
         if (path.isEmpty())
             saveExport();
         else
             writeExport(path);
         return;
     }
-    if (operation == VREBankOperation::import && sendingRun && onPatchesMet) {
-        // The slots the device stored are saves into them: the slots' histories show them.
+    if (operation == VREBankOperation::import && !resetting && onPatchesMet) {
+        // The slots the device stored are saves into them: the slots' histories show them. A
+        // whole bank from a file leaves out its default entries, as its import into the
+        // library did.
         const VREBankTransfer& t = session.bankTransfer();
         std::vector<synth_patch_t> patches;
         std::vector<VRELibrarySighting> sightings;
         for (unsigned i = t.firstEntry(); i < t.index() && i < t.endEntry(); ++i) {
+            if (!sendingRun && synth_patch_is_empty(t.entry(i))) continue;
             patches.push_back(t.entry(i));
             VRELibrarySighting sighting;
             sighting.source = VRELibrarySource::deviceSave;
@@ -428,8 +440,9 @@ void VREEditorFiles::saveExport() {
         [self](const juce::File& file) {
             if (self == nullptr) return;
             self->savingExport = false;
+            if (!self->hasUnsavedExport()) return;
             // Kept: the next Export Bank offers it again.
-            if (file == juce::File() || !self->hasUnsavedExport()) return;
+            if (file == juce::File()) return self->metExportWithoutFile();
             self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
             self->writeExport(file.getFullPathName());
         });
@@ -438,11 +451,14 @@ void VREEditorFiles::saveExport() {
 void VREEditorFiles::writeExport(const juce::String& path) {
     std::string why;
     if (VREWriteBankFile(path.toRawUTF8(), unsavedExport.data(), &why)) {
+        exportMet = true;
+        metBank(unsavedExport.data(), VRELibrarySource::bankExport, path);
         unsavedExport.clear();
         settings().addRecentFile(path.toStdString(), VREFileKind::bank);
         return;
     }
     // The fetched bank stays until it is written somewhere or another export replaces it.
+    metExportWithoutFile();
     juce::WeakReference<VREEditorFiles> self(this);
     VREAskYesNo("Export failed",
                 VREUnwritableMessage(path, why) +
@@ -451,6 +467,12 @@ void VREEditorFiles::writeExport(const juce::String& path) {
                 [self](bool again) {
                     if (self != nullptr && again) self->saveExport();
                 });
+}
+
+void VREEditorFiles::metExportWithoutFile() {
+    if (exportMet) return;
+    exportMet = true;
+    metBank(unsavedExport.data(), VRELibrarySource::bankExport, {});
 }
 
 juce::PopupMenu VREEditorFiles::openRecentMenu() {

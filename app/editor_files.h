@@ -59,6 +59,10 @@ juce::String VREFilePatterns(VREFileKind kind);
 juce::File VREChooserStart(const VREEditorSettings& settings, VREFileKind kind, const juce::String& name = {});
 // "Unable to write the file 'PATH': REASON." with the path's control bytes and invalid UTF-8 escaped.
 juce::String VREUnwritableMessage(const juce::String& path, const std::string& reason);
+// A file's name, or its whole path, as messages show them: control bytes and invalid UTF-8
+// escaped.
+juce::String VREShownFileName(const juce::String& path);
+juce::String VREShownPath(const std::string& path);
 
 // Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
 class VREEditorProgressWindow : public juce::AlertWindow {
@@ -149,6 +153,8 @@ private:
     void chooseExportFile();
     // Writes the unsaved export into path; on failure asks whether to choose another file.
     void writeExport(const juce::String& path);
+    // Adds the fetched bank to the library without a file, once: the user kept none.
+    void metExportWithoutFile();
     VREEditorSettings settings() const { return host.settings(); }
     void met(const synth_patch_t& patch, VRELibrarySource source, const juce::String& path, int slot = -1);
     // The non-empty entries of a bank.
@@ -167,6 +173,9 @@ private:
     bool sendingRun = false;
     // The chooser for an exported bank, or for the file of a new export, is open.
     bool savingExport = false;
+    // The last export's patches have been added to the library (with the file's path once
+    // written, without when the user kept no file).
+    bool exportMet = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorFiles)
 };

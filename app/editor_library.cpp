@@ -16,6 +16,12 @@ struct VREEditorLibrary::Import {
     std::string failure;           // the library did not open or failed
 };
 
+// What the opening thread hands to the message thread.
+struct VREEditorLibrary::Opening {
+    std::unique_ptr<VRELibrary> library;
+    VRELibraryOpenResult result;
+};
+
 VREEditorLibrary::VREEditorLibrary(juce::Component& e, VRESessionHost& h) : editor(e), host(h), session(h.session()) {
     importWindow.onCancel = [this] {
         if (importing) importing->cancel = true;
@@ -35,6 +41,7 @@ VREEditorLibrary::~VREEditorLibrary() {
     importTimer.stopTimer();
     if (importing) importing->cancel = true;
     if (importThread.joinable()) importThread.join();
+    if (openThread.joinable()) openThread.join();
     importWindow.setVisible(false);
     if (auto* parent = importWindow.getParentComponent()) parent->removeChildComponent(&importWindow);
 }
@@ -50,24 +57,72 @@ void VREEditorLibrary::openAt(const std::string& path) {
     if (opened) return;
     opened = true;
     path_ = path;
-    const VRELibraryOpenResult result = library_.open(path);
+    startOpening();
+}
+
+void VREEditorLibrary::startOpening() {
+    if (opening) return;
+    if (openThread.joinable()) openThread.join();
+    opening = std::make_shared<Opening>();
+    juce::WeakReference<VREEditorLibrary> self(this);
+    openThread = std::thread([self, state = opening, path = path_]() mutable {
+        // One library object serves one thread at a time: made and checked here, then used
+        // only on the message thread.
+        state->library = std::make_unique<VRELibrary>();
+        state->result = state->library->open(path);
+        juce::MessageManager::callAsync([self = std::move(self), state = std::move(state)] {
+            if (self != nullptr) self->openDidFinish(state);
+        });
+    });
+}
+
+void VREEditorLibrary::openDidFinish(const std::shared_ptr<Opening>& state) {
+    // Only the open asked for last is taken.
+    if (state != opening) return;
+    opening.reset();
+    if (openThread.joinable()) openThread.join();
+    const VRELibraryOpenResult& result = state->result;
+    if (result.ok) library_ = std::move(state->library);
     if (!result.setAsidePath.empty())
         tell("Library set aside", "The patch library could not be used (" +
                                       juce::String::fromUTF8(result.reason.c_str()) + "). It was kept as " +
-                                      juce::String::fromUTF8(result.setAsidePath.c_str()).quoted('\'') +
+                                      VREShownPath(result.setAsidePath).quoted('\'') +
                                       " and a new library was started.");
     else if (!result.ok)
-        tell("Library not opened",
-             "The patch library could not be opened: " + juce::String::fromUTF8(result.reason.c_str()));
+        tell("Library not opened", "The patch library " + VREShownPath(path_).quoted('\'') +
+                                       " could not be opened: " + juce::String::fromUTF8(result.reason.c_str()));
+    if (onChanged) onChanged();
+}
+
+void VREEditorLibrary::failed(const VRESqliteError& error) {
+    if (!VRELibraryIsDamage(error) || !library_) return;
+    // Nothing more goes into a damaged file; it is never written over. Opened afresh, it is
+    // checked, and set aside when it cannot be used.
+    library_->closeDamaged();
+    library_.reset();
+    juce::String message = "The patch library file is damaged (" + juce::String::fromUTF8(error.what()) +
+                           "). Nothing more is written to it.";
+    if (!reopenedAfterDamage) {
+        reopenedAfterDamage = true;
+        message << " It is checked now and, if it cannot be used, kept aside and a new library started.";
+        startOpening();
+    } else {
+        message << " The library stays closed until the editor starts again.";
+    }
+    tell("Library damaged", message);
     if (onChanged) onChanged();
 }
 
 bool VREEditorLibrary::writes(const std::function<void()>& write) {
-    if (!library_.isOpen()) return false;
+    if (!library()) return false;
     try {
         write();
     } catch (const VRESqliteError& e) {
-        tell("Library not written", "The patch could not be added to the library: " + juce::String::fromUTF8(e.what()));
+        if (VRELibraryIsDamage(e))
+            failed(e);
+        else
+            tell("Library not written",
+                 "The patch could not be added to the library: " + juce::String::fromUTF8(e.what()));
         return false;
     }
     if (onChanged) onChanged();
@@ -75,10 +130,11 @@ bool VREEditorLibrary::writes(const std::function<void()>& write) {
 }
 
 std::optional<int64_t> VREEditorLibrary::currentEntry() {
-    if (!library_.isOpen() || !session.isPatchReceived()) return std::nullopt;
+    if (!library() || !session.isPatchReceived()) return std::nullopt;
     try {
-        return library_.find(session.patchRecord());
+        return library_->find(session.patchRecord());
     } catch (const VRESqliteError&) {
+        // Said when a write meets it: this runs inside the panel's paints.
         return std::nullopt;
     }
 }
@@ -86,7 +142,7 @@ std::optional<int64_t> VREEditorLibrary::currentEntry() {
 void VREEditorLibrary::keep(const std::vector<synth_patch_t>& patches,
                             const std::vector<VRELibrarySighting>& sightings) {
     if (patches.empty() || patches.size() != sightings.size() || !host.settings().keepsEveryPatch()) return;
-    writes([&] { library_.addAll(patches, sightings); });
+    writes([&] { library_->addAll(patches, sightings); });
 }
 
 bool VREEditorLibrary::addCurrentPatch() {
@@ -94,26 +150,30 @@ bool VREEditorLibrary::addCurrentPatch() {
     VRELibrarySighting sighting;
     sighting.source = VRELibrarySource::manual;
     sighting.slot = session.currentPatchNumber();
-    return writes([&] { library_.add(session.patchRecord(), sighting); });
+    return writes([&] { library_->add(session.patchRecord(), sighting); });
 }
 
+void VREEditorLibrary::currentPatchWasRandomized() { randomizedGeneration = session.patchGeneration(); }
+
 bool VREEditorLibrary::audition(int64_t id) {
-    if (!session.isReady() || !library_.isOpen()) return false;
+    if (!session.isReady() || !library()) return false;
     std::optional<synth_patch_t> patch;
     try {
-        patch = library_.patch(id);
-    } catch (const VRESqliteError&) {
+        patch = library_->patch(id);
+    } catch (const VRESqliteError& e) {
+        failed(e);
     }
     if (!patch) return false;
     return session.pasteToCurrentPatch(*patch);
 }
 
 void VREEditorLibrary::storeIntoSlot(int slot, int64_t id) {
-    if (slot < 0 || slot >= int(synth_patch_bank_size) || !library_.isOpen()) return;
+    if (slot < 0 || slot >= int(synth_patch_bank_size) || !library()) return;
     std::optional<synth_patch_t> patch;
     try {
-        patch = library_.patch(id);
-    } catch (const VRESqliteError&) {
+        patch = library_->patch(id);
+    } catch (const VRESqliteError& e) {
+        failed(e);
     }
     if (!patch) return;
     const juce::String name = VREPatchNameText(patch->name);
@@ -183,7 +243,14 @@ void VREEditorLibrary::becameReady(VRELinkPhase before) {
     sighting.slot = session.currentPatchNumber();
     if (before == VRELinkPhase::saving && !session.isModified()) {
         sighting.source = VRELibrarySource::deviceSave;
-        keep(session.patchRecord(), sighting);
+        if (generation == randomizedGeneration && randomizedGeneration != 0) {
+            // A random patch the user saved is one they kept.
+            VRELibrarySighting kept = sighting;
+            kept.source = VRELibrarySource::randomizeKept;
+            keep({session.patchRecord(), session.patchRecord()}, {sighting, kept});
+        } else {
+            keep(session.patchRecord(), sighting);
+        }
     } else if (before == VRELinkPhase::awaitingPatch && generation != keptGeneration) {
         sighting.source = VRELibrarySource::deviceDump;
         keep(session.patchRecord(), sighting);
@@ -211,7 +278,8 @@ bool VREEditorLibrary::importFolder(const juce::File& folder) {
     importThread = std::thread([state, path, root] {
         VRELibrary own;
         try {
-            const VRELibraryOpenResult opened = own.open(path);
+            // The editor's own connection has the file open: an unusable one is its to set aside.
+            const VRELibraryOpenResult opened = own.open(path, false);
             if (!opened.ok) {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 state->failure = opened.reason;
@@ -263,6 +331,9 @@ void VREEditorLibrary::importDidFinish() {
     }
     const VRELibraryImportResult& r = state->result;
     juce::String message;
+    if (!r.failure.empty())
+        message << "The library could not be written (" << juce::String::fromUTF8(r.failure.c_str())
+                << "): the import stopped. ";
     message << (r.cancelled ? "Cancelled. " : "") << int(r.added) << (r.added == 1 ? " patch" : " patches")
             << " added, " << int(r.known) << " already in the library, from " << int(r.files)
             << (r.files == 1 ? " file" : " files") << ".";
@@ -272,20 +343,24 @@ void VREEditorLibrary::importDidFinish() {
         const size_t shown = std::min<size_t>(r.skipped.size(), 8);
         for (size_t i = 0; i < shown; ++i)
             message << "\n"
-                    << juce::File(juce::String::fromUTF8(r.skipped[i].path.c_str())).getFileName().quoted('\'') << ": "
+                    << VREShownFileName(juce::String::fromUTF8(r.skipped[i].path.c_str())).quoted('\'') << ": "
                     << juce::String::fromUTF8(r.skipped[i].reason.c_str());
         if (shown < r.skipped.size()) message << "\n... and " << int(r.skipped.size() - shown) << " more";
     }
-    VREShowWarningBox(r.cancelled ? "Import cancelled" : "Import finished", message);
+    VREShowWarningBox(!r.failure.empty() ? "Import failed"
+                      : r.cancelled      ? "Import cancelled"
+                                         : "Import finished",
+                      message);
 }
 
 void VREEditorLibrary::saveBank(const std::vector<int64_t>& ids) {
-    if (!library_.isOpen() || ids.empty()) return;
+    if (!library() || ids.empty()) return;
     VRELibraryBank bank;
     try {
-        bank = library_.makeBank(ids);
+        bank = library_->makeBank(ids);
     } catch (const VRESqliteError& e) {
         VREShowWarningBox("Make bank failed", "The library could not be read: " + juce::String::fromUTF8(e.what()));
+        failed(e);
         return;
     }
     if (bank.used == 0) {
@@ -311,12 +386,13 @@ void VREEditorLibrary::saveBank(const std::vector<int64_t>& ids) {
 }
 
 void VREEditorLibrary::sendToSlots(const std::vector<int64_t>& ids, int firstSlot) {
-    if (!library_.isOpen() || ids.empty()) return;
+    if (!library() || ids.empty()) return;
     VRELibraryBank bank;
     try {
-        bank = library_.makeBank(ids);
+        bank = library_->makeBank(ids);
     } catch (const VRESqliteError& e) {
         VREShowWarningBox("Sending failed", "The library could not be read: " + juce::String::fromUTF8(e.what()));
+        failed(e);
         return;
     }
     const VRELibrarySlotRun run = VRELibrarySlotRunFrom(firstSlot, bank.used);

@@ -1,5 +1,7 @@
 #pragma once
-// The patch library as the editor uses it: opened after the first paint, filled with the
+// The patch library as the editor uses it: opened after the first paint on a thread of its
+// own (the check of every page, a migration, a set-aside take their time), then used on the
+// message thread; filled with the
 // patches that pass through the editor (when the setting allows) and by hand, searched by the
 // Library panel, a result auditioned as the current patch or stored into a slot of the device
 // once the user agrees, and a folder imported on a thread of its own with a progress window.
@@ -31,12 +33,14 @@ public:
     // Writes patches into the slots from first on through the bank transfer (the files').
     std::function<bool(unsigned first, const std::vector<synth_patch_t>& patches)> sendRun;
 
-    // Opens the library at its usual place (once; later calls do nothing). A file that was set
-    // aside, or a library that did not open, is told in a warning that comes later.
+    // Opens the library at its usual place (once; later calls do nothing) on a thread, and
+    // returns at once: the library is there once the message thread has had the result. A
+    // file that was set aside, or a library that did not open, is told in a warning.
     void open();
     void openAt(const std::string& path);
+    bool isOpening() const { return opening != nullptr; }
     // Null while not open.
-    VRELibrary* library() { return library_.isOpen() ? &library_ : nullptr; }
+    VRELibrary* library() { return library_ && library_->isOpen() ? library_.get() : nullptr; }
     const std::string& path() const { return path_; }
 
     // The entry of the patch being edited, when the library holds it.
@@ -49,6 +53,8 @@ public:
     }
     // "Add to Library": the current patch, whatever the setting. False when it could not be.
     bool addCurrentPatch();
+    // The current patch was randomized: once saved, it is kept as a random patch the user kept.
+    void currentPatchWasRandomized();
 
     // The entry becomes the current patch (one undo step back; the slot keeps its patch until
     // the user saves). False, changing nothing, when the editor is not ready.
@@ -78,6 +84,12 @@ public:
 
 private:
     struct Import;
+    struct Opening;
+    void startOpening();
+    void openDidFinish(const std::shared_ptr<Opening>& state);
+    // A database failure met past the open: a damaged file is closed, said, and opened afresh
+    // once (which checks it and sets it aside).
+    void failed(const VRESqliteError& error);
     void importDidFinish();
     void tell(const juce::String& title, const juce::String& message);
     void storeWhenLoaded();
@@ -87,9 +99,14 @@ private:
     juce::Component& editor;
     VRESessionHost& host;
     VRESession& session;
-    VRELibrary library_;
+    std::unique_ptr<VRELibrary> library_;
     std::string path_;
     bool opened = false;
+    bool reopenedAfterDamage = false;
+    std::shared_ptr<Opening> opening;
+    std::thread openThread;
+    // The patch generation a randomize made; 0 when none.
+    uint32_t randomizedGeneration = 0;
 
     VRELinkPhase lastPhase = VRELinkPhase::disconnected;
     uint32_t keptGeneration = 0;

@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "library/rename.h"
 #include "library/schema.h"
 #include "library/sha256.h"
 #include "model/cpu_load.h"
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <variant>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +70,16 @@ std::string fts_string(const std::string& word) {
     return quoted + "\"";
 }
 
+// A word as a LIKE pattern matching it anywhere: its own % and _ (and the escape) are plain.
+std::string like_pattern(const std::string& word) {
+    std::string pattern = "%";
+    for (char c : word) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
 // Characters of a UTF-8 string (not bytes): the trigram index needs three.
 size_t characters(const std::string& text) {
     size_t n = 0;
@@ -91,11 +105,43 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Renames from to to only when nothing is at to.
-bool rename_without_replacing(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    return ::unlink(from.c_str()) == 0;
+// The file at path, as the node it is now; {0, 0} when there is none.
+std::pair<dev_t, ino_t> node_of(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
 }
+
+// The library's folder locked against the other processes setting a file aside there (an
+// flock on the folder, not on the database: closing a descriptor of the database would drop
+// SQLite's own locks on it). Taken within the busy timeout or not at all.
+class folder_lock {
+public:
+    explicit folder_lock(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
+                ::close(fd);
+                fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~folder_lock() {
+        if (fd >= 0) ::close(fd); // closing releases the lock
+    }
+    folder_lock(const folder_lock&) = delete;
+    folder_lock& operator=(const folder_lock&) = delete;
+    bool held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
 
 VRELibraryEntry read_entry(const VRESqliteStatement& s) {
     VRELibraryEntry e;
@@ -204,7 +250,7 @@ query_sql sql_of(const VRELibraryQuery& q) {
                 indexed += fts_string(word);
                 if (prefix) indexed += '*';
             } else {
-                short_words.push_back(lower_ascii(word));
+                short_words.push_back(word);
             }
         }
         if (short_words.empty()) {
@@ -212,17 +258,35 @@ query_sql sql_of(const VRELibraryQuery& q) {
                          : "SELECT rowid >> 6 AS id FROM name_grams WHERE name_grams MATCH ?")
                 .params.push_back(indexed);
         } else {
-            std::string sql = "SELECT n.patch_id AS id FROM patch_name n WHERE 1";
+            // Short words are compared on every name (LIKE folds ASCII case, as the indexes do).
+            // Each patch counts once, by its first name that matches: a patch's names are
+            // numbered within its block of ids, so an earlier one is a short range to look in.
+            // Then the count needs no DISTINCT, and a walk in order probes a patch's names.
+            const auto tests = [&](const char* n, std::vector<query_sql::param>& params) {
+                std::string sql;
+                for (const std::string& word : short_words) {
+                    sql += std::string(" AND ") + n + ".name LIKE ? ESCAPE '\\'";
+                    params.push_back(like_pattern(word));
+                }
+                if (!indexed.empty()) {
+                    sql += std::string(" AND ") + n + ".id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)";
+                    params.push_back(indexed);
+                }
+                return sql;
+            };
             std::vector<query_sql::param> params;
-            for (std::string& word : short_words) {
-                sql += " AND instr(lower(n.name), ?) > 0";
-                params.push_back(std::move(word));
-            }
-            if (!indexed.empty()) {
-                sql += " AND n.id IN (SELECT rowid FROM name_grams WHERE name_grams MATCH ?)";
-                params.push_back(indexed);
-            }
-            w.set(sql).params = std::move(params);
+            const std::string first = tests("n", params);
+            const std::string earlier = tests("m", params);
+            const std::string matched = first +
+                                        " AND ((n.id & 63) = 0 OR NOT EXISTS (SELECT 1 FROM patch_name m WHERE "
+                                        "m.id >= (n.id & ~63) AND m.id < n.id" +
+                                        earlier + "))";
+            query_sql::part& p =
+                w.set("SELECT n.id >> 6 AS id FROM patch_name n WHERE 1" + matched,
+                      indexed.empty() ? "EXISTS (SELECT 1 FROM patch_name n WHERE n.patch_id = p.id" + matched + ")"
+                                      : std::string());
+            p.params = std::move(params);
+            p.distinct = true;
         }
     }
     for (const std::string& word : q.modules) {
@@ -298,6 +362,50 @@ std::optional<VRELibrarySource> VRELibrarySourceFromName(const std::string& name
     return std::nullopt;
 }
 
+std::vector<std::string> VRELibrarySourceNames() {
+    std::vector<std::pair<int, std::string>> byValue;
+    for (const source_word& w : source_words) byValue.emplace_back(int(w.source), w.name);
+    std::sort(byValue.begin(), byValue.end());
+    std::vector<std::string> names;
+    for (auto& [value, name] : byValue) names.push_back(std::move(name));
+    return names;
+}
+
+std::optional<VRELibrarySource> VRELibrarySourceFromWord(const std::string& word) {
+    const std::string wanted = lower_ascii(word);
+    if (wanted.empty()) return std::nullopt;
+    if (auto whole = VRELibrarySourceFromName(wanted)) return whole;
+    std::optional<VRELibrarySource> found;
+    for (const source_word& w : source_words) {
+        const std::string name = w.name;
+        bool part = false;
+        for (size_t start = 0; start <= name.size();) {
+            size_t end = name.find('-', start);
+            if (end == std::string::npos) end = name.size();
+            part = part || name.compare(start, end - start, wanted) == 0;
+            start = end + 1;
+        }
+        if (!part) continue;
+        if (found) return std::nullopt; // "export": the bank's or a file's
+        found = w.source;
+    }
+    return found;
+}
+
+bool VRELibraryIsDamage(const VRESqliteError& error) {
+    return error.code() == SQLITE_CORRUPT || error.code() == SQLITE_NOTADB;
+}
+
+bool VRERenameWithoutReplacing(const std::string& from, const std::string& to, bool hardLinks) {
+    if (hardLinks) {
+        if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+        if (errno == EEXIST || errno == ENOENT) return false;
+    }
+    // No hard links here (FAT, some network shares): the kernel's rename that never replaces.
+    // A filesystem that cannot refuse to replace gets no rename at all.
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
 std::array<uint8_t, 32> VRELibraryFingerprint(const synth_patch_t& patch) {
     uint8_t record[synth_patch_record_size];
     synth_patch_pack(patch, record);
@@ -321,6 +429,11 @@ VRELibrary::VRELibrary(Clock clock) : clock_(std::move(clock)) {}
 void VRELibrary::close() {
     statements_.clear();
     db_.close();
+}
+
+void VRELibrary::closeDamaged() {
+    db_.keepWalOnClose();
+    close();
 }
 
 VRESqliteStatement& VRELibrary::statement(const char* sql) {
@@ -371,6 +484,16 @@ void VRELibrary::openOrThrow(const std::string& path) {
     if (version > int64_t(VRELibrarySchemaVersion))
         throw VRESqliteError(SQLITE_NOTADB, "the library was made by a newer version of the editor (schema " +
                                                 std::to_string(version) + ")");
+    // Damage past the first page shows only when that page is read: every page is read once
+    // here (the b-trees' structure, not their indexes' agreement), so that a damaged file is
+    // set aside now rather than failing every later command.
+    {
+        VRESqliteStatement check(db_, "PRAGMA quick_check(1)");
+        if (check.step()) {
+            const std::string verdict = check.columnText(0);
+            if (verdict != "ok") throw VRESqliteError(SQLITE_CORRUPT, "the library is damaged (" + verdict + ")");
+        }
+    }
     db_.exec("PRAGMA journal_mode = WAL");
     db_.exec("PRAGMA synchronous = FULL");
     db_.exec("PRAGMA foreign_keys = ON");
@@ -414,49 +537,76 @@ void VRELibrary::ensureModuleTypes() {
     t.commit();
 }
 
-VRELibraryOpenResult VRELibrary::open(const std::string& path) {
+VRELibraryOpenResult VRELibrary::open(const std::string& path, bool setAside) {
     VRELibraryOpenResult result;
     if (!make_folders(path)) {
         result.reason = std::string("cannot make the library's folder (") + std::strerror(errno) + ")";
         return result;
     }
+    // The file as it was before it was read: only that one is ever set aside.
+    const std::pair<dev_t, ino_t> read = node_of(path);
     try {
         openOrThrow(path);
         result.ok = true;
         return result;
     } catch (const VRESqliteError& e) {
-        close();
-        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT) {
-            result.reason = e.what();
-            return result;
-        }
+        if (VRELibraryIsDamage(e))
+            closeDamaged();
+        else
+            close();
         result.reason = e.what();
+        if (!VRELibraryIsDamage(e) || !setAside) return result;
     }
-    // Set the unusable file aside under a name nothing has, with its journal files.
-    const std::time_t seconds = std::time_t(now() / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string aside;
-    for (int n = 0; n < 1000; ++n) {
-        aside = path + ".unreadable-" + stamp + (n ? "-" + std::to_string(n) : "");
-        if (exists(aside) || exists(aside + "-wal") || exists(aside + "-shm")) continue;
-        if (rename_without_replacing(path, aside)) break;
-        if (errno != EEXIST) {
-            result.reason += std::string("; it could not be set aside (") + std::strerror(errno) + ")";
+    {
+        // Another process may have found the same file unusable, set it aside and started a
+        // fresh library in its place: that one is opened, never moved.
+        const folder_lock lock(path);
+        if (!lock.held()) {
+            result.reason += "; it could not be set aside (another program holds its folder)";
             return result;
         }
-    }
-    for (const char* journal : {"-wal", "-shm", "-journal"})
-        if (exists(path + journal)) rename_without_replacing(path + journal, aside + journal);
-    result.setAsidePath = aside;
-    try {
-        openOrThrow(path);
-        result.ok = true;
-    } catch (const VRESqliteError& e) {
-        close();
-        result.reason += std::string("; a fresh library did not open either: ") + e.what();
+        if (read.second == 0 || node_of(path) != read) {
+            try {
+                openOrThrow(path);
+                result.ok = true;
+                result.reason.clear();
+            } catch (const VRESqliteError& e) {
+                close();
+                result.reason = e.what();
+            }
+            return result;
+        }
+        // Set the unusable file aside under a name nothing has, with its journal files.
+        const std::time_t seconds = std::time_t(now() / 1000);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        std::string aside;
+        bool moved = false;
+        for (int n = 0; n < 1000 && !moved; ++n) {
+            aside = path + ".unreadable-" + stamp + (n ? "-" + std::to_string(n) : "");
+            if (exists(aside) || exists(aside + "-wal") || exists(aside + "-shm")) continue;
+            moved = VRERenameWithoutReplacing(path, aside);
+            if (!moved && errno != EEXIST) {
+                result.reason += std::string("; it could not be set aside (") + std::strerror(errno) + ")";
+                return result;
+            }
+        }
+        if (!moved) {
+            result.reason += "; it could not be set aside (every name for it is taken)";
+            return result;
+        }
+        for (const char* journal : {"-wal", "-shm", "-journal"})
+            if (exists(path + journal)) VRERenameWithoutReplacing(path + journal, aside + journal);
+        result.setAsidePath = aside;
+        try {
+            openOrThrow(path);
+            result.ok = true;
+        } catch (const VRESqliteError& e) {
+            close();
+            result.reason += std::string("; a fresh library did not open either: ") + e.what();
+        }
     }
     return result;
 }

@@ -41,6 +41,14 @@ enum class VRELibrarySource : uint8_t {
 // The word used for a source in the tool's output and options ("file-import"), and back.
 const char* VRELibrarySourceName(VRELibrarySource source);
 std::optional<VRELibrarySource> VRELibrarySourceFromName(const std::string& name);
+// Every source's word, in the order of their values.
+std::vector<std::string> VRELibrarySourceNames();
+// The source a typed word names: its whole word, or a part of it between dashes that no other
+// source's word has ("import", "save", "bank"); any case. nullopt when none or several.
+std::optional<VRELibrarySource> VRELibrarySourceFromWord(const std::string& word);
+// True for the failures of a damaged file or one that is not a database (SQLITE_CORRUPT,
+// SQLITE_NOTADB): the file is left as it is, and the next open checks it and sets it aside.
+bool VRELibraryIsDamage(const VRESqliteError& error);
 
 struct VRELibrarySighting {
     VRELibrarySource source = VRELibrarySource::manual;
@@ -51,8 +59,9 @@ struct VRELibrarySighting {
 
 struct VRELibraryOpenResult {
     bool ok = false;
-    // Set when the file at the path did not open as a library (not a database, damaged,
-    // or made by a newer version): it was renamed to this path and a fresh library started.
+    // Set when the file at the path did not open as a library (not a database, damaged
+    // anywhere, as a quick check of every page finds, or made by a newer version): it was
+    // renamed to this path and a fresh library started.
     std::string setAsidePath;
     std::string reason; // why it was set aside, or why the library did not open
 };
@@ -116,6 +125,9 @@ struct VRELibraryImportResult {
     };
     std::vector<Skipped> skipped; // files and folders not read, with why
     bool cancelled = false;
+    // Set when the library could not be written: the import stopped there, and the counts are
+    // of the files committed before (the batch that failed was rolled back whole).
+    std::string failure;
 };
 
 struct VRELibrarySlotSave {
@@ -154,9 +166,16 @@ public:
     // Opens the library at path, creating it (and its folder) when missing and bringing
     // an older schema up to date. A file that is not a library this version can use is
     // renamed aside (never overwritten) and a fresh library started; the result says so.
-    VRELibraryOpenResult open(const std::string& path);
+    // setAside false leaves such a file where it is and does not open (a second connection
+    // of a process whose first one has the file open).
+    VRELibraryOpenResult open(const std::string& path, bool setAside = true);
     void close();
+    // Closes a library found damaged: nothing more is written into its file, not even the
+    // WAL's pages that a last close moves into it.
+    void closeDamaged();
     bool isOpen() const { return db_.isOpen(); }
+    // The connection, for what the library has no call of its own for (checks, diagnostics).
+    VRESqliteDatabase& database() { return db_; }
 
     VRELibraryAddResult add(const synth_patch_t& patch, const VRELibrarySighting& sighting);
     // Several patches in one transaction (a whole bank export): all kept or none.
@@ -167,7 +186,9 @@ public:
     // Reads every file under the paths (folders recursively, symbolic links followed,
     // each folder once) and adds the patches of patch files, bank files (their non-default
     // entries) and SysEx files (every patch they hold). Files are committed in batches,
-    // each file whole. progress is called before each file; cancel is read between files.
+    // each file whole; a batch's files are read before its transaction, so that other
+    // writers wait only while it writes. progress is called before each file; cancel is read
+    // between files. A database failure ends the import with result.failure set.
     VRELibraryImportResult importPaths(const std::vector<std::string>& paths,
                                        const std::function<void(const VRELibraryImportProgress&)>& progress = {},
                                        const std::atomic<bool>* cancel = nullptr);

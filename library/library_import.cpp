@@ -127,9 +127,50 @@ VRELibraryImportResult VRELibrary::importPaths(const std::vector<std::string>& p
     for (const std::string& path : paths) w.visit(path, 0);
     result.skipped = std::move(w.skipped);
 
-    std::optional<VRESqliteTransaction> batch;
+    // A batch's files are read and parsed first, then written in one transaction: the write
+    // lock is held only while writing, so that the editor's own writes wait that long at most.
+    struct read_file {
+        const std::string* path;
+        std::vector<found_patch> patches;
+        size_t empty_entries = 0;
+    };
+    std::vector<read_file> batch;
     size_t batch_patches = 0;
-    std::vector<found_patch> found;
+    const auto write_batch = [&] {
+        if (batch.empty()) return true;
+        size_t patches = 0, added = 0, known = 0, empty = 0;
+        try {
+            VRESqliteTransaction t(db_);
+            const int64_t time = now();
+            for (const read_file& f : batch) {
+                empty += f.empty_entries;
+                for (const found_patch& found : f.patches) {
+                    VRELibrarySighting sighting;
+                    sighting.source = VRELibrarySource::fileImport;
+                    sighting.path = *f.path;
+                    sighting.slot = found.slot;
+                    sighting.timeMs = time;
+                    const VRELibraryAddResult r = addInTransaction(found.patch, sighting);
+                    ++patches;
+                    ++(r.added ? added : known);
+                }
+            }
+            t.commit();
+        } catch (const VRESqliteError& e) {
+            // Rolled back whole: none of the batch's files count.
+            result.failure = e.what();
+            return false;
+        }
+        result.files += batch.size();
+        result.patches += patches;
+        result.added += added;
+        result.known += known;
+        result.emptyEntries += empty;
+        batch.clear();
+        batch_patches = 0;
+        return true;
+    };
+
     VRELibraryImportProgress p;
     p.filesTotal = w.files.size();
     for (const std::string& path : w.files) {
@@ -142,33 +183,17 @@ VRELibraryImportResult VRELibrary::importPaths(const std::vector<std::string>& p
             progress(p);
         }
         ++p.filesDone;
-        found.clear();
-        const std::string why = read_patches(path, found, result.emptyEntries);
+        read_file f{&path, {}, 0};
+        const std::string why = read_patches(path, f.patches, f.empty_entries);
         if (!why.empty()) {
             result.skipped.push_back({path, why});
             continue;
         }
-        ++result.files;
-        if (!batch) batch.emplace(db_);
-        const int64_t time = now();
-        for (const found_patch& f : found) {
-            VRELibrarySighting sighting;
-            sighting.source = VRELibrarySource::fileImport;
-            sighting.path = path;
-            sighting.slot = f.slot;
-            sighting.timeMs = time;
-            const VRELibraryAddResult r = addInTransaction(f.patch, sighting);
-            ++result.patches;
-            ++(r.added ? result.added : result.known);
-        }
-        batch_patches += found.size();
-        if (batch_patches >= importBatchPatches_) {
-            batch->commit();
-            batch.reset();
-            batch_patches = 0;
-        }
+        batch_patches += f.patches.size();
+        batch.push_back(std::move(f));
+        if (batch_patches >= importBatchPatches_ && !write_batch()) return result;
     }
-    if (batch) batch->commit();
+    if (!write_batch()) return result;
     if (cancel && cancel->load()) result.cancelled = true;
     return result;
 }

@@ -35,6 +35,10 @@ void VRESqliteDatabase::close() {
     db_ = nullptr;
 }
 
+void VRESqliteDatabase::keepWalOnClose() {
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 void VRESqliteDatabase::exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) fail(db_, rc, "database statement failed");

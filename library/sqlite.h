@@ -33,6 +33,9 @@ public:
     void open(const std::string& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // The next close leaves the WAL's pages in the WAL: the last connection to close would
+    // otherwise write them into the database file.
+    void keepWalOnClose();
 
     // Runs SQL without parameters (schema steps, pragmas); several statements may follow
     // each other.

@@ -85,8 +85,7 @@ struct query_options {
         app.add_option("--min-rating", query.minRating)->check(CLI::Range(0, VRELibrary::ratingMax));
         app.add_option("--min-load", min_load)->check(CLI::Range(0.0, 1000.0));
         app.add_option("--max-load", max_load)->check(CLI::Range(0.0, 1000.0));
-        app.add_option("--source", source)
-            ->check(CLI::IsMember({"bank-export", "file-import", "device-save", "clipboard", "randomize", "manual"}));
+        app.add_option("--source", source)->check(CLI::IsMember(VRELibrarySourceNames()));
         app.add_option("--since", since);
         app.add_option("--until", until);
         app.add_option("--sort", sort)->check(CLI::IsMember({"name", "date", "rating", "load"}));
@@ -163,7 +162,10 @@ int guarded(const char* command, FILE* err, Body&& body) {
     try {
         return body();
     } catch (const VRESqliteError& e) {
-        std::fprintf(err, "velorin-tool %s: %s\n", command, printable(e.what()).c_str());
+        std::fprintf(err, "velorin-tool %s: %s%s\n", command, printable(e.what()).c_str(),
+                     VRELibraryIsDamage(e) ? "; the library file is damaged: it is left as it is, and the next "
+                                             "command checks it and sets it aside if it cannot be used"
+                                           : "");
         return 1;
     }
 }
@@ -195,6 +197,13 @@ int run_import(int argc, char** argv, FILE* out, FILE* err) {
         for (const auto& s : r.skipped)
             std::fprintf(out, "skipped: %s (%s)\n", velorin_tool_path_text(s.path.c_str()).c_str(),
                          printable(s.reason).c_str());
+        if (!r.failure.empty()) {
+            std::fprintf(err,
+                         "velorin-tool library import: the library could not be written (%s); the files counted "
+                         "above are in it\n",
+                         printable(r.failure).c_str());
+            return 1;
+        }
         if (r.cancelled) {
             std::fprintf(err, "velorin-tool library import: stopped; the files read before are in the library\n");
             return 130;

@@ -1,9 +1,12 @@
 // The patch library: a bulk import of 10,000 patch files from a folder (patches per
-// second), and searches over 100,000 generated patches as a view makes them while the user
-// types (one page of 50 rows and the count), with p50 and p99 of single queries.
+// second), and over 100,000 generated patches: the open with its check of every page,
+// searches as a view makes them while the user types (one page of 50 rows and the count),
+// with p50 and p99 of single queries, and the resident memory of a process holding the
+// library open with the panel's page cache scrolled through the results.
 #include <benchmark/benchmark.h>
 
 #include "library/library.h"
+#include "views/library/library_logic.h"
 #include "link/patch_sysex.h"
 #include "model/ops.h"
 #include "model/random.h"
@@ -16,9 +19,12 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -111,12 +117,19 @@ void BM_ImportFolder(benchmark::State& state) {
 BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A library of 100,000 patches with names, some tags, favourites and ratings, made once.
-VRELibrary& large_library() {
+// VRE_LIBRARY_BENCH_FOLDER keeps it in that folder for later runs (and for a look at it).
+std::string large_library_path() {
+    if (const char* kept = std::getenv("VRE_LIBRARY_BENCH_FOLDER")) return std::string(kept) + "/library.sqlite";
     static temp_folder folder;
+    return folder.path + "/library.sqlite";
+}
+
+VRELibrary& large_library() {
     static std::unique_ptr<VRELibrary> library;
     if (!library) {
         library = std::make_unique<VRELibrary>();
-        library->open(folder.path + "/library.sqlite");
+        library->open(large_library_path());
+        if (library->stats().patches == library_patches) return *library;
         std::vector<synth_patch_t> patches;
         std::vector<VRELibrarySighting> sightings;
         for (int i = 0; i < library_patches; ++i) {
@@ -157,7 +170,7 @@ double thread_cpu_ms() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-enum query_kind { name_prefix, name_substring, module_filter, combined };
+enum query_kind { name_prefix, name_substring, module_filter, combined, one_letter, two_letters };
 
 VRELibraryQuery make_query(query_kind kind, synth_random_t& r, const std::vector<std::string>& types) {
     VRELibraryQuery q;
@@ -176,6 +189,13 @@ VRELibraryQuery make_query(query_kind kind, synth_random_t& r, const std::vector
         case module_filter:
             q.modules = {types[r.rnd(uint32_t(types.size()))]};
             break;
+        case one_letter:
+        case two_letters: {
+            // The user's first keystrokes: any part of a name.
+            const size_t n = kind == one_letter ? 1 : 2;
+            q.text = word.substr(r.rnd(uint32_t(word.size() - n + 1)), n);
+            break;
+        }
         case combined:
             q.text = word.substr(0, 2 + r.rnd(3));
             q.match = VRELibraryNameMatch::prefix;
@@ -219,8 +239,96 @@ BENCHMARK(BM_Search)
     ->Arg(name_substring)
     ->Arg(module_filter)
     ->Arg(combined)
+    ->Arg(one_letter)
+    ->Arg(two_letters)
     ->ArgName("kind")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(400);
+
+// Opening the large library as the editor and the tool do, the check of every page with it.
+void BM_Open(benchmark::State& state) {
+    large_library();
+    for (auto _ : state) {
+        VRELibrary library;
+        const VRELibraryOpenResult r = library.open(large_library_path());
+        if (!r.ok || !r.setAsidePath.empty()) state.SkipWithError("library did not open as it was");
+    }
+    struct stat st {};
+    ::stat(large_library_path().c_str(), &st);
+    state.counters["file_MB"] = double(st.st_size) / 1e6;
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The kilobytes of a /proc/self/status line ("VmRSS:", "VmHWM:").
+double status_kb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, std::strlen(key), key) == 0) return std::atof(line.c_str() + std::strlen(key));
+    return 0;
+}
+
+// Run in a process of its own (the benchmark's own holds the library it built): the editor's
+// library open, the panel's search of everything, and its page cache fetching the rows shown
+// while the user scrolls to the end and back. Prints the resident sizes in kB.
+void memory_probe(const char* path) {
+    const double before = status_kb("VmRSS:");
+    VRELibrary library;
+    if (!library.open(path).ok) std::_Exit(3);
+    const double opened = status_kb("VmRSS:");
+    VRELibraryQuery q; // an empty field: every patch, by name
+    const int64_t total = library.count(q);
+    VRELibraryResultPages pages;
+    pages.reset(total, [&](int64_t offset, int64_t limit) { return library.search(q, offset, limit, total); });
+    constexpr int64_t rows_shown = 30;
+    // A screenful at a time over the first thousand rows, then jumps across the whole list.
+    for (int64_t top = 0; top < 1000; top += rows_shown)
+        for (int64_t row = top; row < top + rows_shown; ++row) pages.row(row);
+    for (int64_t top = 0; top < total; top += total / 50)
+        for (int64_t row = top; row < top + rows_shown; ++row) pages.row(row);
+    const double scrolled = status_kb("VmRSS:");
+    std::printf("%.0f %.0f %.0f %.0f %zu\n", before, opened, scrolled, status_kb("VmHWM:"), pages.pagesHeld());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The probe runs before the benchmarks' main when the process is started for it.
+const bool probe_started = [] {
+    if (const char* path = std::getenv("VRE_LIBRARY_MEMORY_PROBE")) memory_probe(path);
+    return true;
+}();
+
+void BM_PanelMemory(benchmark::State& state) {
+    large_library();
+    int fds[2];
+    if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
+    std::string out;
+    for (auto _ : state) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], 1);
+            ::setenv("VRE_LIBRARY_MEMORY_PROBE", large_library_path().c_str(), 1);
+            ::execl("/proc/self/exe", "vre_library_bench", static_cast<char*>(nullptr));
+            std::_Exit(4);
+        }
+        ::close(fds[1]);
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the probe failed");
+    }
+    ::close(fds[0]);
+    std::istringstream in(out);
+    double before = 0, opened = 0, scrolled = 0, peak = 0, pages = 0;
+    in >> before >> opened >> scrolled >> peak >> pages;
+    state.counters["rss_start_MB"] = before / 1024;
+    state.counters["rss_open_MB"] = opened / 1024;
+    state.counters["rss_scrolled_MB"] = scrolled / 1024;
+    state.counters["rss_peak_MB"] = peak / 1024;
+    state.counters["pages_held"] = pages;
+}
+BENCHMARK(BM_PanelMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -246,7 +246,8 @@ protected:
         ExploreWindowTest::SetUp();
         if (HasFatalFailure()) return;
         editor->getLibrary().openAt(folder.getChildFile("library.sqlite").getFullPathName().toStdString());
-        ASSERT_NE(editor->getLibrary().library(), nullptr);
+        // Opened on a thread of its own.
+        ASSERT_TRUE(pumpUntil([&] { return editor->getLibrary().library() != nullptr; }, 5000));
     }
     void TearDown() override {
         ExploreWindowTest::TearDown();

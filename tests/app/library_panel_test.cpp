@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +43,12 @@ protected:
         startEditor();
         ASSERT_TRUE(waitReady());
         editor->getLibrary().openAt(folder.getChildFile("library.sqlite").getFullPathName().toStdString());
-        ASSERT_NE(library(), nullptr);
+        // Opened on a thread of its own: the call returns at once, and the library is there
+        // once the message thread has the result.
+        EXPECT_TRUE(editor->getLibrary().isOpening());
+        EXPECT_EQ(library(), nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return library() != nullptr; }, 5000));
+        EXPECT_FALSE(editor->getLibrary().isOpening());
         pump(20);
     }
     VRELibrary* library() { return editor->getLibrary().library(); }
@@ -585,6 +592,70 @@ TEST_F(LibraryPanelTest, PatchesPassingThroughTheEditorAreKeptWhileTheSettingIsO
     EXPECT_EQ(sourcesOf(loaded), std::vector<VRELibrarySource>{VRELibrarySource::manual});
 }
 
+// What the bank flows and a kept random patch leave in the library: an exported bank's
+// patches with the file they went into and their slots, a bank file sent to the device as
+// saves into its slots (their histories), and a randomized patch the user saved as kept.
+TEST_F(LibraryPanelTest, BankFlowsAndAKeptRandomPatchAreRecordedWithTheirPlaces) {
+    startWithLibrary();
+    auto& session = editor->getHost().session();
+    const auto idle = [&] {
+        return pumpUntil([&] { return session.bankOperation() == VREBankOperation::none && session.isReady(); }, 30000);
+    };
+    const juce::File exported = folder.getChildFile("exported.velorin-bank");
+    VRESetFileChooserHandler([&](const VREFileChooserRequest&, VREFileChosen chosen) { chosen(exported); });
+    editor->getFiles().exportBank();
+    ASSERT_TRUE(idle());
+    VRESetFileChooserHandler({});
+    ASSERT_TRUE(exported.existsAsFile());
+    const synth_patch_t slot5 = deviceSlot(5);
+    ASSERT_FALSE(synth_patch_is_empty(slot5));
+    const auto id5 = library()->find(slot5);
+    ASSERT_TRUE(id5);
+    bool seen = false;
+    for (const VRELibrarySighting& s : library()->sightings(*id5))
+        seen = seen || (s.source == VRELibrarySource::bankExport && s.slot == 5 &&
+                        s.path == exported.getFullPathName().toStdString());
+    EXPECT_TRUE(seen) << "the bank export's sighting names its file and slot";
+
+    // A bank file replacing the whole bank: its patches are saves into their slots.
+    std::vector<synth_patch_t> bank(synth_patch_bank_size, synth_patch_default());
+    for (int i = 0; i < 3; ++i) bank[size_t(i)] = variant(("Banked " + std::to_string(i)).c_str(), uint8_t(30 + i));
+    const juce::File bankFile = folder.getChildFile("three.velorin-bank");
+    ASSERT_TRUE(VREWriteBankFile(bankFile.getFullPathName().toRawUTF8(), bank.data()));
+    const size_t slot3Saves = library()->slotHistory(3).size();
+    choiceAnswer = 0; // Import and Replace All
+    ASSERT_TRUE(editor->getFiles().importBankFromFilename(bankFile.getFullPathName()));
+    ASSERT_TRUE(idle());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<VRELibrarySlotSave> saves = library()->slotHistory(i);
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves[0].patchId, library()->find(bank[size_t(i)]));
+    }
+    EXPECT_EQ(library()->slotHistory(3).size(), slot3Saves) << "a default entry is no one's sound";
+
+    // A randomized patch, saved, is a kept random patch; another save is not.
+    editor->getCommands().perform(juce::ApplicationCommandTarget::InvocationInfo(VRECommandIDRandomizePatch));
+    pump(100);
+    const synth_patch_t random = *editor->currentPatch();
+    session.save();
+    ASSERT_TRUE(pumpUntil([&] { return session.isReady() && !session.isModified(); }, 3000));
+    pump(50);
+    std::vector<VRELibrarySource> sources = sourcesOf(random);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), VRELibrarySource::randomizeKept), sources.end());
+    EXPECT_NE(std::find(sources.begin(), sources.end(), VRELibrarySource::deviceSave), sources.end());
+    session.bankSelectPatch((session.currentPatchNumber() + 7) % 200);
+    ASSERT_TRUE(pumpUntil([&] { return session.isReady(); }, 3000));
+    editor->pushTransaction(synth_patch_transaction_t::set_param({0, 0, 0}, 21));
+    pump(100);
+    session.save();
+    ASSERT_TRUE(pumpUntil([&] { return session.isReady() && !session.isModified(); }, 3000));
+    pump(50);
+    sources = sourcesOf(*editor->currentPatch());
+    EXPECT_NE(std::find(sources.begin(), sources.end(), VRELibrarySource::deviceSave), sources.end());
+    EXPECT_EQ(std::find(sources.begin(), sources.end(), VRELibrarySource::randomizeKept), sources.end());
+}
+
 TEST_F(LibraryPanelTest, AFolderIsImportedInTheBackgroundAndTheEndSaysWhatWasSkippedAndWhy) {
     startWithLibrary();
     const juce::File tree = folder.getChildFile("patches");
@@ -593,7 +664,8 @@ TEST_F(LibraryPanelTest, AFolderIsImportedInTheBackgroundAndTheEndSaysWhatWasSki
                                   variant("Imported A", 70)));
     ASSERT_TRUE(VREWritePatchFile(tree.getChildFile("sub/b.velorin-patch").getFullPathName().toRawUTF8(),
                                   variant("Imported B", 71)));
-    ASSERT_TRUE(tree.getChildFile("notes.syx").replaceWithText("not a patch"));
+    // A name holding a control byte is shown escaped.
+    ASSERT_TRUE(tree.getChildFile("no\x1btes.syx").replaceWithText("not a patch"));
     editor->setShowsLibrary(true);
 
     ASSERT_TRUE(editor->getLibrary().importFolder(tree));
@@ -607,7 +679,7 @@ TEST_F(LibraryPanelTest, AFolderIsImportedInTheBackgroundAndTheEndSaysWhatWasSki
     EXPECT_EQ(warnings[0].title, "Import finished");
     EXPECT_TRUE(warnings[0].message.startsWith("2 patches added, 0 already in the library, from 2 files."))
         << warnings[0].message;
-    EXPECT_TRUE(warnings[0].message.contains("1 file skipped:\n'notes.syx': ")) << warnings[0].message;
+    EXPECT_TRUE(warnings[0].message.contains("1 file skipped:\n'no\\x1btes.syx': ")) << warnings[0].message;
     // The panel shows what came in.
     type("imported");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Imported A", "Imported B"}));
@@ -662,8 +734,65 @@ TEST_F(LibraryPanelTest, ACancelledFolderImportLeavesWholeFilesOnly) {
     EXPECT_LT(whole, files) << "cancelled before the end";
 }
 
+// Damage met after the open: the editor says so, writes nothing more into the file, and opens
+// it afresh, which finds it unusable and sets it aside.
+TEST_F(LibraryPanelTest, DamageMetLaterIsToldAndTheFileIsSetAsideByAFreshOpen) {
+    const std::string path = folder.getChildFile("library.sqlite").getFullPathName().toStdString();
+    {
+        VRELibrary made;
+        ASSERT_TRUE(made.open(path).ok);
+        std::vector<synth_patch_t> patches;
+        for (int i = 0; i < 300; ++i) patches.push_back(variant(("Kept " + std::to_string(i)).c_str(), uint8_t(i)));
+        made.addAll(patches, std::vector<VRELibrarySighting>(patches.size()));
+    }
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    editor->getLibrary().openAt(path);
+    ASSERT_TRUE(pumpUntil([&] { return library() != nullptr; }, 5000));
+    // Every page past the tables' first ones is noise now; another connection's write makes the
+    // editor's read its pages again.
+    // Written in place: the editor's connection has this very file open.
+    std::vector<char> bytes;
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), size_t(60 * 4096));
+        for (size_t i = 40 * 4096; i < bytes.size(); ++i) bytes[i] = char(i * 131 + 7);
+        file.clear();
+        file.seekp(0);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(file.good());
+    }
+    {
+        VRESqliteDatabase other;
+        other.open(path);
+        other.exec("PRAGMA user_version = 1");
+    }
+    warnings.clear();
+    synth_patch_t fresh = variant("Fresh", 201);
+    editor->getHost().session().pasteToCurrentPatch(fresh);
+    EXPECT_FALSE(editor->getLibrary().addCurrentPatch());
+    EXPECT_EQ(library(), nullptr) << "nothing more goes into a damaged file";
+    ASSERT_TRUE(pumpUntil([&] { return warnings.size() >= 2 && library() != nullptr; }, 5000));
+    EXPECT_EQ(warnings[0].title, "Library damaged");
+    EXPECT_EQ(warnings[1].title, "Library set aside");
+    // The damaged file is kept word for word; the fresh library takes patches again.
+    juce::Array<juce::File> kept;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+        if (f.getFileName().startsWith("library.sqlite.unreadable-") && !f.getFileName().endsWith("-wal") &&
+            !f.getFileName().endsWith("-shm"))
+            kept.add(f);
+    ASSERT_EQ(kept.size(), 1);
+    juce::MemoryBlock aside;
+    ASSERT_TRUE(kept[0].loadFileAsData(aside));
+    EXPECT_TRUE(aside == juce::MemoryBlock(bytes.data(), bytes.size())) << "left as it was";
+    EXPECT_EQ(library()->stats().patches, 0);
+    EXPECT_TRUE(editor->getLibrary().addCurrentPatch());
+}
+
 TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSetAsideAndTold) {
-    const juce::File data = folder.getChildFile("data");
+    // The folder's name holds a control byte: the message shows it escaped.
+    const juce::File data = folder.getChildFile("da\x07ta");
     const juce::File file = data.getChildFile("velorin-editor/library.sqlite");
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
     ASSERT_TRUE(file.replaceWithText("this is not a database, and it is the user's"));
@@ -679,6 +808,7 @@ TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSet
     juce::Graphics g(image);
     editor->paintEntireComponent(g, false);
     ASSERT_TRUE(pumpUntil([&] { return library() != nullptr && !warnings.empty(); }, 3000));
+    EXPECT_FALSE(editor->getLibrary().isOpening());
     if (saved.empty())
         unsetenv("XDG_DATA_HOME");
     else
@@ -691,9 +821,15 @@ TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSet
     for (const auto& f : file.getParentDirectory().findChildFiles(juce::File::findFiles, false))
         if (f != file && f.loadFileAsString() == "this is not a database, and it is the user's") kept.add(f);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(warnings[0].message.contains(kept[0].getFullPathName())) << warnings[0].message;
-    // A fresh library, searched at once (the device's patch may already be in it).
+    const juce::String keptPath = kept[0].getFullPathName();
+    EXPECT_TRUE(warnings[0].message.contains(keptPath.replace("\x07", "\\x07"))) << warnings[0].message;
+    EXPECT_FALSE(warnings[0].message.containsChar(juce::juce_wchar(7)));
+    // A fresh library, searched at once (the device's patch may already be in it), and the
+    // panel finds what goes into it.
     EXPECT_EQ(editor->getLibraryPanel().getStatusText().toStdString(), VRELibraryCountText(library()->count({})));
+    add(variant("Opened Late", 44));
+    type("late");
+    EXPECT_EQ(shownNames(), std::vector<std::string>{"Opened Late"});
 }
 
 } // namespace

@@ -97,4 +97,45 @@ TEST_F(LibraryImport, CancelStopsBetweenFilesKeepingWholeFiles) {
     EXPECT_EQ(library.stats().patches, 4);
 }
 
+// A batch that cannot be written ends the import: it is rolled back whole, and the counts
+// are of the files committed before it.
+TEST_F(LibraryImport, AFailedBatchIsRolledBackAndNotCounted) {
+    for (int i = 0; i < 5; ++i)
+        write_bytes(path("tree/p" + std::to_string(i) + ".velorin-patch"),
+                    sysex_file({test_patch(70 + uint64_t(i), i == 2 ? "Poison" : "Fine")}));
+    // The third file's patch cannot be written.
+    library.database().exec(
+        "CREATE TEMP TRIGGER poison BEFORE INSERT ON patch_name WHEN new.name = 'Poison' BEGIN "
+        "SELECT RAISE(ABORT, 'poisoned'); END");
+    library.setImportBatchPatches(2);
+    const VRELibraryImportResult r = library.importPaths({path("tree")});
+    EXPECT_NE(r.failure.find("poisoned"), std::string::npos) << r.failure;
+    EXPECT_EQ(r.files, 2u);
+    EXPECT_EQ(r.patches, 2u);
+    EXPECT_EQ(r.added, 2u);
+    EXPECT_EQ(library.stats().patches, 2);
+    EXPECT_EQ(library.stats().sightings, 2);
+}
+
+// Files are read while no write lock is held: another connection (the editor's) writes at
+// once between them, instead of waiting for the batch's commit.
+TEST_F(LibraryImport, OtherWritersAreNotHeldUpWhileFilesAreRead) {
+    for (int i = 0; i < 6; ++i)
+        write_bytes(path("tree/p" + std::to_string(i) + ".velorin-patch"),
+                    sysex_file({test_patch(80 + uint64_t(i), "F")}));
+    VRELibrary editor;
+    ASSERT_TRUE(editor.open(path("library.sqlite")).ok);
+    editor.database().exec("PRAGMA busy_timeout = 50"); // a held lock fails at once
+    library.setImportBatchPatches(4);
+    int written = 0;
+    const VRELibraryImportResult r = library.importPaths({path("tree")}, [&](const VRELibraryImportProgress& p) {
+        if (p.filesDone == 0) return;
+        EXPECT_NO_THROW(editor.add(test_patch(900 + uint64_t(p.filesDone), "Editor"), {})) << p.filesDone;
+        ++written;
+    });
+    EXPECT_TRUE(r.failure.empty()) << r.failure;
+    EXPECT_EQ(written, 5);
+    EXPECT_EQ(library.stats().patches, 11);
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 // search finds, the user's marks, and a file that does not open as a library.
 #include "tests/library/library_support.h"
 
+#include "library/rename.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <set>
@@ -124,6 +127,40 @@ TEST_F(Library, NamesPastTheLimitAreOnlyInTheSightings) {
     EXPECT_EQ(library.count(q), 0);
 }
 
+// Words under three letters are compared on every name: a patch matching by several of its
+// names is one result, one matching by a later name only is found, and LIKE's wildcards in
+// the typed text are plain characters.
+TEST_F(Library, ShortWordsFindEachPatchOnceByAnyOfItsNames) {
+    synth_patch_t p = test_patch(9, "Warm Pad");
+    const int64_t id = library.add(p, at(t0)).id;
+    for (const char* name : {"Pad 2", "Dark_1"}) {
+        synth_patch_copy_name(p.name, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
+        library.add(p, at(t0));
+    }
+    library.add(test_patch(10, "Bell 50%"), at(t0));
+    library.add(test_patch(11, "Other"), at(t0));
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a", {"Warm Pad"}}, {"PA", {"Warm Pad"}},     {"2", {"Warm Pad"}},          {"k_", {"Warm Pad"}},
+        {"%", {"Bell 50%"}}, {"_", {"Warm Pad"}},      {"r", {"Other", "Warm Pad"}}, {"a k", {"Warm Pad"}},
+        {"e dark", {}},      {"d dark", {"Warm Pad"}}, {"e", {"Bell 50%", "Other"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VRELibraryQuery q;
+        q.text = c.text;
+        EXPECT_EQ(names_found(q), c.names);
+        const int64_t total = library.count(q);
+        EXPECT_EQ(total, int64_t(c.names.size()));
+        std::vector<std::string> walked;
+        for (const VRELibraryEntry& e : library.search(q, 0, 1000, total)) walked.push_back(e.name);
+        EXPECT_EQ(walked, c.names);
+    }
+    EXPECT_EQ(library.names(id).size(), 3u);
+}
+
 TEST_F(Library, FileFormsOfOnePatchAreOneEntry) {
     // The record form's padding past its 979 bytes means nothing; the SysEx form is the same patch.
     const synth_patch_t p = test_patch(3, "Glass");
@@ -235,6 +272,7 @@ TEST_F(LibrarySearch, FindsByEveryCriterion) {
         {"favourites", [](Q& q) { q.favouritesOnly = true; }, {"Swarm Bass", "Warm Pad"}},
         {"rating at least 4", [](Q& q) { q.minRating = 4; }, {"Swarm Bass", "Warm Pad"}},
         {"source", [](Q& q) { q.source = VRELibrarySource::fileImport; }, {"Cold Pad", "Warmth Lead"}},
+        {"a randomize kept", [](Q& q) { q.source = VRELibrarySource::randomizeKept; }, {"Ünder Water"}},
         {"date range",
          [](Q& q) {
              q.metFromMs = t0 + 2000;
@@ -405,31 +443,62 @@ TEST_F(Library, MakeBankFillsSlotsInOrderAndLeavesTheRestEmpty) {
 // ---------------------------------------------------------------------------
 // Files that do not open as a library
 
+// A library of a few hundred patches, closed (so checkpointed into the file itself).
+void make_library(const std::string& p) {
+    VRELibrary l;
+    ASSERT_TRUE(l.open(p).ok);
+    std::vector<synth_patch_t> patches;
+    std::vector<VRELibrarySighting> sightings(300);
+    for (int i = 0; i < 300; ++i) patches.push_back(test_patch(uint64_t(i) + 1, ("Kept " + std::to_string(i)).c_str()));
+    l.addAll(patches, sightings);
+}
+
 struct OpenCase {
     const char* what;
     std::function<void(const std::string& path)> make;
+    bool setAside; // false: the file opens as a library as it is
 };
 
 TEST_F(LibraryFolder, UnusableFileIsSetAsideAndAFreshLibraryStarts) {
     const OpenCase cases[] = {
+        // An empty file is an empty database: nothing in it to keep.
+        {"empty file", [](const std::string& p) { write_bytes(p, {}); }, false},
         {"not a database",
          [](const std::string& p) {
              std::vector<uint8_t> text(5000, 'x');
              write_bytes(p, text);
-         }},
+         },
+         true},
         {"damaged schema page",
          [](const std::string& p) {
-             {
-                 VRELibrary l;
-                 ASSERT_TRUE(l.open(p).ok);
-                 l.add(test_patch(1, "One"), {});
-             }
-             // Checkpointed by the close; now the first page past its header is noise.
+             make_library(p);
+             // Now the first page past its header is noise.
              std::vector<uint8_t> bytes = read_bytes(p);
              ASSERT_GT(bytes.size(), 4096u);
              for (size_t i = 100; i < 4096; ++i) bytes[i] = uint8_t(i * 37);
              write_bytes(p, bytes);
-         }},
+         },
+         true},
+        // Opening reads the first page only: the damage further on is found by the check.
+        {"damaged data pages",
+         [](const std::string& p) {
+             make_library(p);
+             std::vector<uint8_t> bytes = read_bytes(p);
+             ASSERT_GT(bytes.size(), 60u * 4096);
+             // Past the tables' first pages, which the schema's steps made first.
+             const size_t from = bytes.size() / 4096 * 2 / 3 * 4096;
+             for (size_t i = from; i < from + 4 * 4096; ++i) bytes[i] = uint8_t(i * 131 + 7);
+             write_bytes(p, bytes);
+         },
+         true},
+        {"truncated file",
+         [](const std::string& p) {
+             make_library(p);
+             std::vector<uint8_t> bytes = read_bytes(p);
+             bytes.resize(bytes.size() / 2 / 4096 * 4096);
+             write_bytes(p, bytes);
+         },
+         true},
         {"a newer schema",
          [](const std::string& p) {
              sqlite3* db = nullptr;
@@ -438,8 +507,11 @@ TEST_F(LibraryFolder, UnusableFileIsSetAsideAndAFreshLibraryStarts) {
                  sqlite3_exec(db, "CREATE TABLE future (x); PRAGMA user_version = 999", nullptr, nullptr, nullptr),
                  SQLITE_OK);
              sqlite3_close(db);
-         }},
+         },
+         true},
     };
+    setenv("TZ", "UTC", 1);
+    tzset();
     int n = 0;
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,16 +522,104 @@ TEST_F(LibraryFolder, UnusableFileIsSetAsideAndAFreshLibraryStarts) {
         const std::string taken = p + ".unreadable-20231114-221320";
         write_bytes(taken, {'k'});
         VRELibrary library([] { return t0; });
-        setenv("TZ", "UTC", 1);
-        tzset();
         const VRELibraryOpenResult r = library.open(p);
         ASSERT_TRUE(r.ok) << r.reason;
-        EXPECT_FALSE(r.reason.empty());
-        EXPECT_EQ(r.setAsidePath, taken + "-1");
-        EXPECT_EQ(read_bytes(r.setAsidePath), before);
+        if (c.setAside) {
+            EXPECT_FALSE(r.reason.empty());
+            EXPECT_EQ(r.setAsidePath, taken + "-1");
+            EXPECT_EQ(read_bytes(r.setAsidePath), before);
+        } else {
+            EXPECT_TRUE(r.setAsidePath.empty()) << r.reason;
+        }
         EXPECT_EQ(read_bytes(taken), std::vector<uint8_t>{'k'});
         EXPECT_EQ(library.stats().patches, 0);
         EXPECT_TRUE(library.add(test_patch(2, "Two"), {}).added);
+        // Every page of the fresh library is sound, whatever the old file held.
+        VRESqliteStatement check(library.database(), "PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.columnText(0), "ok");
+    }
+}
+
+// A second connection of the editor (its import's) never moves the file the first has open.
+TEST_F(LibraryFolder, AnOpenThatMaySetNothingAsideLeavesAnUnusableFile) {
+    const std::string p = path("library.sqlite");
+    const std::vector<uint8_t> junk(5000, 'j');
+    write_bytes(p, junk);
+    VRELibrary library;
+    const VRELibraryOpenResult r = library.open(p, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.reason.empty());
+    EXPECT_TRUE(r.setAsidePath.empty());
+    EXPECT_FALSE(library.isOpen());
+    EXPECT_EQ(read_bytes(p), junk);
+}
+
+// The set-aside moves a file without ever replacing one, with hard links or, where the
+// filesystem has none, with the kernel's rename that refuses to replace.
+TEST_F(LibraryFolder, SettingAsideNeverReplacesAFile) {
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "rename");
+        const std::string from = path(hardLinks ? "a" : "b"), to = from + ".aside", taken = from + ".taken";
+        write_bytes(from, {'1'});
+        write_bytes(taken, {'2'});
+        errno = 0;
+        EXPECT_FALSE(VRERenameWithoutReplacing(from, taken, hardLinks));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(read_bytes(taken), std::vector<uint8_t>{'2'});
+        EXPECT_EQ(read_bytes(from), std::vector<uint8_t>{'1'});
+        EXPECT_TRUE(VRERenameWithoutReplacing(from, to, hardLinks));
+        EXPECT_EQ(read_bytes(to), std::vector<uint8_t>{'1'});
+        EXPECT_NE(::access(from.c_str(), F_OK), 0);
+    }
+}
+
+// Two writers on one file (editor and tool) need WAL, and the cascades need foreign keys,
+// which are per connection.
+TEST_F(LibraryFolder, OpenTurnsOnWalAndForeignKeys) {
+    make_library(path("library.sqlite"));
+    VRELibrary library;
+    ASSERT_TRUE(library.open(path("library.sqlite")).ok);
+    const struct {
+        const char* pragma;
+        std::string value;
+    } cases[] = {{"PRAGMA journal_mode", "wal"}, {"PRAGMA foreign_keys", "1"}, {"PRAGMA busy_timeout", "10000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pragma);
+        VRESqliteStatement s(library.database(), c.pragma);
+        ASSERT_TRUE(s.step());
+        EXPECT_EQ(s.columnText(0), c.value);
+    }
+}
+
+TEST(LibrarySources, EverySourceHasOneWordAndUnambiguousPartsNameIt) {
+    const std::vector<std::string> names = VRELibrarySourceNames();
+    ASSERT_EQ(names.size(), 8u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto source = VRELibrarySourceFromName(name);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(VRELibrarySourceName(*source), name);
+        EXPECT_EQ(VRELibrarySourceFromWord(name), source);
+    }
+    const struct {
+        const char* word;
+        std::optional<VRELibrarySource> source;
+    } cases[] = {
+        {"import", VRELibrarySource::fileImport},
+        {"SAVE", VRELibrarySource::deviceSave},
+        {"bank", VRELibrarySource::bankExport},
+        {"dump", VRELibrarySource::deviceDump},
+        {"export", std::nullopt},
+        {"device", std::nullopt},
+        {"file", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"port", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(VRELibrarySourceFromWord(c.word), c.source);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,8 +95,6 @@ TEST_F(LibraryProcesses, KilledImportLeavesEachFileWholeOrAbsent) {
         ASSERT_TRUE(r.setAsidePath.empty());
         int64_t total = 0;
         for (const auto& [file, count] : expected) {
-            VRELibraryQuery q;
-            q.source = VRELibrarySource::fileImport;
             // Patches whose sighting names this file.
             sqlite3* raw = nullptr;
             ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -158,6 +158,104 @@ TEST_F(LibraryProcesses, TwoProcessesWriteAtOnce) {
     VRELibraryQuery q;
     q.text = "Writer";
     EXPECT_EQ(library.count(q), 350);
+}
+
+// Two processes open the same damaged file at once: it is set aside once, and neither sets
+// aside the fresh library the other has just started in its place.
+TEST_F(LibraryProcesses, TwoProcessesFindingOneDamagedFileSetItAsideOnce) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string db = path("damaged" + std::to_string(round) + ".sqlite");
+        const std::vector<uint8_t> junk(3000 + size_t(round), uint8_t('j'));
+        write_bytes(db, junk);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t pids[2];
+        for (int w = 0; w < 2; ++w) {
+            pids[w] = ::fork();
+            ASSERT_GE(pids[w], 0);
+            if (pids[w] == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) != 0) ::_exit(5);
+                VRELibrary library;
+                const VRELibraryOpenResult r = library.open(db);
+                if (!r.ok) ::_exit(3);
+                try {
+                    library.add(test_patch(uint64_t(100 + w), w ? "From B" : "From A"), {});
+                } catch (const VRESqliteError&) {
+                    ::_exit(6);
+                }
+                ::_exit(r.setAsidePath.empty() ? 0 : 10);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        const int a = wait_child(pids[0], 30s), b = wait_child(pids[1], 30s);
+        EXPECT_TRUE((a == 0 && b == 10) || (a == 10 && b == 0)) << a << " " << b;
+        // One file set aside, the junk word for word; both patches in the one library.
+        const std::string prefix = "damaged" + std::to_string(round) + ".sqlite.unreadable-";
+        int aside = 0;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.compare(0, prefix.size(), prefix) != 0 ||
+                    name.find_first_of("ws", prefix.size()) != std::string::npos)
+                    continue; // not its -wal or -shm
+                ++aside;
+                EXPECT_EQ(read_bytes(path(name)), junk);
+            }
+            ::closedir(d);
+        }
+        EXPECT_EQ(aside, 1);
+        VRELibrary library;
+        const VRELibraryOpenResult r = library.open(db);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(r.setAsidePath.empty());
+        EXPECT_EQ(library.stats().patches, 2);
+    }
+}
+
+// The editor's connection writes while the tool imports a folder into the same library:
+// both finish, and everything either wrote is there.
+TEST_F(LibraryProcesses, TheEditorsConnectionWritesWhileTheToolImports) {
+    const std::string db = path("shared.sqlite");
+    ASSERT_EQ(::mkdir(path("files").c_str(), 0700), 0);
+    int64_t imported = 0;
+    for (int i = 0; i < 20; ++i) {
+        write_bytes(path("files/b" + std::to_string(i) + ".velorin-bank"), bank_file(50000 + 200 * uint64_t(i), 150));
+        imported += 150;
+    }
+    VRELibrary library;
+    ASSERT_TRUE(library.open(db).ok);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string out = path("tool.out");
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) ::_exit(7);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(VRE_TOOL_PATH, VRE_TOOL_PATH, "library", "import", path("files").c_str(), "--library", db.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(8);
+    }
+    // One patch at a time, as the editor keeps them, until the tool is done.
+    int added = 0, status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_NO_THROW(library.add(test_patch(90000 + uint64_t(added), "Editor"), {}));
+        ++added;
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    if (!WIFEXITED(status)) ::kill(pid, SIGKILL), status = wait_child(pid, 10s);
+    const std::vector<uint8_t> out = read_bytes(path("tool.out"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(out.begin(), out.end());
+    EXPECT_GT(added, 1) << "the editor wrote while the tool imported";
+    EXPECT_EQ(library.stats().patches, imported + added);
+    VRELibraryQuery q;
+    q.text = "Editor";
+    EXPECT_EQ(library.count(q), added);
 }
 
 } // namespace

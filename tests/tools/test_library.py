@@ -7,9 +7,14 @@ an unusable library set aside, two imports at once, and usage errors.
 """
 import json
 import os
+import random
+import shutil
+import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL = None
@@ -163,6 +168,68 @@ class Library(unittest.TestCase):
             self.assertEqual(code, 0, err)
         total = self.search('')['total']
         self.assertEqual(total, 203)
+
+    def test_every_source_the_library_records_is_searched_by(self):
+        self.assertEqual(self.lib('import', self.path('tree')).returncode, 0)
+        for source in ('bank-export', 'file-import', 'device-save', 'clipboard', 'randomize', 'manual',
+                       'file-export', 'device-dump'):
+            r = self.lib('search', '', '--source', source, '--json')
+            self.assertEqual(r.returncode, 0, (source, r.stderr))
+            expected = self.search('')['total'] if source == 'file-import' else 0
+            self.assertEqual(json.loads(r.stdout)['total'], expected, source)
+        self.assertEqual(self.lib('search', '', '--source', 'import').returncode, 2)
+
+    def test_import_killed_at_any_moment_leaves_each_file_whole_or_absent(self):
+        # Copies of four banks of 200 patches: each file's sightings name it, 200 of them.
+        folder = self.path('many')
+        os.makedirs(folder)
+        for seed in range(4):
+            bank = self.path('seed%d.velorin-bank' % seed)
+            self.assertEqual(run('bank', 'new', bank, '--random', '--seed', 100 + seed).returncode, 0)
+            for copy in range(150):
+                shutil.copyfile(bank, os.path.join(folder, 'b%d-%03d.velorin-bank' % (seed, copy)))
+        files = sorted(os.path.join(folder, n) for n in os.listdir(folder))
+        rng = random.Random(7)
+
+        def sightings():
+            if not os.path.exists(self.db):
+                return 0
+            db = sqlite3.connect(self.db, timeout=10)
+            try:
+                return db.execute('SELECT count(*) FROM sighting').fetchone()[0]
+            except sqlite3.OperationalError:  # no schema yet
+                return 0
+            finally:
+                db.close()
+
+        partial = 0
+        for attempt in range(10):
+            before = sightings()
+            proc = subprocess.Popen([TOOL, 'library', 'import', folder, '--library', self.db],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Killed once it has committed something new, a little later again: mid-way,
+            # however fast the machine.
+            deadline = time.monotonic() + 60
+            while proc.poll() is None and sightings() == before and time.monotonic() < deadline:
+                time.sleep(0.01)
+            time.sleep(rng.uniform(0, 0.3))
+            proc.send_signal(signal.SIGKILL)
+            proc.wait(timeout=60)
+            db = sqlite3.connect(self.db, timeout=10)
+            counts = dict(db.execute('SELECT path, count(*) FROM sighting GROUP BY path').fetchall())
+            self.assertEqual(db.execute('PRAGMA integrity_check').fetchone()[0], 'ok')
+            db.close()
+            for f in files:
+                self.assertIn(counts.get(f, 0), (0, 200), (attempt, f))
+            done = sum(1 for f in files if counts.get(f, 0) == 200)
+            partial += 0 < done < len(files)
+            if done == len(files):
+                break
+        # Most kills must land while the import runs, or the test shows nothing.
+        self.assertGreaterEqual(partial, 3)
+        r = self.lib('import', folder)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.search('')['total'], 800)
 
     def test_usage_errors(self):
         for args in (['search'], ['search', 'x', '--module', 'no_such_module'], ['search', 'x', '--sort', 'colour'],

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
 namespace {
 
 struct SearchCase {
@@ -41,6 +45,80 @@ TEST(LibraryLogic, TypedSearchBecomesAQuery) {
         EXPECT_EQ(q.favouritesOnly, c.favourites);
         // Results follow typing: a partial word matches inside names.
         EXPECT_EQ(q.match, VRELibraryNameMatch::substring);
+    }
+}
+
+// The filter words past names and tags: each sets its part of the query, and a value that is
+// not one (yet) sets nothing.
+TEST(LibraryLogic, FilterWordsSetRatingLoadSourceDatesSortAndPrefix) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    static constexpr int64_t day = 86'400'000, jan1 = 1'767'225'600'000; // 2026-01-01 00:00 UTC
+    using Q = VRELibraryQuery;
+    const struct {
+        const char* typed;
+        std::function<void(Q&)> expected; // from the default query
+    } cases[] = {
+        {"rating:3", [](Q& q) { q.minRating = 3; }},
+        {"RATING:5+", [](Q& q) { q.minRating = 5; }},
+        {"rating:6", [](Q&) {}},
+        {"rating:", [](Q&) {}},
+        {"load:<50", [](Q& q) { q.maxLoad = 50.0f; }},
+        {"load:<=12.5", [](Q& q) { q.maxLoad = 12.5f; }},
+        {"load:>20", [](Q& q) { q.minLoad = 20.0f; }},
+        {"load:20-50", [](Q& q) { q.minLoad = 20.0f, q.maxLoad = 50.0f; }},
+        {"load:<", [](Q&) {}},
+        {"load:<5x", [](Q&) {}},
+        {"load:50", [](Q&) {}},
+        {"source:import", [](Q& q) { q.source = VRELibrarySource::fileImport; }},
+        {"source:file-import", [](Q& q) { q.source = VRELibrarySource::fileImport; }},
+        {"source:Save", [](Q& q) { q.source = VRELibrarySource::deviceSave; }},
+        {"source:dump", [](Q& q) { q.source = VRELibrarySource::deviceDump; }},
+        {"source:bank", [](Q& q) { q.source = VRELibrarySource::bankExport; }},
+        {"source:randomize", [](Q& q) { q.source = VRELibrarySource::randomizeKept; }},
+        {"source:export", [](Q&) {}}, // the bank's or a file's: not yet said
+        {"source:imp", [](Q&) {}},
+        {"since:2026-01-01", [](Q& q) { q.metFromMs = jan1; }},
+        {"until:2026-01-01", [](Q& q) { q.metToMs = jan1 + day - 1; }},
+        {"until:2026-01-31", [](Q& q) { q.metToMs = jan1 + 31 * day - 1; }},
+        {"since:2026-1-1", [](Q&) {}},
+        {"since:2026-13-01", [](Q&) {}},
+        {"sort:load", [](Q& q) { q.sort = VRELibrarySort::load; }},
+        {"sort:date", [](Q& q) { q.sort = VRELibrarySort::dateMet, q.descending = true; }},
+        {"sort:-date", [](Q& q) { q.sort = VRELibrarySort::dateMet; }},
+        {"sort:Rating", [](Q& q) { q.sort = VRELibrarySort::rating, q.descending = true; }},
+        {"sort:-name", [](Q& q) { q.descending = true; }},
+        {"sort:lo", [](Q&) {}},
+        {"^war pad", [](Q& q) { q.text = "war pad", q.match = VRELibraryNameMatch::prefix; }},
+        {"pad ^", [](Q& q) { q.text = "pad", q.match = VRELibraryNameMatch::prefix; }},
+        {"bass rating:2 load:<30 source:save since:2026-01-01 sort:rating tag:x",
+         [](Q& q) {
+             q.text = "bass";
+             q.minRating = 2;
+             q.maxLoad = 30.0f;
+             q.source = VRELibrarySource::deviceSave;
+             q.metFromMs = jan1;
+             q.sort = VRELibrarySort::rating;
+             q.descending = true;
+             q.tags = {"x"};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Q want;
+        c.expected(want);
+        const Q q = VRELibraryQueryFromSearch(c.typed);
+        EXPECT_EQ(q.text, want.text);
+        EXPECT_EQ(q.match, want.match);
+        EXPECT_EQ(q.tags, want.tags);
+        EXPECT_EQ(q.minRating, want.minRating);
+        EXPECT_EQ(q.minLoad, want.minLoad);
+        EXPECT_EQ(q.maxLoad, want.maxLoad);
+        EXPECT_EQ(q.source, want.source);
+        EXPECT_EQ(q.metFromMs, want.metFromMs);
+        EXPECT_EQ(q.metToMs, want.metToMs);
+        EXPECT_EQ(q.sort, want.sort);
+        EXPECT_EQ(q.descending, want.descending);
     }
 }
 

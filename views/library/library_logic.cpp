@@ -41,21 +41,112 @@ bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
 
 } // namespace
 
+namespace {
+
+// A plain number (digits, one point at most) of six characters at most, or nothing.
+std::optional<float> number(const std::string& text) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    size_t dot = 0;
+    for (char c : text)
+        if (c == '.')
+            ++dot;
+        else if (c < '0' || c > '9')
+            return std::nullopt;
+    if (dot > 1 || text == ".") return std::nullopt;
+    return std::stof(text);
+}
+
+// "YYYY-MM-DD" as the local clock's first (or last) millisecond of that day.
+std::optional<int64_t> localDay(const std::string& text, bool endOfDay) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    std::tm t{};
+    t.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+    t.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+    t.tm_mday = std::stoi(text.substr(8, 2));
+    if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_mday > 31) return std::nullopt;
+    if (endOfDay) ++t.tm_mday; // mktime carries it into the next month
+    t.tm_isdst = -1;
+    const std::time_t start = std::mktime(&t);
+    if (start == std::time_t(-1)) return std::nullopt;
+    return int64_t(start) * 1000 - (endOfDay ? 1 : 0);
+}
+
+struct SortWord {
+    const char* word;
+    VRELibrarySort sort;
+    bool descending; // the order the word means alone; "sort:-WORD" turns it round
+};
+constexpr SortWord sortWords[] = {
+    {"name", VRELibrarySort::name, false},
+    {"date", VRELibrarySort::dateMet, true},  // newest first
+    {"rating", VRELibrarySort::rating, true}, // best first
+    {"load", VRELibrarySort::load, false},    // lightest first
+};
+
+} // namespace
+
+const char* const VRELibrarySearchSyntax =
+    "Words match any part of a name; ^word matches the start of a word.\n"
+    "tag:warm, has:granular_processor (or module:\"Granular processor\"), fav\n"
+    "rating:3 (three stars or more), load:<50, load:>20, load:20-50\n"
+    "source:import (save, dump, bank, clipboard, randomize, manual, file-export)\n"
+    "since:2026-01-01, until:2026-02-01\n"
+    "sort:name, sort:date (newest first), sort:rating (best first), sort:load; sort:-date reverses\n"
+    "slot:12 lists the saves into slot 12";
+
 VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text) {
     VRELibraryQuery q;
     q.match = VRELibraryNameMatch::substring;
     std::string names;
-    for (const std::string& word : searchWords(text)) {
-        std::string value;
+    for (const std::string& typed : searchWords(text)) {
+        std::string word = typed, value;
         if (startsWith(word, "tag:", value)) {
             if (!value.empty()) q.tags.push_back(value);
         } else if (startsWith(word, "module:", value) || startsWith(word, "has:", value)) {
             if (!value.empty()) q.modules.push_back(value);
         } else if (startsWith(word, "slot:", value)) {
             // The history's word, not a name.
+        } else if (startsWith(word, "rating:", value)) {
+            if (value.size() == 2 && value[1] == '+') value.pop_back();
+            if (value.size() == 1 && value[0] >= '0' && value[0] <= char('0' + VRELibrary::ratingMax))
+                q.minRating = value[0] - '0';
+        } else if (startsWith(word, "load:", value)) {
+            const size_t dash = value.find('-', 1);
+            if (!value.empty() && (value[0] == '<' || value[0] == '>')) {
+                if (const auto n = number(value.substr(value.size() > 1 && value[1] == '=' ? 2 : 1)))
+                    (value[0] == '<' ? q.maxLoad : q.minLoad) = *n;
+            } else if (dash != std::string::npos) {
+                const auto low = number(value.substr(0, dash)), high = number(value.substr(dash + 1));
+                if (low && high) {
+                    q.minLoad = *low;
+                    q.maxLoad = *high;
+                }
+            }
+        } else if (startsWith(word, "source:", value)) {
+            if (const auto source = VRELibrarySourceFromWord(value)) q.source = *source;
+        } else if (startsWith(word, "since:", value)) {
+            if (const auto ms = localDay(value, false)) q.metFromMs = *ms;
+        } else if (startsWith(word, "until:", value)) {
+            if (const auto ms = localDay(value, true)) q.metToMs = *ms;
+        } else if (startsWith(word, "sort:", value)) {
+            const bool reversed = !value.empty() && value[0] == '-';
+            std::string rest;
+            for (const SortWord& s : sortWords)
+                if (startsWith(value.substr(reversed ? 1 : 0), s.word, rest) && rest.empty()) {
+                    q.sort = s.sort;
+                    q.descending = s.descending != reversed;
+                }
         } else if (word == "fav" || word == "FAV" || word == "Fav") {
             q.favouritesOnly = true;
         } else {
+            // "^warm": the name words match the beginnings of words.
+            if (!word.empty() && word[0] == '^') {
+                q.match = VRELibraryNameMatch::prefix;
+                word.erase(0, 1);
+                if (word.empty()) continue;
+            }
             if (!names.empty()) names += ' ';
             names += word;
         }

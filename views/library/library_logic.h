@@ -11,11 +11,19 @@
 #include <vector>
 
 // The search field's words. Plain words match names (anywhere in a word, so a word still
-// being typed already matches); "tag:WORD" and "module:WORD" (or "has:WORD") filter by tag
-// and by a module type used, "fav" alone keeps favourites. A value may be quoted to hold
-// spaces ("module:\"Granular processor\""). A filter word with no value yet is left out.
+// being typed already matches); a word starting with "^" makes them match the beginnings of
+// words instead. "tag:WORD" and "module:WORD" (or "has:WORD") filter by tag and by a module
+// type used, "fav" alone keeps favourites, "rating:3" patches rated three stars or more,
+// "load:<50", "load:>20" and "load:20-50" by estimated load (percent), "source:import" by
+// where a patch was met (a source's word or an unambiguous part of it), "since:2026-01-01"
+// and "until:2026-02-01" by the day it was met (the local clock's days, both ends included).
+// "sort:name|date|rating|load" orders the results (dates newest first, ratings best first;
+// "sort:-date" turns it round). A value may be quoted to hold spaces
+// ("module:\"Granular processor\""). A filter word whose value is not (yet) one is left out.
 // "slot:N" (N from 1) asks for the history of slot N instead of a search.
 VRELibraryQuery VRELibraryQueryFromSearch(const std::string& text);
+// The search field's words as the field's tooltip lists them.
+extern const char* const VRELibrarySearchSyntax;
 // The slot (from 0) whose history the search asks for: the last "slot:N" word with N a slot
 // of the bank; nullopt for a plain search.
 std::optional<int> VRELibraryHistorySlotFromSearch(const std::string& text);

@@ -56,7 +56,9 @@ VRELibraryPanel::VRELibraryPanel(VRELibraryPanelDelegate& d) : delegate(d) {
     makeBankButton.onClick = [this] { showMakeBankMenu(); };
     addAndMakeVisible(makeBankButton);
 
-    search.setTextToShowWhenEmpty("Name, tag:x, has:x, slot:N", juce::Colours::grey);
+    search.setTextToShowWhenEmpty("Name, ^start, tag:, has:, rating:3, load:<50, source:, since:, sort:, slot:N",
+                                  juce::Colours::grey);
+    search.setTooltip(VRELibrarySearchSyntax);
     search.setEscapeAndReturnKeysConsumed(false);
     search.onTextChange = [this] { refresh(); };
     // Down from the field goes to the results.
