@@ -177,6 +177,15 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     EXPECT_EQ(list.getModel()->getNumRows(), 200);
     EXPECT_EQ(list.getSelectedRow(), 0);
 
+    // Before a click the list takes no keyboard focus (it is no stop of the Tab order), and
+    // keys that reach it anyway do not move the highlight away from the loaded patch.
+    EXPECT_FALSE(list.getWantsKeyboardFocus());
+    EXPECT_FALSE(list.getViewport()->getWantsKeyboardFocus());
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(list.getSelectedRow(), 0);
+    EXPECT_TRUE(delegate.calls.empty());
+
     // A click loads the patch and the list shows it.
     click(3, MouseMaker::left());
     EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 3"}));
@@ -190,13 +199,12 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 7"}));
     EXPECT_EQ(list.getSelectedRow(), 3);
 
-    // The list takes no keyboard focus, and keys that reach it anyway do not move the highlight
-    // away from the loaded patch.
+    // The focus went elsewhere: keys no longer reach the list.
+    list.focusLost(juce::Component::focusChangedDirectly);
+    EXPECT_FALSE(bank.takesKeys());
     EXPECT_FALSE(list.getWantsKeyboardFocus());
-    EXPECT_FALSE(list.getViewport()->getWantsKeyboardFocus());
     delegate.calls.clear();
-    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
-    list.keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey));
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_EQ(list.getSelectedRow(), 3);
     EXPECT_TRUE(delegate.calls.empty());
 
@@ -204,6 +212,79 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     delegate.current = 150;
     bank.update();
     EXPECT_EQ(list.getSelectedRow(), 150);
+}
+
+TEST_F(BankComponentTest, AClickedListMovesItsHighlightWithKeysAndReturnOrADoubleClickLoads) {
+    auto& list = bank.getListBox();
+    click(10, MouseMaker::left());
+    ASSERT_EQ(delegate.calls, std::vector<std::string>({"select 10"}));
+    EXPECT_TRUE(bank.takesKeys());
+    EXPECT_TRUE(list.getWantsKeyboardFocus());
+    delegate.calls.clear();
+
+    // Keys move the highlight alone: nothing loads, and the loaded patch stays 10.
+    struct Move {
+        int key;
+        int row;
+    } moves[] = {
+        {juce::KeyPress::downKey, 11},  {juce::KeyPress::downKey, 12}, {juce::KeyPress::upKey, 11},
+        {juce::KeyPress::homeKey, 0},   {juce::KeyPress::upKey, 0},    {juce::KeyPress::endKey, 199},
+        {juce::KeyPress::downKey, 199}, {juce::KeyPress::homeKey, 0},
+    };
+    for (const Move& m : moves) {
+        EXPECT_TRUE(list.keyPressed(juce::KeyPress(m.key))) << m.key;
+        EXPECT_EQ(list.getSelectedRow(), m.row) << m.key;
+    }
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(delegate.current, 10);
+    // A refresh of the list (the device, a rename) keeps the moved highlight.
+    bank.update();
+    EXPECT_EQ(list.getSelectedRow(), 0);
+
+    // Keys with Ctrl, Cmd or Alt are the editor's commands: the list lets them through.
+    for (const auto mods :
+         {juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::commandModifier, juce::ModifierKeys::altModifier}) {
+        EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, mods, 0))) << mods;
+        EXPECT_EQ(list.getSelectedRow(), 0);
+    }
+    // Other keys are left to the window too.
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress('a', {}, 'a')));
+
+    // Return loads the highlighted row through the delegate, which may ask first.
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 2"}));
+    EXPECT_EQ(list.getSelectedRow(), 2);
+
+    // Refused (the user kept the edited patch): the highlight goes back to the loaded one.
+    delegate.acceptSelection = false;
+    delegate.calls.clear();
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 3"}));
+    EXPECT_EQ(list.getSelectedRow(), 2);
+
+    // A double click on another row loads it; on the loaded row it asks nothing again.
+    delegate.acceptSelection = true;
+    delegate.calls.clear();
+    MouseMaker maker{list};
+    bank.listBoxItemDoubleClicked(7, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    bank.listBoxItemDoubleClicked(7, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 7"}));
+    EXPECT_EQ(list.getSelectedRow(), 7);
+
+    // The editor loads another patch on its own (Ctrl+Down): the highlight follows it.
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_EQ(list.getSelectedRow(), 8);
+    delegate.current = 20;
+    bank.update();
+    EXPECT_EQ(list.getSelectedRow(), 20);
+
+    // A disabled list takes no keys.
+    bank.setEnabled(false);
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(list.getSelectedRow(), 20);
 }
 
 TEST_F(BankComponentTest, RightClickSelectsThenShowsTheMenuAndADisabledListIgnoresClicks) {

@@ -730,8 +730,10 @@ TEST(ParamKnob, BubbleShowsAfterTheHoverDelayWithTheDeviceText) {
     char text[64];
     synth_metapatch_param_format(text, sizeof text, 64, patchFine, editor.patch.param);
     EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
-    // The bubble keeps its text on update and goes away on exit.
+    // An update from outside (an undo, the device) shows its value; the bubble goes away on
+    // exit.
     knob.update(90, 0);
+    synth_metapatch_param_format(text, sizeof text, 90, patchFine, editor.patch.param);
     EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
     knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
     EXPECT_FALSE(knob.isBubbleShown());
@@ -742,6 +744,50 @@ TEST(ParamKnob, BubbleShowsAfterTheHoverDelayWithTheDeviceText) {
     knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
     knob.getHoverTimer().timerCallback();
     EXPECT_FALSE(knob.isBubbleShown());
+}
+
+TEST(ParamKnob, KeyboardEditsShowTheBubbleForAWhile) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchFine, paramAt(editor.patch, patchFine));
+    auto& knob = *m.widget;
+    MouseMaker mouse{knob};
+    const auto shown = [&](int v) {
+        char text[64];
+        synth_metapatch_param_format(text, sizeof text, uint8_t(v), patchFine, editor.patch.param);
+        return juce::String(text);
+    };
+    struct Case {
+        const char* name;
+        bool hovered;
+        int key; // 0: Delete
+        int value;
+        bool staysAfterTheDelay;
+    } cases[] = {
+        {"Up, pointer elsewhere", false, juce::KeyPress::upKey, 65, false},
+        {"Page Down, pointer elsewhere", false, juce::KeyPress::pageDownKey, 64 - 13, false},
+        {"Up under a resting pointer", true, juce::KeyPress::upKey, 65, true},
+        {"Delete resets", false, juce::KeyPress::deleteKey, 64, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        knob.update(c.key == juce::KeyPress::deleteKey ? 10 : 64, 0);
+        if (c.hovered) knob.mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+        knob.getHoverTimer().stopTimer();
+        ASSERT_FALSE(knob.isBubbleShown());
+        ASSERT_TRUE(knob.keyPressed(juce::KeyPress(c.key)));
+        EXPECT_EQ(knob.getValue(), c.value);
+        EXPECT_TRUE(knob.isBubbleShown()) << "a key shows the bubble at once";
+        EXPECT_EQ(knob.getBubble().getParentComponent(), &m.parent);
+        EXPECT_EQ(knob.getBubble().getText(), shown(c.value));
+        EXPECT_TRUE(knob.getKeyBubbleTimer().isTimerRunning());
+        // The confirmed byte, or an undo, while it shows: the bubble follows.
+        knob.update(20, 0);
+        EXPECT_EQ(knob.getBubble().getText(), shown(20));
+        knob.getKeyBubbleTimer().timerCallback(); // the delay after the last key
+        EXPECT_EQ(knob.isBubbleShown(), c.staysAfterTheDelay);
+        if (c.hovered) knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
+        EXPECT_FALSE(knob.isBubbleShown());
+    }
 }
 
 TEST(ParamKnob, SnapshotsThatChangeNothingScheduleNoRepaint) {
