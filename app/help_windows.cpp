@@ -29,8 +29,8 @@ class HelpWindow : public juce::DialogWindow {
 public:
     HelpWindow(const juce::String& title, juce::Component* content, juce::Component* parent)
         : juce::DialogWindow(
-              title, backgroundColour(), true, true,
-              parent != nullptr ? juce::Component::getApproximateScaleFactorForComponent(parent) : 1.0f) {
+              title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+              true, true, parent != nullptr ? juce::Component::getApproximateScaleFactorForComponent(parent) : 1.0f) {
         setContentOwned(content, true);
         centreAroundComponent(parent, getWidth(), getHeight());
         setResizable(true, false);
@@ -40,13 +40,8 @@ public:
     void closeButtonPressed() override { setVisible(false); }
 
     void lookAndFeelChanged() override {
-        setBackgroundColour(backgroundColour());
+        setBackgroundColour(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
         juce::DialogWindow::lookAndFeelChanged();
-    }
-
-private:
-    juce::Colour backgroundColour() const {
-        return getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
     }
 };
 
@@ -93,7 +88,7 @@ public:
 
     void lookAndFeelChanged() override {
         juce::TextEditor::lookAndFeelChanged();
-        applyColourToAllText(findColour(juce::TextEditor::textColourId), true);
+        applyColourToAllText(findColour(juce::TextEditor::textColourId), false);
         repaint();
     }
 

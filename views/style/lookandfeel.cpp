@@ -446,7 +446,8 @@ void VRELookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, c
                              juce::Justification::centred, 1);
         glyphs.createPath(icon);
         icon.setUsingNonZeroWinding(false);
-        g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+        // In the text's colour: the accent's own shades stand out too little from the box.
+        g.setColour(alert.findColour(juce::AlertWindow::textColourId));
         g.fillPath(icon);
         iconSpaceUsed = 80;
     }
