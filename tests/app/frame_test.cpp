@@ -11,6 +11,7 @@
 #include "views/frame/frame_layout.h"
 #include "tests/app/link_test_support.h"
 #include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 #include "model/ops.h"
 #include "tests/app/widgets/fake_editor.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -130,6 +132,7 @@ public:
         if (acceptSelection) current = index;
     }
     int bankCurrentPatchNumber() const override { return current; }
+    bool bankCurrentPatchIsModified() const override { return modified; }
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         calls.push_back("menu " + std::to_string(index));
     }
@@ -138,6 +141,7 @@ public:
 
     synth_patch_metadata_t entries[200]{};
     int current = 0;
+    bool modified = false;
     bool acceptSelection = true;
     std::vector<std::string> calls;
 };
@@ -305,6 +309,33 @@ juce::Colour badgeColour(VREBankComponent& bank, int row, bool selected) {
     juce::Graphics g(image);
     bank.paintListBoxItem(row, g, 194, 22, selected);
     return image.getPixelAt(5, 5);
+}
+
+TEST_F(BankComponentTest, OnlyTheEditedPatchsRowShowsTheModifiedMark) {
+    const auto paint = [&](int row) {
+        juce::Image image(juce::Image::ARGB, 194, 22, true);
+        juce::Graphics g(image);
+        bank.paintListBoxItem(row, g, 194, 22, false);
+        return image;
+    };
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+        return true;
+    };
+    delegate.current = 4;
+    const auto currentPlain = paint(4), otherPlain = paint(5);
+    delegate.modified = true;
+    EXPECT_FALSE(same(paint(4), currentPlain)) << "the edited patch's row is marked";
+    EXPECT_TRUE(same(paint(5), otherPlain)) << "another row never is";
+    // The mark is the text's own " *", where the name ends.
+    std::snprintf(delegate.entries[4].name, sizeof delegate.entries[4].name, "Patch 5 *");
+    delegate.modified = false;
+    const auto drawnStar = paint(4);
+    std::snprintf(delegate.entries[4].name, sizeof delegate.entries[4].name, "Patch 5");
+    delegate.modified = true;
+    EXPECT_TRUE(same(paint(4), drawnStar));
 }
 
 TEST_F(BankComponentTest, BadgesTakeThePatchColourAndUnknownColoursAreGrey) {
@@ -484,6 +515,85 @@ TEST(TextButton, UnlitTextIsHalfWayToTheBackground) {
     button.setLookAndFeel(nullptr);
 }
 
+TEST(TextButton, ShortcutTextShrinksThenAbbreviatesInsideItsButton) {
+    auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorBlue});
+    FakeEditor editor;
+    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
+    const auto snapshot = [&](const juce::String& text, int width) {
+        VRETextButton button(editor);
+        button.setLookAndFeel(lookAndFeel.get());
+        button.setSize(width, 20);
+        button.setText(text);
+        const auto image = button.createComponentSnapshot(button.getLocalBounds(), true);
+        button.setLookAndFeel(nullptr);
+        return image;
+    };
+    // The columns holding ink, from the first to the last.
+    const auto inkSpan = [&](const juce::Image& image) {
+        int first = image.getWidth(), last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::make_pair(first, last);
+    };
+    // The column's shortcut buttons are 33 pixels wide where eight share a column.
+    struct Case {
+        const char* text;
+        int width;
+        const char* drawnAs; // null: the text itself, shrunk as need be
+    } cases[] = {
+        {"VELENV", 33, "VENV"}, {"MTXalt", 33, "MTX2"},  {"PATCH", 33, "PTCH"},
+        {"AUX", 33, nullptr},   {"VELENV", 60, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " in " << c.width);
+        const auto image = snapshot(c.text, c.width);
+        const auto [first, last] = inkSpan(image);
+        ASSERT_GE(last, first) << "the text is drawn";
+        // Never into the 2-pixel edge, never cut with an ellipsis.
+        EXPECT_GE(first, 2);
+        EXPECT_LE(last, c.width - 3);
+        if (c.drawnAs != nullptr) {
+            const auto abbreviated = snapshot(c.drawnAs, c.width);
+            int differing = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    differing += image.getPixelAt(x, y) != abbreviated.getPixelAt(x, y);
+            EXPECT_EQ(differing, 0) << "drawn as " << c.drawnAs;
+        }
+    }
+}
+
+TEST(BankRowText, TheEditedPatchIsMarkedWithAStar) {
+    struct Case {
+        const char* name;
+        bool modified;
+        const char* text;
+    } cases[] = {
+        {"Dust Sweep", false, "Dust Sweep"},
+        {"Dust Sweep", true, "Dust Sweep *"},
+        {"", true, " *"},
+        // A name is at most sixteen characters: all of them, then the mark.
+        {"ABCDEFGHIJKLMNOPQRST", true, "ABCDEFGHIJKLMNOP *"},
+        // Bytes that are no text are shown as escapes, the mark after them.
+        {"A\x01"
+         "B",
+         false, "A\\x01B"},
+        {"A\x01"
+         "B",
+         true, "A\\x01B *"},
+    };
+    for (const auto& c : cases) {
+        const std::string field = c.name;
+        char name[17] = {};
+        std::memcpy(name, field.data(), std::min<size_t>(field.size(), 16));
+        EXPECT_EQ(VREBankRowText(name, c.modified), juce::String::fromUTF8(c.text)) << c.name;
+    }
+}
+
 TEST(LabelComponent, HoverShowsHelpAndPressesGoToTheParent) {
     struct Parent : juce::Component {
         std::vector<juce::Point<int>> downs, ups;
@@ -645,6 +755,35 @@ TEST_F(EditorFrameTest, ContextMenuActsOnTheRowsPatchOnceItHasLoaded) {
     // Dismissing does nothing either.
     rightClickRow(5, 0);
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
+}
+
+TEST_F(EditorFrameTest, ARowsMenuOpensAtThatRow) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& bank = editor->getBankList();
+    auto& list = bank.getListBox();
+    for (const int row : {0, 5, 12}) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        std::optional<juce::Rectangle<int>> target;
+        {
+            ScopedMenuPresenter presenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options& options) {
+                target = options.getTargetScreenArea();
+                return 0;
+            });
+            MouseMaker maker{list};
+            bank.listBoxItemClicked(row, maker.make({10.0f, 10.0f}, MouseMaker::right()));
+            ASSERT_TRUE(pumpUntil([&] { return target.has_value(); }, 2000));
+        }
+        // The row's own rectangle on the screen, not the list's corner or its whole area, taken
+        // in with the pointer (the menu opens beside both).
+        const auto rowArea = list.localAreaToGlobal(list.getRowPosition(row, true));
+        EXPECT_EQ(rowArea.getHeight(), list.getRowHeight());
+        EXPECT_TRUE(target->contains(rowArea)) << target->toString();
+        const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        EXPECT_EQ(*target, VREPopupMenuOffThePointer(juce::PopupMenu::Options().withTargetScreenArea(rowArea), pointer)
+                               .getTargetScreenArea());
+        ASSERT_TRUE(waitReady());
+    }
 }
 
 TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {

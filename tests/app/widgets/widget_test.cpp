@@ -1201,3 +1201,107 @@ TEST(ParamTypedValue, ReturnOrTypingOpensTheBoxAndOnlyAReadableTextSetsTheValue)
     // Letters are commands' keys on a knob, not the start of a value.
     EXPECT_FALSE(knob.keyPressed(juce::KeyPress('q', {}, 'q')));
 }
+
+TEST(ParamWheel, TurnsASelectorThroughItsValuesButNotAModuleTypeTab) {
+    FakeEditor editor;
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
+    ScrollingParent parent;
+    parent.setLookAndFeel(&lookAndFeel);
+    parent.setBounds(0, 0, 300, 300);
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    VREParamSelector selector(editor, source, paramAt(editor.patch, source));
+    selector.setBounds(10, 10, 120, 24);
+    parent.addAndMakeVisible(selector);
+    selector.update(1, 0);
+    struct Case {
+        float notches;
+        int value;
+        const char* text;
+        bool pushes;
+    } cases[] = {
+        {1, 2, "Control A", true},  {1, 3, "Control B", true},
+        {-1, 2, "Control A", true}, {-5, 0, "None", true},
+        {-1, 0, "None", false},                                           // the first value holds
+        {0.5f, 0, "None", false},   {0.5f, 1, "Expression/VelEnv", true}, // half notches gather
+    };
+    for (const Case& c : cases) {
+        editor.clear();
+        turnWheel(selector, c.notches);
+        EXPECT_EQ(selector.getValue(), c.value) << c.notches;
+        EXPECT_EQ(selector.getText(), c.text) << c.notches;
+        EXPECT_EQ(editor.transactions().size(), c.pushes ? 1u : 0u) << c.notches;
+    }
+    EXPECT_EQ(parent.scrolls, 0) << "a selector takes the wheel";
+
+    // The module type tab of a slot lets the column scroll: a wheel never replaces a module.
+    const synth_metapatch_param_coords_t type{1, 0, 0};
+    VREParamSelector tab(editor, type, paramAt(editor.patch, type));
+    ASSERT_TRUE(tab.isModuleTypeTab());
+    tab.setBounds(10, 50, 120, 24);
+    parent.addAndMakeVisible(tab);
+    tab.update(synth_metapatch_module_param(editor.patch.param, {1, 0})[0], 0);
+    editor.clear();
+    turnWheel(tab, 1);
+    EXPECT_EQ(parent.scrolls, 1);
+    EXPECT_TRUE(editor.transactions().empty());
+    parent.removeAllChildren();
+    parent.setLookAndFeel(nullptr);
+}
+
+TEST(ParamTypedValue, AFocusedSpinnerOrSelectorTakesATypedValue) {
+    FakeEditor editor;
+    const synth_metapatch_param_t steps = stepsRecord(editor.patch);
+    Mounted<VREParamSpinner> spinner(editor, patchVolume, steps, 60, 24);
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    Mounted<VREParamSelector> selector(editor, source, paramAt(editor.patch, source), 120, 24);
+    spinner.widget->update(3, 0);
+    selector.widget->update(1, 0);
+    const std::string shown7 = VREParamValueText(&steps, patchVolume, 7, editor.patch.param);
+
+    struct Case {
+        const char* name;
+        VREParamComponent* widget;
+        juce::KeyPress opening; // the key that opens the box, its character kept
+        std::vector<const char*> refused;
+        std::string taken;
+        int value;
+    } cases[] = {
+        {"spinner", spinner.widget.get(), juce::KeyPress('7', {}, '7'), {"", "many", "7 lanes"}, shown7, 7},
+        // A selector's names start with letters too; a name is read ignoring case.
+        {"selector",
+         selector.widget.get(),
+         juce::KeyPress('c', {}, 'c'),
+         {"", "Control Z", "42 parsecs"},
+         "control b",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.clear();
+        ASSERT_TRUE(c.widget->keyPressed(c.opening));
+        auto* box = c.widget->getTypedValueBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->getText(), juce::String::charToString(c.opening.getTextCharacter()));
+        for (const char* text : c.refused) {
+            box->setText(text, false);
+            EXPECT_FALSE(c.widget->commitTypedValue()) << text;
+            EXPECT_TRUE(box->isVisible()) << "the text stays to be mended";
+        }
+        EXPECT_TRUE(editor.transactions().empty());
+        box->setText(juce::String::fromUTF8(c.taken.c_str()), false);
+        EXPECT_TRUE(c.widget->commitTypedValue()) << c.taken;
+        EXPECT_FALSE(box->isVisible());
+        ASSERT_EQ(editor.transactions().size(), 1u);
+        EXPECT_EQ(editor.transactions()[0].op.value, c.value);
+        EXPECT_EQ(editor.undoSteps(), 1u);
+        // Escape leaves the value as it is.
+        editor.clear();
+        ASSERT_TRUE(c.widget->beginTypedValue({}));
+        c.widget->cancelTypedValue();
+        EXPECT_TRUE(editor.transactions().empty());
+    }
+    EXPECT_EQ(spinner.widget->getValue(), 7);
+    EXPECT_EQ(selector.widget->getValue(), 3);
+    EXPECT_EQ(selector.widget->getText(), "Control B");
+}
