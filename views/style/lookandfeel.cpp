@@ -110,6 +110,8 @@ const ColourBinding colourBindings[] = {
 
 constexpr int maxTooltipWidth = 400;
 constexpr int menuTickColumnWidth = 14;
+// The framework lays an alert's text out this far in (when it has an icon) and down.
+constexpr int alertIconSpace = 80, alertTextTop = 30;
 
 juce::Font boldFont(float height, float extraKerning) {
     return juce::Font(height, juce::Font::bold).withExtraKerningFactor(extraKerning);
@@ -405,11 +407,11 @@ void VRELookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, in
 }
 
 juce::Rectangle<int> VRELookAndFeelAlertIconArea(juce::Rectangle<int> window) {
-    // The framework lays the text out 80 pixels in and 30 down; the icon takes a square in
-    // that margin, clear of the edges and of the buttons' row.
-    constexpr int iconSpace = 80, top = 30, side = 44;
-    const int room = std::max(0, std::min(side, window.getHeight() - top - 2 * 30));
-    return {window.getX() + (iconSpace - side) / 2, window.getY() + top, room, room};
+    // A square in the margin the framework keeps beside the text, clear of the edges and of
+    // the buttons' row.
+    constexpr int side = 44;
+    const int room = std::max(0, std::min(side, window.getHeight() - 3 * alertTextTop));
+    return {window.getX() + (alertIconSpace - side) / 2, window.getY() + alertTextTop, room, room};
 }
 
 void VRELookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
@@ -449,10 +451,10 @@ void VRELookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, c
         // In the text's colour: the accent's own shades stand out too little from the box.
         g.setColour(alert.findColour(juce::AlertWindow::textColourId));
         g.fillPath(icon);
-        iconSpaceUsed = 80;
+        iconSpaceUsed = alertIconSpace;
     }
     g.setColour(alert.findColour(juce::AlertWindow::textColourId));
-    textLayout.draw(g, juce::Rectangle<int>(bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+    textLayout.draw(g, juce::Rectangle<int>(bounds.getX() + iconSpaceUsed, alertTextTop, bounds.getWidth(),
                                             bounds.getHeight() - getAlertWindowButtonHeight() - 20)
                            .toFloat());
 }

@@ -72,7 +72,10 @@ void VREParamKnob::update(uint8_t v, uint8_t) {
 
 void VREParamKnob::showBubble() {
     hoverTimer.stopTimer();
-    if (!hovered) return;
+    if (hovered) presentBubble();
+}
+
+void VREParamKnob::presentBubble() {
     bubbleShown = true;
     if (auto* parent = getParentComponent()) {
         parent->addChildComponent(*bubble);
@@ -85,12 +88,7 @@ void VREParamKnob::showBubbleForKeys() {
     keyBubbleTimer.startTimer(keyBubbleMs);
     if (bubbleShown) return;
     hoverTimer.stopTimer();
-    bubbleShown = true;
-    if (auto* parent = getParentComponent()) {
-        parent->addChildComponent(*bubble);
-        bubble->setVisible(true);
-    }
-    refreshBubbleText();
+    presentBubble();
 }
 
 void VREParamKnob::keyBubbleExpired() {

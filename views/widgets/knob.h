@@ -74,6 +74,7 @@ protected:
 
 private:
     void showBubble();
+    void presentBubble();
     // A key changed the value: the bubble shows it for a while, hovered or not.
     void showBubbleForKeys();
     void keyBubbleExpired();
