@@ -17,7 +17,7 @@
 #include "model/ops.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 
@@ -35,28 +35,12 @@ const char* colour_name(uint8_t colour) {
     return colour < type->value_count ? type->values[colour].name : "none";
 }
 
-// The parser of one command: no help option of its own (main answers --help), and the
-// library's path, which every command takes.
-struct parser {
-    CLI::App app;
+// The parser of one command, with the library's path, which every command takes.
+struct parser : velorin_tool_cli {
     std::string library_path;
-    const char* command;
 
-    explicit parser(const char* name) : app("", name), command(name) {
-        app.set_help_flag();
-        app.allow_extras(false);
+    explicit parser(const char* name) : velorin_tool_cli(name) {
         app.add_option("--library", library_path, "the library file");
-    }
-
-    // False after printing a usage error (exit status 2).
-    bool parse(int argc, char** argv, FILE* err) {
-        try {
-            app.parse(argc, argv);
-            return true;
-        } catch (const CLI::ParseError& e) {
-            velorin_tool_usage_error(command, printable(e.what()).c_str(), err);
-            return false;
-        }
     }
 
     // Opens the library; says so when an unusable file was set aside.
