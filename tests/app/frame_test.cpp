@@ -291,6 +291,38 @@ TEST_F(BankComponentTest, AClickedListMovesItsHighlightWithKeysAndReturnOrADoubl
     EXPECT_EQ(list.getSelectedRow(), 20);
 }
 
+TEST_F(BankComponentTest, TheKeysStayWithTheListThroughTheEditorsPauseForALoad) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs a display: run under xvfb-run";
+    // The list in a window on the screen, beside another control that can take the focus.
+    juce::Component window;
+    juce::TextEditor other;
+    window.setBounds(0, 0, 400, 420);
+    window.addAndMakeVisible(bank);
+    other.setBounds(200, 0, 100, 24);
+    window.addAndMakeVisible(other);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto& list = bank.getListBox();
+
+    click(4, MouseMaker::left());
+    EXPECT_TRUE(list.hasKeyboardFocus(false));
+    // The editor turns off while the patch comes, and on again.
+    window.setEnabled(false);
+    EXPECT_FALSE(list.hasKeyboardFocus(false));
+    window.setEnabled(true);
+    EXPECT_TRUE(list.hasKeyboardFocus(false));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(list.getSelectedRow(), 5);
+
+    // The user gives the focus to something else: the keys go there, and the highlight goes
+    // back to the loaded patch.
+    other.grabKeyboardFocus();
+    EXPECT_FALSE(bank.takesKeys());
+    EXPECT_EQ(list.getSelectedRow(), 4);
+    window.removeChildComponent(&bank);
+}
+
 TEST_F(BankComponentTest, RightClickSelectsThenShowsTheMenuAndADisabledListIgnoresClicks) {
     click(5, MouseMaker::right());
     EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 5", "menu 5"}));

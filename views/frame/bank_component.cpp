@@ -44,9 +44,12 @@ bool VREBankComponent::List::keyPressed(const juce::KeyPress& key) {
 }
 
 void VREBankComponent::List::focusLost(FocusChangeType cause) {
+    juce::ListBox::focusLost(cause);
+    // The editor turns itself off while a loaded patch is on its way, which hands the focus to
+    // a parent: the list takes it back once the editor is on again (enablementChanged).
+    if (!owner.isEnabled()) return;
     takesKeys = false;
     setWantsKeyboardFocus(false);
-    juce::ListBox::focusLost(cause);
     // The highlight goes back to the loaded patch.
     if (owner.keyRow >= 0) {
         owner.keyRow = -1;
@@ -227,7 +230,16 @@ void VREBankComponent::paintOverChildren(juce::Graphics& g) {
 
 void VREBankComponent::lookAndFeelChanged() { repaint(); }
 
-void VREBankComponent::enablementChanged() { repaint(); }
+void VREBankComponent::enablementChanged() {
+    repaint();
+    if (!isEnabled() || !list.takesKeys || list.hasKeyboardFocus(false) || !list.isShowing()) return;
+    // On again after a load: the focus comes back unless the user gave it to something else.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused->isParentOf(&list))
+        list.grabKeyboardFocus();
+    else
+        list.focusLost(juce::Component::focusChangedDirectly);
+}
 
 juce::Rectangle<int> VREBankComponent::getRowScreenArea(int row) const {
     const auto area = list.getRowPosition(row, true);
