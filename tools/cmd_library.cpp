@@ -171,7 +171,7 @@ int guarded(const char* command, FILE* err, Body&& body) {
 int run_import(int argc, char** argv, FILE* out, FILE* err) {
     parser p("library import");
     std::vector<std::string> paths;
-    p.app.add_option("paths", paths)->required();
+    p.arguments(paths, true);
     if (!p.parse(argc, argv, err)) return 2;
     VRELibrary library;
     if (!p.open(library, err)) return 1;
@@ -279,7 +279,7 @@ int run_tag(int argc, char** argv, FILE* out, FILE* err) {
     std::vector<std::string> tags;
     bool remove = false;
     p.app.add_option("id", id)->required()->check(CLI::PositiveNumber);
-    p.app.add_option("tags", tags)->required();
+    p.arguments(tags, true);
     p.app.add_flag("--remove", remove);
     if (!p.parse(argc, argv, err)) return 2;
     for (const std::string& t : tags)

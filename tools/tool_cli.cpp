@@ -81,6 +81,13 @@ const std::string* velorin_tool_cli::cli11_app::surplus() const {
     return nullptr;
 }
 
+std::vector<std::string> velorin_tool_cli::cli11_app::positionals_left() const {
+    std::vector<std::string> left;
+    for (const auto& l : missing_)
+        if (l.first == CLI::detail::Classifier::NONE) left.push_back(l.second);
+    return left;
+}
+
 velorin_tool_cli::velorin_tool_cli(const char* name) : app("", name), command(name) {
     app.set_help_flag();
     // Left-over arguments are kept, to be named in the tool's words below.
@@ -101,7 +108,10 @@ bool velorin_tool_cli::parse(int argc, char** argv, FILE* err) {
     // An unknown option is named before anything else is said about the arguments.
     if (std::string refused = app.refused_option(argc, argv); !refused.empty())
         why = refused;
-    else if (const std::string* extra = app.surplus(); extra && why.empty())
+    else if (rest && why.empty()) {
+        *rest = app.positionals_left();
+        if (rest_required && rest->empty()) why = "missing arguments";
+    } else if (const std::string* extra = app.surplus(); extra && why.empty())
         why = "too many arguments (\"" + printable(*extra) + "\" is one too many)";
     if (why.empty()) return true;
     velorin_tool_usage_error(command, why.c_str(), err);

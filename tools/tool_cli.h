@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -26,15 +27,27 @@ struct velorin_tool_cli {
         std::string refused_option(int argc, char** argv) const;
         // The first positional argument beyond those the command takes.
         const std::string* surplus() const;
+        // Every positional argument that no option took, in order.
+        std::vector<std::string> positionals_left() const;
     };
 
     cli11_app app;
     const char* command; // its full name, "patch new"
+    std::vector<std::string>* rest = nullptr;
+    bool rest_required = false;
 
     explicit velorin_tool_cli(const char* name);
 
     // A positional argument that must be given; a file name, say.
     CLI::Option* argument(const char* name, std::string& value) { return app.add_option(name, value)->required(); }
+
+    // Every positional argument after those named before, exactly as given (at least one when
+    // required): CLI11's own list options would split "[a,b]" into "a" and "b", and a file may
+    // be called so.
+    void arguments(std::vector<std::string>& values, bool required) {
+        rest = &values;
+        rest_required = required;
+    }
 
     // False after printing a usage error: the command then exits with 2.
     bool parse(int argc, char** argv, FILE* err);
