@@ -23,33 +23,88 @@ juce::String VREAboutText() {
 }
 
 namespace {
+// A window that takes the appearance while it is open: the framework's dialog gets its
+// background once, when it is made.
+class HelpWindow : public juce::DialogWindow {
+public:
+    HelpWindow(const juce::String& title, juce::Component* content, juce::Component* parent)
+        : juce::DialogWindow(
+              title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+              true, true, parent != nullptr ? juce::Component::getApproximateScaleFactorForComponent(parent) : 1.0f) {
+        setContentOwned(content, true);
+        centreAroundComponent(parent, getWidth(), getHeight());
+        setResizable(true, false);
+        setUsingNativeTitleBar(true);
+    }
+
+    void closeButtonPressed() override { setVisible(false); }
+
+    void lookAndFeelChanged() override {
+        setBackgroundColour(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+        juce::DialogWindow::lookAndFeelChanged();
+    }
+};
+
 juce::DialogWindow* launch(const juce::String& title, juce::Component* content, juce::Component* parent) {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setOwned(content);
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.dialogBackgroundColour =
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
-    return options.launchAsync();
+    auto* window = new HelpWindow(title, content, parent);
+    // Deleted by the framework once closed.
+    window->enterModalState(true, nullptr, true);
+    return window;
 }
+
+// The key list in the appearance's colours: the framework's own default otherwise.
+class ShortcutsEditor : public juce::KeyMappingEditorComponent {
+public:
+    explicit ShortcutsEditor(juce::KeyPressMappingSet& mappings) : juce::KeyMappingEditorComponent(mappings, true) {
+        applyAppearance();
+    }
+
+    void lookAndFeelChanged() override {
+        applyAppearance();
+        juce::KeyMappingEditorComponent::lookAndFeelChanged();
+    }
+
+private:
+    void applyAppearance() {
+        auto& lookAndFeel = getLookAndFeel();
+        setColours(lookAndFeel.findColour(juce::ResizableWindow::backgroundColourId),
+                   lookAndFeel.findColour(juce::Label::textColourId));
+        repaint();
+    }
+};
+
+// The about text: its colour was fixed as it was inserted, so it is given the new one.
+class AboutText : public juce::TextEditor {
+public:
+    AboutText() : juce::TextEditor("about") {
+        setMultiLine(true, true);
+        setReadOnly(true);
+        setScrollbarsShown(true);
+        setCaretVisible(false);
+        // Text that starts at the frame reads as cut off.
+        setBorder(juce::BorderSize<int>(aboutMargin));
+        setIndents(aboutMargin, aboutMargin / 2);
+    }
+
+    void lookAndFeelChanged() override {
+        juce::TextEditor::lookAndFeelChanged();
+        applyColourToAllText(findColour(juce::TextEditor::textColourId), false);
+        repaint();
+    }
+
+    static constexpr int aboutMargin = 12;
+};
 } // namespace
 
 juce::DialogWindow* VREShowKeyboardShortcuts(juce::ApplicationCommandManager& manager, juce::Component* parent) {
     // Changes take effect at once; the application stores them in the settings.
-    auto* editor = new juce::KeyMappingEditorComponent(*manager.getKeyMappings(), true);
+    auto* editor = new ShortcutsEditor(*manager.getKeyMappings());
     editor->setSize(600, 520);
     return launch("Keyboard Shortcuts", editor, parent);
 }
 
 juce::DialogWindow* VREShowAbout(juce::Component* parent) {
-    auto* text = new juce::TextEditor("about");
-    text->setMultiLine(true, true);
-    text->setReadOnly(true);
-    text->setScrollbarsShown(true);
-    text->setCaretVisible(false);
+    auto* text = new AboutText();
     text->setText(VREAboutText(), false);
     text->setSize(560, 480);
     return launch("About " + juce::String(VREApplicationName), text, parent);

@@ -13,6 +13,7 @@
 #include "views/frame/frame_layout.h"
 #include "tests/app/link_test_support.h"
 #include "views/style/lookandfeel.h"
+#include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 #include "model/ops.h"
 #include "tests/app/widgets/fake_editor.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -196,6 +198,7 @@ public:
         if (acceptSelection) current = index;
     }
     int bankCurrentPatchNumber() const override { return current; }
+    bool bankCurrentPatchIsModified() const override { return modified; }
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         calls.push_back("menu " + std::to_string(index));
     }
@@ -204,6 +207,7 @@ public:
 
     synth_patch_metadata_t entries[200]{};
     int current = 0;
+    bool modified = false;
     bool acceptSelection = true;
     std::vector<std::string> calls;
 };
@@ -243,6 +247,15 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     EXPECT_EQ(list.getModel()->getNumRows(), 200);
     EXPECT_EQ(list.getSelectedRow(), 0);
 
+    // Before a click the list takes no keyboard focus (it is no stop of the Tab order), and
+    // keys that reach it anyway do not move the highlight away from the loaded patch.
+    EXPECT_FALSE(list.getWantsKeyboardFocus());
+    EXPECT_FALSE(list.getViewport()->getWantsKeyboardFocus());
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(list.getSelectedRow(), 0);
+    EXPECT_TRUE(delegate.calls.empty());
+
     // A click loads the patch and the list shows it.
     click(3, MouseMaker::left());
     EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 3"}));
@@ -256,13 +269,12 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 7"}));
     EXPECT_EQ(list.getSelectedRow(), 3);
 
-    // The list takes no keyboard focus, and keys that reach it anyway do not move the highlight
-    // away from the loaded patch.
+    // The focus went elsewhere: keys no longer reach the list.
+    list.focusLost(juce::Component::focusChangedDirectly);
+    EXPECT_FALSE(bank.takesKeys());
     EXPECT_FALSE(list.getWantsKeyboardFocus());
-    EXPECT_FALSE(list.getViewport()->getWantsKeyboardFocus());
     delegate.calls.clear();
-    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
-    list.keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey));
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_EQ(list.getSelectedRow(), 3);
     EXPECT_TRUE(delegate.calls.empty());
 
@@ -270,6 +282,111 @@ TEST_F(BankComponentTest, HighlightIsAlwaysTheLoadedPatch) {
     delegate.current = 150;
     bank.update();
     EXPECT_EQ(list.getSelectedRow(), 150);
+}
+
+TEST_F(BankComponentTest, AClickedListMovesItsHighlightWithKeysAndReturnOrADoubleClickLoads) {
+    auto& list = bank.getListBox();
+    click(10, MouseMaker::left());
+    ASSERT_EQ(delegate.calls, std::vector<std::string>({"select 10"}));
+    EXPECT_TRUE(bank.takesKeys());
+    EXPECT_TRUE(list.getWantsKeyboardFocus());
+    delegate.calls.clear();
+
+    // Keys move the highlight alone: nothing loads, and the loaded patch stays 10.
+    struct Move {
+        int key;
+        int row;
+    } moves[] = {
+        {juce::KeyPress::downKey, 11},  {juce::KeyPress::downKey, 12}, {juce::KeyPress::upKey, 11},
+        {juce::KeyPress::homeKey, 0},   {juce::KeyPress::upKey, 0},    {juce::KeyPress::endKey, 199},
+        {juce::KeyPress::downKey, 199}, {juce::KeyPress::homeKey, 0},
+    };
+    for (const Move& m : moves) {
+        EXPECT_TRUE(list.keyPressed(juce::KeyPress(m.key))) << m.key;
+        EXPECT_EQ(list.getSelectedRow(), m.row) << m.key;
+    }
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(delegate.current, 10);
+    // A refresh of the list (the device, a rename) keeps the moved highlight.
+    bank.update();
+    EXPECT_EQ(list.getSelectedRow(), 0);
+
+    // Keys with Ctrl, Cmd or Alt are the editor's commands: the list lets them through.
+    for (const auto mods :
+         {juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::commandModifier, juce::ModifierKeys::altModifier}) {
+        EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, mods, 0))) << mods;
+        EXPECT_EQ(list.getSelectedRow(), 0);
+    }
+    // Other keys are left to the window too.
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress('a', {}, 'a')));
+
+    // Return loads the highlighted row through the delegate, which may ask first.
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 2"}));
+    EXPECT_EQ(list.getSelectedRow(), 2);
+
+    // Refused (the user kept the edited patch): the highlight goes back to the loaded one.
+    delegate.acceptSelection = false;
+    delegate.calls.clear();
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 3"}));
+    EXPECT_EQ(list.getSelectedRow(), 2);
+
+    // A double click on another row loads it; on the loaded row it asks nothing again.
+    delegate.acceptSelection = true;
+    delegate.calls.clear();
+    MouseMaker maker{list};
+    bank.listBoxItemDoubleClicked(7, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    bank.listBoxItemDoubleClicked(7, maker.make({10.0f, 10.0f}, MouseMaker::left(), 2));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"select 7"}));
+    EXPECT_EQ(list.getSelectedRow(), 7);
+
+    // The editor loads another patch on its own (Ctrl+Down): the highlight follows it.
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_EQ(list.getSelectedRow(), 8);
+    delegate.current = 20;
+    bank.update();
+    EXPECT_EQ(list.getSelectedRow(), 20);
+
+    // A disabled list takes no keys.
+    bank.setEnabled(false);
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(list.getSelectedRow(), 20);
+}
+
+TEST_F(BankComponentTest, TheKeysStayWithTheListThroughTheEditorsPauseForALoad) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs a display: run under xvfb-run";
+    // The list in a window on the screen, beside another control that can take the focus.
+    juce::Component window;
+    juce::TextEditor other;
+    window.setBounds(0, 0, 400, 420);
+    window.addAndMakeVisible(bank);
+    other.setBounds(200, 0, 100, 24);
+    window.addAndMakeVisible(other);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto& list = bank.getListBox();
+
+    click(4, MouseMaker::left());
+    EXPECT_TRUE(list.hasKeyboardFocus(false));
+    // The editor turns off while the patch comes, and on again.
+    window.setEnabled(false);
+    EXPECT_FALSE(list.hasKeyboardFocus(false));
+    window.setEnabled(true);
+    EXPECT_TRUE(list.hasKeyboardFocus(false));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(list.getSelectedRow(), 5);
+
+    // The user gives the focus to something else: the keys go there, and the highlight goes
+    // back to the loaded patch.
+    other.grabKeyboardFocus();
+    EXPECT_FALSE(bank.takesKeys());
+    EXPECT_EQ(list.getSelectedRow(), 4);
+    window.removeChildComponent(&bank);
 }
 
 TEST_F(BankComponentTest, RightClickSelectsThenShowsTheMenuAndADisabledListIgnoresClicks) {
@@ -290,6 +407,33 @@ juce::Colour badgeColour(VREBankComponent& bank, int row, bool selected) {
     juce::Graphics g(image);
     bank.paintListBoxItem(row, g, 194, 22, selected);
     return image.getPixelAt(5, 5);
+}
+
+TEST_F(BankComponentTest, OnlyTheEditedPatchsRowShowsTheModifiedMark) {
+    const auto paint = [&](int row) {
+        juce::Image image(juce::Image::ARGB, 194, 22, true);
+        juce::Graphics g(image);
+        bank.paintListBoxItem(row, g, 194, 22, false);
+        return image;
+    };
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+        return true;
+    };
+    delegate.current = 4;
+    const auto currentPlain = paint(4), otherPlain = paint(5);
+    delegate.modified = true;
+    EXPECT_FALSE(same(paint(4), currentPlain)) << "the edited patch's row is marked";
+    EXPECT_TRUE(same(paint(5), otherPlain)) << "another row never is";
+    // The mark is the text's own " *", where the name ends.
+    std::snprintf(delegate.entries[4].name, sizeof delegate.entries[4].name, "Patch 5 *");
+    delegate.modified = false;
+    const auto drawnStar = paint(4);
+    std::snprintf(delegate.entries[4].name, sizeof delegate.entries[4].name, "Patch 5");
+    delegate.modified = true;
+    EXPECT_TRUE(same(paint(4), drawnStar));
 }
 
 TEST_F(BankComponentTest, BadgesTakeThePatchColourAndUnknownColoursAreGrey) {
@@ -528,6 +672,85 @@ TEST(TextButton, UnlitTextIsHalfWayToTheBackground) {
     button.setLookAndFeel(nullptr);
 }
 
+TEST(TextButton, ShortcutTextShrinksThenAbbreviatesInsideItsButton) {
+    auto lookAndFeel = MakeVRELookAndFeel({VREColourSchemeModeLight, VREColourSchemeColorBlue});
+    FakeEditor editor;
+    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
+    const auto snapshot = [&](const juce::String& text, int width) {
+        VRETextButton button(editor);
+        button.setLookAndFeel(lookAndFeel.get());
+        button.setSize(width, 20);
+        button.setText(text);
+        const auto image = button.createComponentSnapshot(button.getLocalBounds(), true);
+        button.setLookAndFeel(nullptr);
+        return image;
+    };
+    // The columns holding ink, from the first to the last.
+    const auto inkSpan = [&](const juce::Image& image) {
+        int first = image.getWidth(), last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::make_pair(first, last);
+    };
+    // The column's shortcut buttons are 33 pixels wide where eight share a column.
+    struct Case {
+        const char* text;
+        int width;
+        const char* drawnAs; // null: the text itself, shrunk as need be
+    } cases[] = {
+        {"VELENV", 33, "VENV"}, {"MTXalt", 33, "MTX2"},  {"PATCH", 33, "PTCH"},
+        {"AUX", 33, nullptr},   {"VELENV", 60, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " in " << c.width);
+        const auto image = snapshot(c.text, c.width);
+        const auto [first, last] = inkSpan(image);
+        ASSERT_GE(last, first) << "the text is drawn";
+        // Never into the 2-pixel edge, never cut with an ellipsis.
+        EXPECT_GE(first, 2);
+        EXPECT_LE(last, c.width - 3);
+        if (c.drawnAs != nullptr) {
+            const auto abbreviated = snapshot(c.drawnAs, c.width);
+            int differing = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    differing += image.getPixelAt(x, y) != abbreviated.getPixelAt(x, y);
+            EXPECT_EQ(differing, 0) << "drawn as " << c.drawnAs;
+        }
+    }
+}
+
+TEST(BankRowText, TheEditedPatchIsMarkedWithAStar) {
+    struct Case {
+        const char* name;
+        bool modified;
+        const char* text;
+    } cases[] = {
+        {"Dust Sweep", false, "Dust Sweep"},
+        {"Dust Sweep", true, "Dust Sweep *"},
+        {"", true, " *"},
+        // A name is at most sixteen characters: all of them, then the mark.
+        {"ABCDEFGHIJKLMNOPQRST", true, "ABCDEFGHIJKLMNOP *"},
+        // Bytes that are no text are shown as escapes, the mark after them.
+        {"A\x01"
+         "B",
+         false, "A\\x01B"},
+        {"A\x01"
+         "B",
+         true, "A\\x01B *"},
+    };
+    for (const auto& c : cases) {
+        const std::string field = c.name;
+        char name[17] = {};
+        std::memcpy(name, field.data(), std::min<size_t>(field.size(), 16));
+        EXPECT_EQ(VREBankRowText(name, c.modified), juce::String::fromUTF8(c.text)) << c.name;
+    }
+}
+
 TEST(LabelComponent, HoverShowsHelpAndPressesGoToTheParent) {
     struct Parent : juce::Component {
         std::vector<juce::Point<int>> downs, ups;
@@ -689,6 +912,35 @@ TEST_F(EditorFrameTest, ContextMenuActsOnTheRowsPatchOnceItHasLoaded) {
     // Dismissing does nothing either.
     rightClickRow(5, 0);
     EXPECT_EQ(std::memcmp(editor->currentPatch()->param, before.param, synth_patch_param_size), 0);
+}
+
+TEST_F(EditorFrameTest, ARowsMenuOpensAtThatRow) {
+    startEditor();
+    ASSERT_TRUE(waitReady());
+    auto& bank = editor->getBankList();
+    auto& list = bank.getListBox();
+    for (const int row : {0, 5, 12}) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        std::optional<juce::Rectangle<int>> target;
+        {
+            ScopedMenuPresenter presenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options& options) {
+                target = options.getTargetScreenArea();
+                return 0;
+            });
+            MouseMaker maker{list};
+            bank.listBoxItemClicked(row, maker.make({10.0f, 10.0f}, MouseMaker::right()));
+            ASSERT_TRUE(pumpUntil([&] { return target.has_value(); }, 2000));
+        }
+        // The row's own rectangle on the screen, not the list's corner or its whole area, taken
+        // in with the pointer (the menu opens beside both).
+        const auto rowArea = list.localAreaToGlobal(list.getRowPosition(row, true));
+        EXPECT_EQ(rowArea.getHeight(), list.getRowHeight());
+        EXPECT_TRUE(target->contains(rowArea)) << target->toString();
+        const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        EXPECT_EQ(*target, VREPopupMenuOffThePointer(juce::PopupMenu::Options().withTargetScreenArea(rowArea), pointer)
+                               .getTargetScreenArea());
+        ASSERT_TRUE(waitReady());
+    }
 }
 
 TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {

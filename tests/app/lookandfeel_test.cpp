@@ -14,11 +14,24 @@ protected:
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get()); }
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
 
-    void drawItem(bool isActive, bool isTicked) {
+    void drawItem(bool isActive, bool isTicked, bool isHighlighted = false) {
         image.clear(image.getBounds());
         juce::Graphics g(image);
-        lookAndFeel->drawPopupMenuItem(g, image.getBounds(), false, isActive, false, isTicked, false,
+        lookAndFeel->drawPopupMenuItem(g, image.getBounds(), false, isActive, isHighlighted, isTicked, false,
                                        "Light appearance", {}, nullptr, nullptr);
+    }
+
+    // The pixels of the tick column (left of the text) drawn in colour, give or take
+    // antialiasing.
+    int tickPixels(juce::Colour colour) const {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 2; x < 19; ++x) {
+                const auto p = image.getPixelAt(x, y);
+                n += p.getAlpha() > 200 && std::abs(p.getRed() - colour.getRed()) < 8 &&
+                     std::abs(p.getGreen() - colour.getGreen()) < 8 && std::abs(p.getBlue() - colour.getBlue()) < 8;
+            }
+        return n;
     }
 
     int maxAlpha() const {
@@ -32,7 +45,7 @@ protected:
     bool hasUnderline() const {
         for (int y = 0; y < image.getHeight(); ++y) {
             int dark = 0;
-            for (int x = 5; x < 60; ++x) dark += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+            for (int x = 20; x < 75; ++x) dark += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
             if (dark > 50) return true;
         }
         return false;
@@ -149,6 +162,29 @@ TEST_F(LookAndFeelTest, TickedItemIsUnderlinedAndDisabledItemIsFaint) {
     const int faint = maxAlpha();
     EXPECT_GT(faint, 0);
     EXPECT_LT(faint, 60); // opacity 0.3 and half alpha
+}
+
+TEST_F(LookAndFeelTest, TickedItemHasATickInTheSchemesTextColours) {
+    struct Case {
+        VREColourScheme scheme;
+        bool highlighted;
+    } cases[] = {
+        {{VREColourSchemeModeLight, VREColourSchemeColorYellow}, false},
+        {{VREColourSchemeModeLight, VREColourSchemeColorYellow}, true},
+        {{VREColourSchemeModeDark, VREColourSchemeColorBlue}, false},
+        {{VREColourSchemeModeDark, VREColourSchemeColorBlue}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.scheme.mode) << (c.highlighted ? ", highlighted" : ""));
+        lookAndFeel = MakeVRELookAndFeel(c.scheme);
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        const auto ink = lookAndFeel->findColour(c.highlighted ? juce::PopupMenu::highlightedTextColourId
+                                                               : juce::PopupMenu::textColourId);
+        drawItem(true, true, c.highlighted);
+        EXPECT_GT(tickPixels(ink), 10) << "a ticked item shows a tick";
+        drawItem(true, false, c.highlighted);
+        EXPECT_EQ(tickPixels(ink), 0) << "an unticked item leaves the column empty";
+    }
 }
 
 TEST_F(LookAndFeelTest, SeparatorIsTwoThinRows) {

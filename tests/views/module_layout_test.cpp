@@ -7,6 +7,10 @@
 namespace {
 using R = VRERect;
 
+bool overlap(const R& a, const R& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
 TEST(ModuleLayout, DropTargetTable) {
     struct Case {
         int source, target;
@@ -52,6 +56,49 @@ TEST(ModuleLayout, GenericLayoutRowsAndEmptyInstances) {
     EXPECT_EQ(VREModuleGenericLayout(general, false, 248).cells[0].widget.w, 60);
 }
 
+TEST(ModuleLayout, HeadingsGoOverTheirRowsInAStripOfTheirOwn) {
+    const auto& section = synth_metapatch.sections[synth_metapatch_section_id_general];
+    struct Case {
+        const char* name;
+        uint8_t module;
+        std::vector<std::pair<std::string, R>> headings;
+        std::vector<int> rowTops; // the widget top of each row
+        int height;
+    } cases[] = {
+        // Three headed rows of the velocity envelope: each row moves down by one strip more.
+        {"velocity envelope",
+         1,
+         {{"At max. velocity", {0, 20, 256, 12}}, {"At min. velocity", {0, 90, 256, 12}}, {"Other", {0, 160, 256, 12}}},
+         {32, 102, 172},
+         70 + 2 * 58 + 3 * 12},
+        // The mixer's "Output" covers three of the second row's four columns.
+        {"main mix", 2, {{"Input", {0, 20, 256, 12}}, {"Output", {0, 90, 192, 12}}}, {32, 102}, 70 + 58 + 2 * 12},
+        // Without headings nothing moves.
+        {"patch", 0, {}, {20, 78}, 70 + 58},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& module = section.modules[c.module];
+        const auto layout = VREModuleGenericLayout(module, false, 264);
+        std::vector<std::pair<std::string, R>> got;
+        for (const auto& h : layout.headings) got.emplace_back(h.text, h.area);
+        EXPECT_EQ(got, c.headings);
+        for (const auto& cell : layout.cells) {
+            const int row = module.params[cell.param].cell / 4;
+            ASSERT_LT(size_t(row), c.rowTops.size());
+            EXPECT_EQ(cell.widget.y, c.rowTops[size_t(row)]) << int(cell.param);
+            // A heading never covers a widget or a label.
+            for (const auto& h : layout.headings) {
+                EXPECT_FALSE(overlap(h.area, cell.widget)) << h.text << " over " << int(cell.param);
+                EXPECT_FALSE(cell.label && overlap(h.area, *cell.label)) << h.text << " over " << int(cell.param);
+            }
+        }
+        EXPECT_EQ(layout.height, c.height);
+        // An empty instance shows no headings.
+        EXPECT_TRUE(VREModuleGenericLayout(module, true, 264).headings.empty());
+    }
+}
+
 TEST(ModuleLayout, MappingLayout) {
     const auto& mapping = synth_metapatch.sections[synth_metapatch_section_id_mappings].modules[0];
     ASSERT_EQ(mapping.param_count, 11);
@@ -67,8 +114,8 @@ TEST(ModuleLayout, MappingLayout) {
         std::optional<R> label;
         bool right;
     } expected[] = {
-        {0, {40, 20, 180, 24}, R(0, 27, 36, 10), true},    {1, {40, 44, 156, 24}, R(0, 51, 36, 10), true},
-        {3, {196, 44, 24, 24}, std::nullopt, false},       {4, {8, 68, 24, 24}, R(32, 68, 24, 24), false},
+        {0, {40, 20, 180, 24}, R(0, 27, 36, 10), true},    {1, {40, 44, 128, 24}, R(0, 51, 36, 10), true},
+        {3, {196, 44, 24, 24}, R(168, 51, 28, 10), true},  {4, {8, 68, 24, 24}, R(32, 68, 24, 24), false},
         {5, {56, 68, 24, 24}, R(80, 68, 24, 24), false},   {6, {104, 68, 24, 24}, R(128, 68, 32, 24), false},
         {7, {160, 68, 24, 24}, R(184, 68, 36, 24), false}, {8, {8, 92, 24, 24}, R(32, 92, 36, 24), false},
         {9, {100, 92, 98, 24}, R(72, 92, 24, 24), true},   {10, {198, 92, 24, 24}, std::nullopt, false},
@@ -83,6 +130,16 @@ TEST(ModuleLayout, MappingLayout) {
             EXPECT_EQ(c.labelRight, expected[i].right) << int(c.param);
         }
     }
+
+    // No label runs into a widget or another label: "AMOUNT" stands between the destination and
+    // its knob, and each label has a clear area of its own.
+    std::vector<R> areas;
+    for (const auto& c : full.cells) {
+        areas.push_back(c.widget);
+        if (c.label) areas.push_back(*c.label);
+    }
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (size_t j = i + 1; j < areas.size(); ++j) EXPECT_FALSE(overlap(areas[i], areas[j])) << i << " and " << j;
 
     // A record that is not the eleven-parameter mapping gets no contents.
     auto odd = mapping;

@@ -5,6 +5,9 @@
 #include "model/patch_text.h"
 #include "views/library/library_panel.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 constexpr int headerHeight = 28;
 }
@@ -15,10 +18,48 @@ juce::String VREPatchNameText(const char* name) {
 
 juce::String VREBankRowText(const char* name, bool modified) { return VREPatchNameText(name) + (modified ? " *" : ""); }
 
+VREBankComponent::List::List(VREBankComponent& o) : juce::ListBox("VREBankComponent"), owner(o) {}
+
+void VREBankComponent::List::takeKeys() {
+    // Wanted only while held, as the module title bar does: the list stays out of the Tab
+    // order and out of the way of the keys until a click asks for it.
+    takesKeys = true;
+    setWantsKeyboardFocus(true);
+    if (isShowing()) grabKeyboardFocus();
+}
+
+bool VREBankComponent::List::keyPressed(const juce::KeyPress& key) {
+    if (!takesKeys || !owner.isEnabled()) return false;
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown()) return false;
+    const int code = key.getKeyCode();
+    const int moves[] = {juce::KeyPress::upKey,       juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                         juce::KeyPress::pageDownKey, juce::KeyPress::homeKey, juce::KeyPress::endKey};
+    if (std::find(std::begin(moves), std::end(moves), code) != std::end(moves)) {
+        const juce::ScopedValueSetter<bool> moving(owner.movingByKeys, true);
+        return juce::ListBox::keyPressed(juce::KeyPress(code));
+    }
+    if (code == juce::KeyPress::returnKey) return juce::ListBox::keyPressed(juce::KeyPress(code));
+    return false;
+}
+
+void VREBankComponent::List::focusLost(FocusChangeType cause) {
+    juce::ListBox::focusLost(cause);
+    // The editor turns itself off while a loaded patch is on its way, which hands the focus to
+    // a parent: the list takes it back once the editor is on again (enablementChanged).
+    if (!owner.isEnabled()) return;
+    takesKeys = false;
+    setWantsKeyboardFocus(false);
+    // The highlight goes back to the loaded patch.
+    if (owner.keyRow >= 0) {
+        owner.keyRow = -1;
+        owner.update();
+    }
+}
+
 VREBankComponent::VREBankComponent(VREBankComponentDelegate& d) : delegate(d) {
     list.setModel(this);
-    // Arrow keys would move a highlight that is not the loaded patch: the list stays out of
-    // the keyboard's way and the editor's commands change the patch.
+    // The list takes the keyboard only once clicked (List::takeKeys).
     list.setWantsKeyboardFocus(false);
     list.setMouseClickGrabsKeyboardFocus(false);
     list.getViewport()->setWantsKeyboardFocus(false);
@@ -36,7 +77,10 @@ void VREBankComponent::update() {
     const juce::ScopedValueSetter<bool> guard(updating, true);
     list.updateContent();
     const int current = delegate.bankCurrentPatchNumber();
-    list.selectRow(current, false, true);
+    // Another patch loaded (by a command, the device): the highlight follows it again.
+    if (current != shownCurrent) keyRow = -1;
+    shownCurrent = current;
+    list.selectRow(keyRow >= 0 ? keyRow : current, false, true);
     list.repaint();
 }
 
@@ -88,15 +132,34 @@ void VREBankComponent::paintListBoxItem(int row, juce::Graphics& g, int width, i
 
 void VREBankComponent::listBoxItemClicked(int row, const juce::MouseEvent& event) {
     if (!isEnabled() || row < 0 || row >= int(synth_patch_bank_size)) return;
+    keyRow = -1;
+    list.takeKeys();
     delegate.bankSelectPatch(row);
     if (event.mods.isPopupMenu()) delegate.bankShowPopupMenuForPatch(row, event);
     update();
 }
 
-void VREBankComponent::selectedRowsChanged(int) {
-    // Whatever moved the selection (a mouse press before its click arrives, a screen reader's
-    // focus), the list shows the loaded patch; only a click or a command loads another.
-    if (!updating) update();
+void VREBankComponent::listBoxItemDoubleClicked(int row, const juce::MouseEvent&) {
+    // The first click loaded the row already (or was refused): a double click asks again.
+    if (row != delegate.bankCurrentPatchNumber()) load(row);
+}
+
+void VREBankComponent::returnKeyPressed(int row) { load(row); }
+
+void VREBankComponent::load(int row) {
+    if (!isEnabled() || row < 0 || row >= int(synth_patch_bank_size)) return;
+    keyRow = -1;
+    delegate.bankSelectPatch(row);
+    update();
+}
+
+void VREBankComponent::selectedRowsChanged(int lastRowSelected) {
+    if (updating) return;
+    // The keys of a clicked list move the highlight alone; whatever else moved the selection
+    // (a mouse press before its click arrives, a screen reader's focus), the list shows the
+    // loaded patch. Only a click, Return, a double click or a command loads another.
+    if (movingByKeys && lastRowSelected >= 0) keyRow = lastRowSelected;
+    update();
 }
 
 juce::var VREBankComponent::getDragSourceDescription(const juce::SparseSet<int>& rows) {
@@ -118,7 +181,7 @@ bool VREBankComponent::shouldDropFilesWhenDraggedExternally(const juce::DragAndD
 
 int VREBankComponent::rowAt(juce::Point<int> position) const {
     const auto inList = list.getLocalPoint(this, position);
-    return const_cast<juce::ListBox&>(list).getRowContainingPosition(inList.x, inList.y);
+    return const_cast<List&>(list).getRowContainingPosition(inList.x, inList.y);
 }
 
 bool VREBankComponent::isInterestedInDragSource(const SourceDetails& details) {
@@ -167,7 +230,16 @@ void VREBankComponent::paintOverChildren(juce::Graphics& g) {
 
 void VREBankComponent::lookAndFeelChanged() { repaint(); }
 
-void VREBankComponent::enablementChanged() { repaint(); }
+void VREBankComponent::enablementChanged() {
+    repaint();
+    if (!isEnabled() || !list.takesKeys || list.hasKeyboardFocus(false) || !list.isShowing()) return;
+    // On again after a load: the focus comes back unless the user gave it to something else.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused->isParentOf(&list))
+        list.grabKeyboardFocus();
+    else
+        list.focusLost(juce::Component::focusChangedDirectly);
+}
 
 juce::Rectangle<int> VREBankComponent::getRowScreenArea(int row) const {
     const auto area = list.getRowPosition(row, true);

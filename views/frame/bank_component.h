@@ -1,8 +1,11 @@
 #pragma once
 // The bank list on the left of the editor: the device's 200 patches with their colour
-// badges. What it highlights is always the patch being edited: it never takes keyboard
-// focus (Ctrl+Up/Down are the editor's commands), and after any selection it returns to the
-// current patch, whether the change went through or was refused.
+// badges. A click loads a row's patch. The list takes the keyboard only once clicked (it is
+// no stop of the Tab order): then the arrow, page, Home and End keys move its highlight
+// without loading, and Return or a double click loads the highlighted row. Keys with Ctrl,
+// Cmd or Alt stay the editor's commands (Ctrl+Up/Down change the patch). Otherwise the
+// highlight is the patch being edited, and after any selection it returns there, whether
+// the change went through or was refused.
 #include "model/metapatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +55,8 @@ public:
     void update();
 
     juce::ListBox& getListBox() { return list; }
+    // Whether the list takes keys now (clicked, and the keyboard focus not gone elsewhere since).
+    bool takesKeys() const { return list.takesKeys; }
     // Where a row is on the screen (the list's own area when the row is not shown).
     juce::Rectangle<int> getRowScreenArea(int row) const;
     juce::TextButton& getLibraryButton() { return libraryButton; }
@@ -61,6 +66,8 @@ public:
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemClicked(int row, const juce::MouseEvent& event) override;
+    void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
+    void returnKeyPressed(int lastRowSelected) override;
     void selectedRowsChanged(int lastRowSelected) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
@@ -79,11 +86,30 @@ public:
     void enablementChanged() override;
 
 private:
+    // The list box that takes keys only after a click.
+    class List : public juce::ListBox {
+    public:
+        explicit List(VREBankComponent& owner);
+        void takeKeys();
+        bool keyPressed(const juce::KeyPress& key) override;
+        void focusLost(FocusChangeType) override;
+        bool takesKeys = false;
+
+    private:
+        VREBankComponent& owner;
+    };
+
     VREBankComponentDelegate& delegate;
     int rowAt(juce::Point<int> position) const;
+    // Loads the row through the delegate (which may ask first) and shows the result.
+    void load(int row);
 
     juce::TextButton libraryButton{"LIBRARY"};
-    juce::ListBox list{"VREBankComponent"};
+    List list{*this};
+    // The row the keys moved the highlight to; -1 when it follows the loaded patch.
+    int keyRow = -1;
+    int shownCurrent = -1;
+    bool movingByKeys = false;
     bool updating = false;
     int dropRow = -1;
 };

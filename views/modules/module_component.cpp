@@ -8,6 +8,7 @@
 #include "model/ops.h"
 #include "views/widgets/destination_selector.h"
 #include "views/common/text.h"
+#include "views/widgets/label_fit.h"
 #include "model/edit_ops.h"
 
 namespace {
@@ -110,6 +111,7 @@ void VREModuleComponent::clearContents() {
     for (auto& l : labels) removeChildComponent(l.get());
     widgets.clear();
     labels.clear();
+    headings.clear();
     setSize(getWidth(), VREModuleTitlebarHeight);
 }
 
@@ -174,6 +176,10 @@ void VREModuleComponent::applyLayout() {
     if (m == nullptr || cellComponents.empty()) return;
     const auto layout = isMappings(coords) ? VREModuleMappingLayout(*m, empty, getHeight())
                                            : VREModuleGenericLayout(*m, empty, getWidth());
+    if (headings != layout.headings) {
+        headings = layout.headings;
+        repaint();
+    }
     // The cells are the ones built from this record, in the same order.
     size_t k = 0;
     for (const auto& cell : layout.cells) {
@@ -256,7 +262,24 @@ void VREModuleComponent::resized() {
     if (!inLayout) applyLayout();
 }
 
-void VREModuleComponent::paint(juce::Graphics& g) { g.fillAll(findColour(VREColourId::backgroundColourId)); }
+void VREModuleComponent::paint(juce::Graphics& g) {
+    g.fillAll(findColour(VREColourId::backgroundColourId));
+    // A heading reads like a menu's section header: its text, then a rule to the group's end.
+    const auto font = [](float size) { return juce::Font(size, juce::Font::bold).withExtraKerningFactor(0.04f); };
+    for (const auto& h : headings) {
+        const auto area = VREToJuce(h.area).reduced(4, 0);
+        const VREFittedLabel fit = VRELabelFit(VREText(h.text), area.getWidth(), 10.0f, font);
+        g.setFont(font(fit.fontSize));
+        g.setColour(findColour(VREColourId::secondaryTextColourId));
+        const juce::String text = juce::String::fromUTF8(fit.text.c_str());
+        g.drawText(text, area, juce::Justification::centredLeft, false);
+        const int ruleLeft = area.getX() + int(std::ceil(font(fit.fontSize).getStringWidthFloat(text))) + 4;
+        if (ruleLeft < area.getRight()) {
+            g.setColour(findColour(VREColourId::separatorColourId));
+            g.fillRect(ruleLeft, area.getCentreY(), area.getRight() - ruleLeft, 1);
+        }
+    }
+}
 
 void VREModuleComponent::paintOverChildren(juce::Graphics& g) {
     if (container == nullptr) return;

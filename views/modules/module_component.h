@@ -76,6 +76,7 @@ public:
     VREParamComponent* widgetForParam(int index) const;
     int widgetCount() const { return int(widgets.size()); }
     const std::vector<std::unique_ptr<VRELabelComponent>>& getLabels() const { return labels; }
+    const std::vector<VREModuleHeading>& getHeadings() const { return headings; }
     bool isFocused() const { return focused; }
     bool isEmpty() const { return empty; }
     bool isTyped() const { return typed; }
@@ -106,6 +107,8 @@ private:
     std::vector<std::unique_ptr<VRELabelComponent>> labels;
     // Per laid out cell: its widget and label (null when it has none).
     std::vector<std::pair<VREParamComponent*, VRELabelComponent*>> cellComponents;
+    // The headings over groups of parameters, painted by the module itself.
+    std::vector<VREModuleHeading> headings;
     VREParamComponent* widgetByParam[synth_patch_module_max_param_size] = {};
     VREModuleComponentContainer* container = nullptr;
     const synth_metapatch_module_coords_t coords;

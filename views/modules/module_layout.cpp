@@ -14,11 +14,44 @@ VREModuleContentsLayout VREModuleGenericLayout(const synth_metapatch_module_t& m
     VREModuleContentsLayout out;
     const int cw = std::max(0, (width - 8) / 4);
     const int count = empty ? std::min<int>(1, module.param_count) : module.param_count;
+    // The schema's headings name groups of parameters ("At max. velocity"): each goes over the
+    // top row its parameters reach, across their columns there, in a strip that row gains.
+    struct Span {
+        const char* text;
+        int row = -1, first = 4, last = -1;
+    };
+    std::vector<Span> spans;
+    bool rowHasHeading[synth_patch_module_max_param_size / 4 + 1] = {};
+    if (!empty) {
+        for (uint32_t h = 0; h < module.header_count; ++h) {
+            const auto& header = module.headers[h];
+            Span span{header.text != nullptr ? header.text : ""};
+            const uint8_t n = synth_metapatch_header_param_count(&module, &header);
+            for (uint8_t k = 0; k < n; ++k) {
+                const uint8_t p = module.display_order[header.first + k];
+                if (p >= module.param_count) continue;
+                const int row = module.params[p].cell / 4;
+                if (span.row < 0 || row < span.row) span = {span.text, row, 4, -1};
+                if (row != span.row) continue;
+                span.first = std::min(span.first, module.params[p].cell % 4);
+                span.last = std::max(span.last, module.params[p].cell % 4);
+            }
+            if (span.row < 0 || span.row >= int(std::size(rowHasHeading))) continue;
+            rowHasHeading[span.row] = true;
+            spans.push_back(span);
+        }
+    }
+    // The top of each row, below the strips of the headed rows above it and its own.
+    const auto rowTop = [&](int row) {
+        int strips = 0;
+        for (int r = 0; r <= row && r < int(std::size(rowHasHeading)); ++r) strips += rowHasHeading[r];
+        return 58 * row + VREModuleHeadingHeight * strips;
+    };
     int maxY = -1;
     for (int i = 0; i < count; ++i) {
         const auto& p = module.params[i];
         const int x = cw * (p.cell % 4);
-        const int y = 58 * (p.cell / 4);
+        const int y = rowTop(p.cell / 4);
         VREModuleCell c;
         c.param = uint8_t(i);
         c.widget = {x, y + 20, cw, 34};
@@ -26,6 +59,9 @@ VREModuleContentsLayout VREModuleGenericLayout(const synth_metapatch_module_t& m
         out.cells.push_back(c);
         maxY = std::max(maxY, y);
     }
+    for (const Span& span : spans)
+        out.headings.push_back({span.text, VRERect(cw * span.first, rowTop(span.row) + 20 - VREModuleHeadingHeight,
+                                                   cw * (span.last - span.first + 1), VREModuleHeadingHeight)});
     out.height = maxY < 0 ? VREModuleTitlebarHeight : 50 + maxY + 20;
     return out;
 }
@@ -58,8 +94,10 @@ VREModuleContentsLayout VREModuleMappingLayout(const synth_metapatch_module_t& m
     out.cells.push_back(smallCell(0, {40, 20, 180, 24}, VRERect(0, 27, 36, 10), true));
     if (empty) return out;
     // One widget edits both destination bytes; it is entered for parameter 1 only.
-    out.cells.push_back(smallCell(1, {40, 44, 156, 24}, VRERect(0, 51, 36, 10), true));
-    out.cells.push_back(smallCell(3, {196, 44, 24, 24}, std::nullopt, false));
+    // The amount's label sits between the destination and its knob: the knob keeps the row's
+    // end and the destination gives up the label's width.
+    out.cells.push_back(smallCell(1, {40, 44, 128, 24}, VRERect(0, 51, 36, 10), true));
+    out.cells.push_back(smallCell(3, {196, 44, 24, 24}, VRERect(168, 51, 28, 10), true));
 
     Row row1{{8, 68, 420, 24}};
     const int labelWidths[] = {24, 24, 32, 36};

@@ -8,6 +8,7 @@
 
 #include "views/common/geometry.h"
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -27,14 +28,29 @@ struct VREModuleCell {
     bool labelRight = false;
 };
 
+// A heading over a group of parameters, in a strip above their row.
+struct VREModuleHeading {
+    const char* text = ""; // never null
+    VRERect area;
+    friend bool operator==(const VREModuleHeading& a, const VREModuleHeading& b) {
+        return std::strcmp(a.text, b.text) == 0 && a.area == b.area;
+    }
+    friend bool operator!=(const VREModuleHeading& a, const VREModuleHeading& b) { return !(a == b); }
+};
+
+constexpr int VREModuleHeadingHeight = 12;
+
 struct VREModuleContentsLayout {
     std::vector<VREModuleCell> cells;
+    std::vector<VREModuleHeading> headings;
     int height = VREModuleTitlebarHeight;
     int width = -1; // -1: the width is kept
 };
 
 // The generic layout of a module record in a component width pixels wide: four columns of
-// 58-pixel rows below the title bar. An empty instance shows only its parameter 0.
+// 58-pixel rows below the title bar. A row under one of the record's headings gains a strip
+// of VREModuleHeadingHeight above it for the heading. An empty instance shows only its
+// parameter 0, without headings.
 VREModuleContentsLayout VREModuleGenericLayout(const synth_metapatch_module_t& module, bool empty, int width);
 
 // The compact layout of a mapping: source; destination and amount; two rows of small

@@ -102,9 +102,16 @@ const ColourBinding colourBindings[] = {
     {juce::FileBrowserComponent::currentPathBoxArrowColourId, Source::mode, 3},
     {juce::FileBrowserComponent::filenameBoxBackgroundColourId, Source::mode, 0},
     {juce::FileBrowserComponent::filenameBoxTextColourId, Source::mode, 6},
+    // Trees (the key list of the shortcuts window) keep the base's dark grey otherwise.
+    {juce::TreeView::backgroundColourId, Source::mode, 0},
+    {juce::TreeView::linesColourId, Source::mode, 3},
+    {juce::TreeView::selectedItemBackgroundColourId, Source::accent, 2},
 };
 
 constexpr int maxTooltipWidth = 400;
+constexpr int menuTickColumnWidth = 14;
+// The framework lays an alert's text out this far in (when it has an icon) and down.
+constexpr int alertIconSpace = 80, alertTextTop = 30;
 
 juce::Font boldFont(float height, float extraKerning) {
     return juce::Font(height, juce::Font::bold).withExtraKerningFactor(extraKerning);
@@ -240,7 +247,8 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     // set, so it is carried into every colour below.
     const float opacity = isActive ? 1.0f : 0.3f;
 
-    // A ticked item shows its state through its font, not a tick mark.
+    // A ticked item shows its state twice: a tick in its own column, and a bold, underlined
+    // text (a state read at a glance, and without telling shapes apart).
     juce::Font font = getPopupMenuFont();
     if (isTicked) {
         font.setBold(true);
@@ -250,6 +258,17 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     if (font.getHeight() > maxFontHeight) font.setHeight(maxFontHeight);
 
     r.removeFromLeft(4);
+    // Every item keeps the tick column, so that ticked and unticked texts line up.
+    const auto tickArea = r.removeFromLeft(menuTickColumnWidth).toFloat();
+    juce::Colour colour = isHighlighted ? findColour(juce::PopupMenu::highlightedTextColourId) : baseColour;
+    if (!isActive) colour = colour.withMultipliedAlpha(0.5f);
+    colour = colour.withMultipliedAlpha(opacity);
+    if (isTicked) {
+        const float side = std::min(tickArea.getWidth(), 0.6f * (float)r.getHeight());
+        const auto tick = getTickShape(1.0f);
+        g.setColour(colour);
+        g.fillPath(tick, tick.getTransformToScaleToFit(tickArea.withSizeKeepingCentre(side, side), true));
+    }
     if (hasSubMenu) {
         const float a = 0.6f * getPopupMenuFont().getAscent();
         r.removeFromRight(4);
@@ -265,9 +284,7 @@ void VRELookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     }
     r.removeFromRight(3);
 
-    juce::Colour colour = isHighlighted ? findColour(juce::PopupMenu::highlightedTextColourId) : baseColour;
-    if (!isActive) colour = colour.withMultipliedAlpha(0.5f);
-    g.setColour(colour.withMultipliedAlpha(opacity));
+    g.setColour(colour);
     g.setFont(font);
     g.drawFittedText(text, r, juce::Justification::centredLeft, 1);
 
@@ -387,6 +404,59 @@ void VRELookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, in
     g.setColour(findColour(juce::TooltipWindow::outlineColourId));
     g.drawRect(bounds.toFloat().reduced(0.5f), 1.0f);
     layoutTooltipText(text, findColour(juce::TooltipWindow::textColourId)).draw(g, bounds.toFloat());
+}
+
+juce::Rectangle<int> VRELookAndFeelAlertIconArea(juce::Rectangle<int> window) {
+    // A square in the margin the framework keeps beside the text, clear of the edges and of
+    // the buttons' row.
+    constexpr int side = 44;
+    const int room = std::max(0, std::min(side, window.getHeight() - 3 * alertTextTop));
+    return {window.getX() + (alertIconSpace - side) / 2, window.getY() + alertTextTop, room, room};
+}
+
+void VRELookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                  juce::TextLayout& textLayout) {
+    const float cornerSize = 4.0f;
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    const auto bounds = alert.getLocalBounds().reduced(1);
+    g.reduceClipRegion(bounds);
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+    const auto type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon) {
+        // The base draws a 130-pixel icon from outside the corner, which the window cuts off.
+        const auto area = VRELookAndFeelAlertIconArea(alert.getLocalBounds()).toFloat();
+        juce::Path icon;
+        char character = '!';
+        if (type == juce::MessageBoxIconType::WarningIcon) {
+            icon.addTriangle(area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(),
+                             area.getBottom());
+            icon = icon.createPathWithRoundedCorners(4.0f);
+        } else {
+            character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse(area);
+        }
+        // The sign is cut out of the shape: it shows the window's own background.
+        const auto signArea =
+            type == juce::MessageBoxIconType::WarningIcon ? area.withTrimmedTop(area.getHeight() * 0.25f) : area;
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText(boldFont(signArea.getHeight() * 0.7f, 0.0f), juce::String::charToString(character),
+                             signArea.getX(), signArea.getY(), signArea.getWidth(), signArea.getHeight(),
+                             juce::Justification::centred, 1);
+        glyphs.createPath(icon);
+        icon.setUsingNonZeroWinding(false);
+        // In the text's colour: the accent's own shades stand out too little from the box.
+        g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+        g.fillPath(icon);
+        iconSpaceUsed = alertIconSpace;
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, juce::Rectangle<int>(bounds.getX() + iconSpaceUsed, alertTextTop, bounds.getWidth(),
+                                            bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                           .toFloat());
 }
 
 std::unique_ptr<VRELookAndFeelBase> MakeVRELookAndFeel(VREColourScheme scheme) {

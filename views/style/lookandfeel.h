@@ -84,11 +84,17 @@ public:
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
     void drawProgressBar(juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                          const juce::String& textToShow) override;
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
 
 private:
     void setColourScheme(VREColourScheme scheme);
 
     VREColourScheme scheme;
 };
+
+// Where an alert window's icon goes: whole inside the 80 pixels the window keeps for it
+// beside the text, below the top edge, never larger than the window's text allows.
+juce::Rectangle<int> VRELookAndFeelAlertIconArea(juce::Rectangle<int> windowBounds);
 
 std::unique_ptr<VRELookAndFeelBase> MakeVRELookAndFeel(VREColourScheme scheme);

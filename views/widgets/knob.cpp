@@ -46,6 +46,7 @@ void VREParamKnob::PopupDisplay::paintContent(juce::Graphics& g, int width, int 
 VREParamKnob::VREParamKnob(VREEditor& e, synth_metapatch_param_coords_t c, const synth_metapatch_param_t& p)
     : VREParamComponent(e, c, p), bubble(std::make_unique<PopupDisplay>(*this)) {
     hoverTimer.callback = [this] { showBubble(); };
+    keyBubbleTimer.callback = [this] { keyBubbleExpired(); };
     if (param.type != nullptr) {
         bipolar = param.type->bipolar != 0;
         if (param.type->style == synth_metapatch_type_style_macro) macroSource = VREKnobMacroSource(coords);
@@ -56,6 +57,7 @@ VREParamKnob::VREParamKnob(VREEditor& e, synth_metapatch_param_coords_t c, const
 VREParamKnob::~VREParamKnob() {
     cancelGesture();
     hoverTimer.stopTimer();
+    keyBubbleTimer.stopTimer();
     stopTimer();
 }
 
@@ -63,18 +65,41 @@ void VREParamKnob::update(uint8_t v, uint8_t) {
     if (dragging) return; // the drag's own value wins until it ends
     value = v;
     notifyValueChanged();
+    // An undo or the device moved the value: a shown bubble tells the new one.
+    if (bubbleShown) refreshBubbleText();
     repaint();
 }
 
 void VREParamKnob::showBubble() {
     hoverTimer.stopTimer();
-    if (!hovered) return;
+    if (hovered) presentBubble();
+}
+
+void VREParamKnob::presentBubble() {
     bubbleShown = true;
     if (auto* parent = getParentComponent()) {
         parent->addChildComponent(*bubble);
         bubble->setVisible(true);
     }
     refreshBubbleText();
+}
+
+void VREParamKnob::showBubbleForKeys() {
+    keyBubbleTimer.startTimer(keyBubbleMs);
+    if (bubbleShown) return;
+    hoverTimer.stopTimer();
+    presentBubble();
+}
+
+void VREParamKnob::keyBubbleExpired() {
+    keyBubbleTimer.stopTimer();
+    // A pointer resting on the knob, or pressing it, keeps the bubble as a hover does.
+    if (!hovered && !dragging) hideBubble();
+}
+
+void VREParamKnob::focusLost(FocusChangeType cause) {
+    if (keyBubbleTimer.isTimerRunning()) keyBubbleExpired();
+    VREParamComponent::focusLost(cause);
 }
 
 void VREParamKnob::hideBubble() {
@@ -188,13 +213,15 @@ void VREParamKnob::setValueAndPush(int v) {
 
 bool VREParamKnob::keyStep(VREKeyStep step) {
     setValueAndPush(VREKeyStepTarget(step, value, 0, 127));
+    showBubbleForKeys();
     return true;
 }
 
 void VREParamKnob::didResetFromKeyboard() {
     value = param.default_value;
     notifyValueChanged();
-    if (bubbleShown) refreshBubbleText();
+    showBubbleForKeys();
+    refreshBubbleText();
     scheduleRepaint();
 }
 

@@ -62,14 +62,22 @@ public:
     const PopupDisplay& getBubble() const { return *bubble; }
     // The hover delay before the bubble shows (350 ms).
     VRETimer& getHoverTimer() { return hoverTimer; }
+    // How long the bubble of a keyboard edit stays after the last key (unless hovered).
+    VRETimer& getKeyBubbleTimer() { return keyBubbleTimer; }
+    static constexpr int keyBubbleMs = 1200;
 
 protected:
     bool keyStep(VREKeyStep) override;
     void didResetFromKeyboard() override;
     void cancelGesture() override;
+    void focusLost(FocusChangeType) override;
 
 private:
     void showBubble();
+    void presentBubble();
+    // A key changed the value: the bubble shows it for a while, hovered or not.
+    void showBubbleForKeys();
+    void keyBubbleExpired();
     void hideBubble();
     void refreshBubbleText();
     void scheduleRepaint();
@@ -84,6 +92,7 @@ private:
 
     std::unique_ptr<PopupDisplay> bubble;
     VRETimer hoverTimer;
+    VRETimer keyBubbleTimer;
     // The press's gesture (one undo step) and its drag, from mouse-down to mouse-up.
     std::optional<VREEditGesture> gesture;
     std::optional<VREKnobDrag> drag;

@@ -2,6 +2,7 @@
 // gestures, the module menu, reset as transactions and undo steps, dropping, and the
 // column's shortcut buttons, focus, and its deafness to the mouse while disabled.
 #include "tests/app/widgets/fake_editor.h"
+#include "views/common/geometry_juce.h"
 #include "views/style/lookandfeel.h"
 #include "views/menus/popup_menus.h"
 #include "views/modules/module_column.h"
@@ -525,3 +526,33 @@ TEST(ModuleColumn, ADisabledColumnIgnoresTheMouse) {
     }
 }
 } // namespace
+
+TEST(ModuleComponent, TheVelocityEnvelopeSaysWhichRowIsWhich) {
+    ModuleEditor editor;
+    Column c(editor, synth_metapatch_section_id_general);
+    auto& m = c.module(1);
+    const auto& headings = m.getHeadings();
+    ASSERT_EQ(headings.size(), 3u);
+    const auto image = m.createComponentSnapshot(m.getLocalBounds(), true, 1.0f);
+    const juce::Colour background = m.findColour(VREColourId::backgroundColourId);
+    for (const auto& h : headings) {
+        SCOPED_TRACE(h.text);
+        const auto area = VREToJuce(h.area).getIntersection(image.getBounds());
+        ASSERT_FALSE(area.isEmpty());
+        // The heading's text is drawn, left in its strip, and its two rows each lie below one.
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getX() + 40; ++x) ink += image.getPixelAt(x, y) != background;
+        EXPECT_GT(ink, 20);
+    }
+    // The two identical rows of knobs sit under their own headings.
+    const auto* attackMax = m.widgetForParam(0);
+    const auto* attackMin = m.widgetForParam(4);
+    ASSERT_NE(attackMax, nullptr);
+    ASSERT_NE(attackMin, nullptr);
+    EXPECT_EQ(std::string(headings[0].text), "At max. velocity");
+    EXPECT_EQ(std::string(headings[1].text), "At min. velocity");
+    EXPECT_EQ(attackMax->getY(), headings[0].area.bottom());
+    EXPECT_EQ(attackMin->getY(), headings[1].area.bottom());
+    EXPECT_EQ(m.getHeight(), 70 + 2 * 58 + 3 * VREModuleHeadingHeight);
+}

@@ -730,8 +730,10 @@ TEST(ParamKnob, BubbleShowsAfterTheHoverDelayWithTheDeviceText) {
     char text[64];
     synth_metapatch_param_format(text, sizeof text, 64, patchFine, editor.patch.param);
     EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
-    // The bubble keeps its text on update and goes away on exit.
+    // An update from outside (an undo, the device) shows its value; the bubble goes away on
+    // exit.
     knob.update(90, 0);
+    synth_metapatch_param_format(text, sizeof text, 90, patchFine, editor.patch.param);
     EXPECT_EQ(knob.getBubble().getText(), juce::String(text));
     knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
     EXPECT_FALSE(knob.isBubbleShown());
@@ -742,6 +744,50 @@ TEST(ParamKnob, BubbleShowsAfterTheHoverDelayWithTheDeviceText) {
     knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
     knob.getHoverTimer().timerCallback();
     EXPECT_FALSE(knob.isBubbleShown());
+}
+
+TEST(ParamKnob, KeyboardEditsShowTheBubbleForAWhile) {
+    FakeEditor editor;
+    Mounted<VREParamKnob> m(editor, patchFine, paramAt(editor.patch, patchFine));
+    auto& knob = *m.widget;
+    MouseMaker mouse{knob};
+    const auto shown = [&](int v) {
+        char text[64];
+        synth_metapatch_param_format(text, sizeof text, uint8_t(v), patchFine, editor.patch.param);
+        return juce::String(text);
+    };
+    struct Case {
+        const char* name;
+        bool hovered;
+        int key; // 0: Delete
+        int value;
+        bool staysAfterTheDelay;
+    } cases[] = {
+        {"Up, pointer elsewhere", false, juce::KeyPress::upKey, 65, false},
+        {"Page Down, pointer elsewhere", false, juce::KeyPress::pageDownKey, 64 - 13, false},
+        {"Up under a resting pointer", true, juce::KeyPress::upKey, 65, true},
+        {"Delete resets", false, juce::KeyPress::deleteKey, 64, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        knob.update(c.key == juce::KeyPress::deleteKey ? 10 : 64, 0);
+        if (c.hovered) knob.mouseEnter(mouse.make(mouse.down, MouseMaker::none()));
+        knob.getHoverTimer().stopTimer();
+        ASSERT_FALSE(knob.isBubbleShown());
+        ASSERT_TRUE(knob.keyPressed(juce::KeyPress(c.key)));
+        EXPECT_EQ(knob.getValue(), c.value);
+        EXPECT_TRUE(knob.isBubbleShown()) << "a key shows the bubble at once";
+        EXPECT_EQ(knob.getBubble().getParentComponent(), &m.parent);
+        EXPECT_EQ(knob.getBubble().getText(), shown(c.value));
+        EXPECT_TRUE(knob.getKeyBubbleTimer().isTimerRunning());
+        // The confirmed byte, or an undo, while it shows: the bubble follows.
+        knob.update(20, 0);
+        EXPECT_EQ(knob.getBubble().getText(), shown(20));
+        knob.getKeyBubbleTimer().timerCallback(); // the delay after the last key
+        EXPECT_EQ(knob.isBubbleShown(), c.staysAfterTheDelay);
+        if (c.hovered) knob.mouseExit(mouse.make(mouse.down, MouseMaker::none()));
+        EXPECT_FALSE(knob.isBubbleShown());
+    }
 }
 
 TEST(ParamKnob, SnapshotsThatChangeNothingScheduleNoRepaint) {
@@ -1154,4 +1200,108 @@ TEST(ParamTypedValue, ReturnOrTypingOpensTheBoxAndOnlyAReadableTextSetsTheValue)
     EXPECT_TRUE(editor.transactions().empty());
     // Letters are commands' keys on a knob, not the start of a value.
     EXPECT_FALSE(knob.keyPressed(juce::KeyPress('q', {}, 'q')));
+}
+
+TEST(ParamWheel, TurnsASelectorThroughItsValuesButNotAModuleTypeTab) {
+    FakeEditor editor;
+    VRELookAndFeel lookAndFeel{VREColourScheme{}};
+    ScrollingParent parent;
+    parent.setLookAndFeel(&lookAndFeel);
+    parent.setBounds(0, 0, 300, 300);
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    VREParamSelector selector(editor, source, paramAt(editor.patch, source));
+    selector.setBounds(10, 10, 120, 24);
+    parent.addAndMakeVisible(selector);
+    selector.update(1, 0);
+    struct Case {
+        float notches;
+        int value;
+        const char* text;
+        bool pushes;
+    } cases[] = {
+        {1, 2, "Control A", true},  {1, 3, "Control B", true},
+        {-1, 2, "Control A", true}, {-5, 0, "None", true},
+        {-1, 0, "None", false},                                           // the first value holds
+        {0.5f, 0, "None", false},   {0.5f, 1, "Expression/VelEnv", true}, // half notches gather
+    };
+    for (const Case& c : cases) {
+        editor.clear();
+        turnWheel(selector, c.notches);
+        EXPECT_EQ(selector.getValue(), c.value) << c.notches;
+        EXPECT_EQ(selector.getText(), c.text) << c.notches;
+        EXPECT_EQ(editor.transactions().size(), c.pushes ? 1u : 0u) << c.notches;
+    }
+    EXPECT_EQ(parent.scrolls, 0) << "a selector takes the wheel";
+
+    // The module type tab of a slot lets the column scroll: a wheel never replaces a module.
+    const synth_metapatch_param_coords_t type{1, 0, 0};
+    VREParamSelector tab(editor, type, paramAt(editor.patch, type));
+    ASSERT_TRUE(tab.isModuleTypeTab());
+    tab.setBounds(10, 50, 120, 24);
+    parent.addAndMakeVisible(tab);
+    tab.update(synth_metapatch_module_param(editor.patch.param, {1, 0})[0], 0);
+    editor.clear();
+    turnWheel(tab, 1);
+    EXPECT_EQ(parent.scrolls, 1);
+    EXPECT_TRUE(editor.transactions().empty());
+    parent.removeAllChildren();
+    parent.setLookAndFeel(nullptr);
+}
+
+TEST(ParamTypedValue, AFocusedSpinnerOrSelectorTakesATypedValue) {
+    FakeEditor editor;
+    const synth_metapatch_param_t steps = stepsRecord(editor.patch);
+    Mounted<VREParamSpinner> spinner(editor, patchVolume, steps, 60, 24);
+    const synth_metapatch_param_coords_t source{4, 0, 0};
+    Mounted<VREParamSelector> selector(editor, source, paramAt(editor.patch, source), 120, 24);
+    spinner.widget->update(3, 0);
+    selector.widget->update(1, 0);
+    const std::string shown7 = VREParamValueText(&steps, patchVolume, 7, editor.patch.param);
+
+    struct Case {
+        const char* name;
+        VREParamComponent* widget;
+        juce::KeyPress opening; // the key that opens the box, its character kept
+        std::vector<const char*> refused;
+        std::string taken;
+        int value;
+    } cases[] = {
+        {"spinner", spinner.widget.get(), juce::KeyPress('7', {}, '7'), {"", "many", "7 lanes"}, shown7, 7},
+        // A selector's names start with letters too; a name is read ignoring case.
+        {"selector",
+         selector.widget.get(),
+         juce::KeyPress('c', {}, 'c'),
+         {"", "Control Z", "42 parsecs"},
+         "control b",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.clear();
+        ASSERT_TRUE(c.widget->keyPressed(c.opening));
+        auto* box = c.widget->getTypedValueBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->getText(), juce::String::charToString(c.opening.getTextCharacter()));
+        for (const char* text : c.refused) {
+            box->setText(text, false);
+            EXPECT_FALSE(c.widget->commitTypedValue()) << text;
+            EXPECT_TRUE(box->isVisible()) << "the text stays to be mended";
+        }
+        EXPECT_TRUE(editor.transactions().empty());
+        box->setText(juce::String::fromUTF8(c.taken.c_str()), false);
+        EXPECT_TRUE(c.widget->commitTypedValue()) << c.taken;
+        EXPECT_FALSE(box->isVisible());
+        ASSERT_EQ(editor.transactions().size(), 1u);
+        EXPECT_EQ(editor.transactions()[0].op.value, c.value);
+        EXPECT_EQ(editor.undoSteps(), 1u);
+        // Escape leaves the value as it is.
+        editor.clear();
+        ASSERT_TRUE(c.widget->beginTypedValue({}));
+        c.widget->cancelTypedValue();
+        EXPECT_TRUE(editor.transactions().empty());
+    }
+    EXPECT_EQ(spinner.widget->getValue(), 7);
+    EXPECT_EQ(selector.widget->getValue(), 3);
+    EXPECT_EQ(selector.widget->getText(), "Control B");
 }
