@@ -1,5 +1,7 @@
 #include "views/style/colour_scheme.h"
 
+#include "views/style/contrast.h"
+
 #include <algorithm>
 
 const std::uint32_t VREColourSchemeModeColours[VREColourSchemeModeCount][VREColourSchemeModeShadeCount] = {
@@ -91,7 +93,41 @@ std::uint32_t VREColourSchemeModeColour(VREColourSchemeMode mode, int index) {
                                      [clampIndex(index, VREColourSchemeModeShadeCount)];
 }
 
-std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
+namespace {
+// What each accent shade must stand out from, and by how much: the text drawn on it (then
+// the shade itself gives way, so the text keeps its colour), or the mode's background it is
+// drawn on (text 4.5, a knob's arcs and marks 3). A shade that falls short is made darker or
+// lighter by the least amount that reaches the ratio, so every scheme keeps its hues.
+struct ShadeRule {
+    bool onBackground; // else against the accent shade `other`
+    std::uint8_t other;
+    double minimum;
+};
+const ShadeRule shadeRules[VREColourSchemeColorShadeCount] = {
+    {false, 1, VREContrastMinimumText},     // dark, under its text
+    {false, 0, 0.0},                        // its text, as it is
+    {false, 3, VREContrastMinimumText},     // light, under its text
+    {false, 2, 0.0},                        // its text
+    {false, 5, VREContrastMinimumText},     // bar, under its text
+    {false, 4, 0.0},                        // its text
+    {true, 0, VREContrastMinimumText},      // control: a destination's module name, a pointer
+    {true, 0, VREContrastMinimumLargeText}, // highlight: a knob's value arc
+    {true, 0, VREContrastMinimumLargeText}, // contrasting dark: a lit knob's pointer
+    {true, 0, VREContrastMinimumLargeText}, // contrasting light: a lit knob's arc
+};
+} // namespace
+
+std::uint32_t VREColourSchemeTableShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
     return VREColourSchemeColorColours[clampIndex(mode, VREColourSchemeModeCount)][clampIndex(
         colour, VREColourSchemeColorCount)][clampIndex(shade, VREColourSchemeColorShadeCount)];
+}
+
+std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
+    shade = clampIndex(shade, VREColourSchemeColorShadeCount);
+    const ShadeRule& rule = shadeRules[shade];
+    const std::uint32_t own = VREColourSchemeTableShade(mode, colour, shade);
+    if (rule.minimum <= 0.0) return own;
+    const std::uint32_t other =
+        rule.onBackground ? VREColourSchemeModeColour(mode, 0) : VREColourSchemeTableShade(mode, colour, rule.other);
+    return VREColourReadableOn(own, other, rule.minimum);
 }
