@@ -39,7 +39,6 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
 
     setResizeLimits(minimumWidth, minimumHeight, maximumSize, maximumSize);
     centreWithSize(initialContentWidth, initialContentHeight + menuBarHeight);
-    setVisible(true);
 
     connection.onConnected = [this] { setState(StateEditor); };
     editor.getHost().onDisconnected = [this] { setState(StateConnection); };
@@ -49,7 +48,15 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     commandManager->registerAllCommandsForTarget(this);
     addKeyListener(commandManager->getKeyMappings());
 
+    // Shown only once its screen is chosen and laid out, and painted at once, so that no
+    // frame shows an empty, black or half-placed window.
     setState(StateConnection);
+    setVisible(true);
+    if (auto* peer = getPeer()) peer->performAnyPendingRepaintsNow();
+    if (state == StateConnection)
+        connection.grabKeyboardFocus();
+    else if (state == StateEditor)
+        editor.grabKeyboardFocus();
 }
 
 VREMainWindow::~VREMainWindow() {

@@ -22,8 +22,6 @@ unsigned onScreenIndex(unsigned slot) { return feedback_input_meter_count - 1 - 
 } // namespace
 
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
-    layoutTimer.callback = [this] { performResized(); };
-
     loadMeter.setSize(42, 22);
     meterSpacer.setSize(4, 22);
     const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
@@ -74,10 +72,7 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(&commands);
 }
 
-VREEditorComponent::~VREEditorComponent() {
-    disableRenderer();
-    layoutTimer.stopTimer();
-}
+VREEditorComponent::~VREEditorComponent() { disableRenderer(); }
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -93,10 +88,7 @@ void VREEditorComponent::start() {
     updateShowsPresenter();
 }
 
-void VREEditorComponent::stop() {
-    host.stop();
-    layoutTimer.stopTimer();
-}
+void VREEditorComponent::stop() { host.stop(); }
 
 void VREEditorComponent::detachRenderer() { disableRenderer(); }
 
@@ -178,16 +170,8 @@ bool VREEditorComponent::mutateAgain() {
 // Frame
 
 void VREEditorComponent::resized() {
-    // The first layout is at once, so the screen never shows unplaced children.
-    if (!laidOut)
-        performResized();
-    else
-        layoutTimer.startTimer(200);
-}
-
-void VREEditorComponent::performResized() {
-    layoutTimer.stopTimer();
-    laidOut = true;
+    // At once, so that no frame shows children where the previous size had them or a new
+    // area left unpainted: placing five children costs less than the paint that follows.
     const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible());
     statusBar.setBounds(layout.statusBar);
     bankList.setBounds(layout.bankList);

@@ -127,9 +127,7 @@ public:
     void fileDragExit(const juce::StringArray&) override { files.fileDragExit(); }
     void filesDropped(const juce::StringArray& names, int, int) override { files.filesDropped(names); }
 
-    // Resizing waits until it has paused for 200 ms before laying out the heavy patch view.
     void resized() override;
-    void performResized();
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
     void paintOverChildren(juce::Graphics& g) override;
@@ -146,7 +144,6 @@ public:
     // In the order they join the status bar: "D", "C", "B", "A", "V", "PB".
     static constexpr int inputMeterCount = 6;
     VREValueMeterComponent& getInputMeter(int index) { return *inputMeters[index]; }
-    bool isLayoutPending() const { return layoutTimer.isTimerRunning(); }
 
 private:
     // VRESessionScreen
@@ -213,7 +210,6 @@ private:
 
     VREShared& shared;
     VRESessionHost host{shared, *this};
-    VRETimer layoutTimer;
 
     // The frame's children, in the order they are made.
     EditorViewContainer viewContainer{*this};
@@ -231,7 +227,6 @@ private:
     // The OpenGL context while hardware rendering is on.
     struct Renderer;
     std::unique_ptr<Renderer> renderer;
-    bool laidOut = false;
     bool libraryOpenQueued = false;
     VREEditorFiles files{*this, host.session()};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};

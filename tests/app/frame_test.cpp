@@ -461,7 +461,6 @@ protected:
 
 TEST_F(EditorFrameTest, ChildrenAreLaidOutAndThePresenterTakesTheBottomOfTheBankColumn) {
     startEditor();
-    editor->performResized();
     EXPECT_EQ(editor->getStatusBar().getBounds(), R(0, 666, 1250, 24));
     EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 666));
     EXPECT_EQ(editor->getViewContainer().getBounds(), R(194, 0, 1056, 666));
@@ -482,12 +481,16 @@ TEST_F(EditorFrameTest, ChildrenAreLaidOutAndThePresenterTakesTheBottomOfTheBank
     ASSERT_TRUE(waitReady());
     editor->setShowsPresenter(true);
     EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyShowPresenter));
-    // Resizing waits for a pause; the presenter switch goes the same way.
-    EXPECT_TRUE(editor->isLayoutPending());
-    ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
+    // The layout follows at once, as it does a resize.
     EXPECT_TRUE(editor->getPresenter().isVisible());
     EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 566));
     EXPECT_EQ(editor->getPresenter().getBounds(), R(0, 566, 194, 100));
+
+    // A resize lays the children out before it returns: no frame shows the old places.
+    editor->setSize(1400, 800);
+    EXPECT_EQ(editor->getStatusBar().getBounds(), R(0, 776, 1400, 24));
+    EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 676));
+    EXPECT_EQ(editor->getViewContainer().getBounds(), R(194, 0, 1206, 776));
 }
 
 TEST_F(EditorFrameTest, ClickingRowsLoadsThePatchesAndTheAccentFollowsTheirColour) {
@@ -900,7 +903,6 @@ protected:
         window.addAndMakeVisible(*editor);
         window.addToDesktop(0);
         window.setVisible(true);
-        editor->performResized();
         pump(50);
     }
 
