@@ -298,6 +298,8 @@ void VREApplication::initialise(const juce::String& commandLine) {
         mainWindow->setBoundsConstrained(mainWindow->getBounds().withSize(width, height));
     }
 
+    if (args.contains("--quit-when-painted")) quitWhenPainted();
+
     const int screenshotIndex = args.indexOf("--screenshot");
     if (screenshotIndex >= 0) {
         const juce::String path = args[screenshotIndex + 1].unquoted();
@@ -310,6 +312,16 @@ void VREApplication::initialise(const juce::String& commandLine) {
         screenshotTaker =
             std::make_unique<ScreenshotTaker>(*this, juce::File::getCurrentWorkingDirectory().getChildFile(path));
     }
+}
+
+void VREApplication::quitWhenPainted() {
+    // The first paint of the linked editor is reported on standard output, then the program
+    // ends: a measure of the start.
+    mainWindow->getEditorComponent().onReadyPainted = [this] {
+        std::printf("velorin-editor: painted\n");
+        std::fflush(stdout);
+        juce::MessageManager::callAsync([this] { systemRequestedQuit(); });
+    };
 }
 
 void VREApplication::shutdown() {

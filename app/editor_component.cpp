@@ -291,6 +291,16 @@ void VREEditorComponent::showLoad() {
 void VREEditorComponent::paintOverChildren(juce::Graphics& g) {
     // A bank file held over the editor would replace everything shown.
     if (files.isBankDragOver()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+    // Only a paint of the whole editor counts: a part repainted proves nothing, so the whole
+    // is asked for.
+    if (!readyPainted && onReadyPainted && host.session().isReady()) {
+        if (!g.getClipBounds().contains(getLocalBounds())) {
+            repaint();
+        } else {
+            readyPainted = true;
+            onReadyPainted();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

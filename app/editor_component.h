@@ -82,6 +82,9 @@ public:
     juce::String windowTitle() const;
     // The title may have changed.
     std::function<void()> onTitleChanged;
+    // Called once, at the end of the first paint of the whole editor linked and ready (its
+    // bank and patch on screen), for start-up timings.
+    std::function<void()> onReadyPainted;
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         // At the row that was clicked, not at the list's corner.
         dialogs.showBankMenu(index, bankList.getRowScreenArea(index));
@@ -228,6 +231,7 @@ private:
     struct Renderer;
     std::unique_ptr<Renderer> renderer;
     bool libraryOpenQueued = false;
+    bool readyPainted = false;
     VREEditorFiles files{*this, host.session()};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
     VREEditorLibrary library{*this, host};

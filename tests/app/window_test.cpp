@@ -406,6 +406,19 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched) {
     settingsFile().deleteFile();
 }
 
+// The start benchmark's measure: the program says when the linked editor is first painted
+// whole, then ends by itself.
+TEST(EditorBinary, QuitWhenPaintedReportsTheLinkedEditorsFirstPaint) {
+    REQUIRE_DISPLAY();
+    juce::ChildProcess editor;
+    ASSERT_TRUE(editor.start(juce::StringArray{VRE_EDITOR_BINARY, "--simulator", "--quit-when-painted"},
+                             juce::ChildProcess::wantStdOut));
+    const juce::String output = editor.readAllProcessOutput();
+    ASSERT_TRUE(editor.waitForProcessToFinish(60000));
+    EXPECT_EQ(editor.getExitCode(), 0u);
+    EXPECT_EQ(output, "velorin-editor: painted\n");
+}
+
 TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails) {
     REQUIRE_DISPLAY();
     juce::ChildProcess editor;
