@@ -28,10 +28,10 @@ const ColourCase colourCases[] = {
     // The last ID lies apart from the others and takes shade 9.
     {VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastLightColourId, 0xFF1EB365},
     {VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastDarkColourId, 0xFF7FF6B7},
-    // Light shades under white text are darkened just enough to read: blue 0xFF008ECD, teal
-    // 0xFF05B5C1 in the tables.
-    {VREColourSchemeModeLight, VREColourSchemeColorBlue, juce::PopupMenu::highlightedBackgroundColourId, 0xFF007EB6},
-    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::backgroundColourId, 0xFF04838C},
+    {VREColourSchemeModeLight, VREColourSchemeColorBlue, juce::PopupMenu::highlightedBackgroundColourId, 0xFF008ECD},
+    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::backgroundColourId, 0xFF05B5C1},
+    // White in the table, which reads poorly on the light teal: black.
+    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::textColourId, 0xFF000000},
     {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::Slider::thumbColourId, 0xFF45EBF6},
     {VREColourSchemeModeLight, VREColourSchemeColorPink, juce::CaretComponent::caretColourId, 0xFFE851B9},
     {VREColourSchemeModeLight, VREColourSchemeColorViolet, VREColourId::barColourId, 0xFF2B1058},
@@ -145,24 +145,25 @@ TEST(ColourScheme, BadgeShadesUseTheLightTableInEveryMode) {
     // The dark table differs for grey, so this catches a lookup that follows the mode.
     EXPECT_EQ(VRELookAndFeelGetColorDark(VREColourSchemeColorGrey).getARGB(), 0xFF666666u);
     EXPECT_EQ(VRELookAndFeelGetColorDarkText(VREColourSchemeColorYellow).getARGB(), 0xFF000000u);
-    // 0xFF888888 in the table, darkened to carry its white text.
-    EXPECT_EQ(VRELookAndFeelGetColorLight(VREColourSchemeColorGrey).getARGB(), 0xFF767676u);
-    EXPECT_EQ(VRELookAndFeelGetColorLightText(VREColourSchemeColorRed).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ(VRELookAndFeelGetColorLight(VREColourSchemeColorGrey).getARGB(), 0xFF888888u);
+    // White in the table, which reads poorly on the light red: black.
+    EXPECT_EQ(VRELookAndFeelGetColorLightText(VREColourSchemeColorRed).getARGB(), 0xFF000000u);
+    EXPECT_EQ(VRELookAndFeelGetColorDarkText(VREColourSchemeColorRed).getARGB(), 0xFFFFFFFFu);
 
     const auto dark = MakeVRELookAndFeel({VREColourSchemeModeDark, VREColourSchemeColorGrey});
-    // 0xFF888888 in the dark table, darkened under its white text.
-    EXPECT_EQ(dark->findColour(VREColourId::accentDarkColourId).getARGB(), 0xFF767676u);
+    EXPECT_EQ(dark->findColour(VREColourId::accentDarkColourId).getARGB(), 0xFF888888u);
 }
 
-// Every shade reads on what it is paired with, and a shade that already did is the table's.
+// Every shade reads on what it is paired with, a shade that already did is the table's, and
+// the colour areas (dark, light, bar) are always the table's.
 TEST(ColourScheme, ShadesStandOutFromTheirTextAndTheBackground) {
     const struct {
         int shade;
         int against; // an accent shade, or -1 for the mode's background
         double minimum;
     } pairs[] = {
-        {0, 1, VREContrastMinimumText},       {2, 3, VREContrastMinimumText},
-        {4, 5, VREContrastMinimumText},       {6, -1, VREContrastMinimumText},
+        {1, 0, VREContrastMinimumText},       {3, 2, VREContrastMinimumText},
+        {5, 4, VREContrastMinimumText},       {6, -1, VREContrastMinimumText},
         {7, -1, VREContrastMinimumLargeText}, {8, -1, VREContrastMinimumLargeText},
         {9, -1, VREContrastMinimumLargeText},
     };
@@ -188,6 +189,11 @@ TEST(ColourScheme, ShadesStandOutFromTheirTextAndTheBackground) {
     // Both kinds occur: the rule neither leaves every table alone nor rewrites them all.
     EXPECT_GT(unchanged, 0);
     EXPECT_GT(moved, 0);
+    for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour)
+            for (int shade : {0, 2, 4})
+                EXPECT_EQ(VREColourSchemeAccentShade(VREColourSchemeMode(mode), VREColourSchemeColor(colour), shade),
+                          VREColourSchemeTableShade(VREColourSchemeMode(mode), VREColourSchemeColor(colour), shade));
 }
 
 TEST(ColourScheme, PatchColourMapsToAccentAndOutOfRangeIsGrey) {

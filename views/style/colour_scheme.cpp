@@ -94,26 +94,28 @@ std::uint32_t VREColourSchemeModeColour(VREColourSchemeMode mode, int index) {
 }
 
 namespace {
-// What each accent shade must stand out from, and by how much: the text drawn on it (then
-// the shade itself gives way, so the text keeps its colour), or the mode's background it is
-// drawn on (text 4.5, a knob's arcs and marks 3). A shade that falls short is made darker or
-// lighter by the least amount that reaches the ratio, so every scheme keeps its hues.
+// What each accent shade must stand out from, and by how much. The shades of the colour
+// areas (dark, light, bar) are the scheme and stay as they are; the text on each that falls
+// short takes black or white, whichever reads on it (as yellow's tables already have it). A
+// shade drawn on the mode's background (text 4.5, a knob's arcs and marks 3) that falls short
+// is made darker or lighter by the least amount that reaches the ratio, keeping its hue.
+enum class Against : std::uint8_t { nothing, shade, background };
 struct ShadeRule {
-    bool onBackground; // else against the accent shade `other`
-    std::uint8_t other;
+    Against against;
+    std::uint8_t shade; // the accent shade it is drawn on
     double minimum;
 };
 const ShadeRule shadeRules[VREColourSchemeColorShadeCount] = {
-    {false, 1, VREContrastMinimumText},     // dark, under its text
-    {false, 0, 0.0},                        // its text, as it is
-    {false, 3, VREContrastMinimumText},     // light, under its text
-    {false, 2, 0.0},                        // its text
-    {false, 5, VREContrastMinimumText},     // bar, under its text
-    {false, 4, 0.0},                        // its text
-    {true, 0, VREContrastMinimumText},      // control: a destination's module name, a pointer
-    {true, 0, VREContrastMinimumLargeText}, // highlight: a knob's value arc
-    {true, 0, VREContrastMinimumLargeText}, // contrasting dark: a lit knob's pointer
-    {true, 0, VREContrastMinimumLargeText}, // contrasting light: a lit knob's arc
+    {Against::nothing, 0, 0.0},                            // dark
+    {Against::shade, 0, VREContrastMinimumText},           // its text
+    {Against::nothing, 0, 0.0},                            // light
+    {Against::shade, 2, VREContrastMinimumText},           // its text
+    {Against::nothing, 0, 0.0},                            // bar
+    {Against::shade, 4, VREContrastMinimumText},           // its text
+    {Against::background, 0, VREContrastMinimumText},      // control: a destination's module name
+    {Against::background, 0, VREContrastMinimumLargeText}, // highlight: a knob's value arc
+    {Against::background, 0, VREContrastMinimumLargeText}, // contrasting dark: a lit knob's pointer
+    {Against::background, 0, VREContrastMinimumLargeText}, // contrasting light: a lit knob's arc
 };
 } // namespace
 
@@ -126,8 +128,15 @@ std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSche
     shade = clampIndex(shade, VREColourSchemeColorShadeCount);
     const ShadeRule& rule = shadeRules[shade];
     const std::uint32_t own = VREColourSchemeTableShade(mode, colour, shade);
-    if (rule.minimum <= 0.0) return own;
-    const std::uint32_t other =
-        rule.onBackground ? VREColourSchemeModeColour(mode, 0) : VREColourSchemeTableShade(mode, colour, rule.other);
-    return VREColourReadableOn(own, other, rule.minimum);
+    switch (rule.against) {
+        case Against::nothing:
+            return own;
+        case Against::shade: {
+            const std::uint32_t under = VREColourSchemeTableShade(mode, colour, rule.shade);
+            return VREContrastRatio(own, under) >= rule.minimum ? own : VREContrastPole(under);
+        }
+        case Against::background:
+            return VREColourReadableOn(own, VREColourSchemeModeColour(mode, 0), rule.minimum);
+    }
+    return own;
 }

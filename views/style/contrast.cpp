@@ -37,6 +37,11 @@ std::uint32_t VREColourOver(std::uint32_t top, std::uint32_t bottom) {
     return out;
 }
 
+std::uint32_t VREContrastPole(std::uint32_t background) {
+    return VREContrastRatio(0xFF000000, background) >= VREContrastRatio(0xFFFFFFFF, background) ? 0xFF000000
+                                                                                                : 0xFFFFFFFF;
+}
+
 std::uint32_t VREColourReadableOn(std::uint32_t colour, std::uint32_t background, double minimum) {
     if (VREContrastRatio(colour, background) >= minimum) return colour;
     const std::uint32_t pole =

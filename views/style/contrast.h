@@ -22,6 +22,9 @@ double VREContrastRatio(std::uint32_t a, std::uint32_t b);
 // when both are.
 std::uint32_t VREColourOver(std::uint32_t top, std::uint32_t bottom);
 
+// Black or white, whichever stands out more from background (alpha ignored, opaque result).
+std::uint32_t VREContrastPole(std::uint32_t background);
+
 // colour moved toward black or white (whichever stands out more from background) by the
 // least amount that makes the two reach minimum, or all the way when even that falls
 // short; a colour that already reaches it is returned as it is. The move is a straight
