@@ -334,6 +334,11 @@ juce::ApplicationCommandTarget* VREApplication::getNextCommandTarget() { return 
 juce::StringArray VREApplication::getMenuBarNames() { return juce::StringArray(VREMenuNames, VREMenuCount); }
 
 juce::PopupMenu VREApplication::getMenuForIndex(int topLevelMenuIndex, const juce::String&) {
+    // Open Recent lists what the settings hold now.
+    if (topLevelMenuIndex == 0 && mainWindow != nullptr) {
+        const juce::PopupMenu recent = mainWindow->getEditorComponent().getFiles().openRecentMenu();
+        return VREBuildMenu(commandManager, topLevelMenuIndex, &recent);
+    }
     return VREBuildMenu(commandManager, topLevelMenuIndex);
 }
 

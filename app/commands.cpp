@@ -1,9 +1,10 @@
 #include "app/commands.h"
 
 namespace {
-// Entries of a menu layout: a command, a separator, or the Appearance submenu.
+// Entries of a menu layout: a command, a separator, the Appearance or the Open Recent submenu.
 constexpr juce::CommandID separator = 0;
 constexpr juce::CommandID appearanceSubmenu = -1;
+constexpr juce::CommandID openRecentSubmenu = -2;
 
 const juce::CommandID fileMenu[] = {
     VRECommandIDConnect,
@@ -18,6 +19,8 @@ const juce::CommandID fileMenu[] = {
     VRECommandIDImportBank,
     VRECommandIDExportBank,
     VRECommandIDResetBank,
+    separator,
+    openRecentSubmenu,
     separator,
     VRECommandIDAddToLibrary,
     VRECommandIDImportFolderIntoLibrary,
@@ -94,7 +97,8 @@ const MenuLayout menuLayouts[VREMenuCount] = {
     layout(helpMenu),
 };
 
-juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout) {
+juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLayout menuLayout,
+                                const juce::PopupMenu* openRecent) {
     juce::PopupMenu menu;
     bool separatorPending = false;
     auto beforeItem = [&] {
@@ -106,10 +110,16 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
         if (id == separator) {
             separatorPending = true;
         } else if (id == appearanceSubmenu) {
-            juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu));
+            juce::PopupMenu submenu = buildFromLayout(manager, layout(appearanceMenu), nullptr);
             if (submenu.getNumItems() > 0) {
                 beforeItem();
                 menu.addSubMenu("Appearance", submenu);
+            }
+        } else if (id == openRecentSubmenu) {
+            if (openRecent != nullptr) {
+                beforeItem();
+                // Shown while empty, disabled, so that the menu keeps its shape.
+                menu.addSubMenu("Open Recent", *openRecent, openRecent->getNumItems() > 0);
             }
         } else if (manager.getCommandForID(id) != nullptr) {
             beforeItem();
@@ -122,7 +132,7 @@ juce::PopupMenu buildFromLayout(juce::ApplicationCommandManager& manager, MenuLa
 
 const char* const VREMenuNames[VREMenuCount] = {"File", "Edit", "View", "Help"};
 
-juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index) {
+juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index, const juce::PopupMenu* openRecent) {
     if (index < 0 || index >= VREMenuCount) return {};
-    return buildFromLayout(manager, menuLayouts[index]);
+    return buildFromLayout(manager, menuLayouts[index], openRecent);
 }

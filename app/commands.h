@@ -54,5 +54,7 @@ inline constexpr int VREMenuCount = 4;
 extern const char* const VREMenuNames[VREMenuCount];
 
 // Builds the menu at `index` from the commands registered with `manager`: items of commands
-// that are not registered are left out, and a separator is never first, last or doubled.
-juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index);
+// that are not registered are left out, and a separator is never first, last or doubled. The
+// File menu holds openRecent as its "Open Recent" submenu (left out when null).
+juce::PopupMenu VREBuildMenu(juce::ApplicationCommandManager& manager, int index,
+                             const juce::PopupMenu* openRecent = nullptr);

@@ -206,7 +206,10 @@ void VREEditorCommands::getAllCommands(juce::Array<juce::CommandID>& commands) {
 void VREEditorCommands::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
     const Command* command = findCommand(commandID);
     if (command == nullptr) return;
-    result.setInfo(command->shortName, command->description, command->category, 0);
+    const bool fallback = commandID == VRECommandIDSoftwareRendering && !settings().usesSoftwareRenderer() &&
+                          screen.rendersInSoftwareForRasteriser();
+    result.setInfo(fallback ? VRERenderingFallbackName : command->shortName, command->description, command->category,
+                   0);
     if (command->key != 0) result.addDefaultKeypress(command->key, command->modifiers);
     result.setActive(command->enabled == nullptr || command->enabled(*this));
     result.setTicked(command->ticked != nullptr && command->ticked(*this));

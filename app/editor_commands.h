@@ -21,6 +21,8 @@ public:
     // Each is written to the settings, then the screen follows.
     virtual void setShowsPresenter(bool on) = 0;
     virtual void setUsesSoftwareRenderer(bool on) = 0;
+    // OpenGL found only a software rasteriser, so the screen draws in software.
+    virtual bool rendersInSoftwareForRasteriser() const = 0;
     // The Explore window, shown and brought to the front; a mutation drawn anew with its
     // settings (the window's defaults before it was first shown).
     virtual void showExplore() = 0;
@@ -30,6 +32,9 @@ public:
 protected:
     ~VREEditorScreenActions() = default;
 };
+
+// The rendering item's name while OpenGL found only a software rasteriser.
+inline constexpr char VRERenderingFallbackName[] = "OpenGL (software rasteriser found: using software rendering)";
 
 class VREEditorCommands : public juce::ApplicationCommandTarget {
 public:

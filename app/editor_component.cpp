@@ -1,5 +1,6 @@
 #include "app/editor_component.h"
 
+#include "app/commands.h"
 #include "feedback/feedback_meter.h"
 #include "model/random.h"
 #include "views/frame/frame_layout.h"
@@ -7,12 +8,39 @@
 
 #if VRE_WITH_OPENGL
 #include <juce_opengl/juce_opengl.h>
-struct VREEditorComponent::Renderer {
+// Draws nothing itself: the context paints the components; it only learns which rasteriser
+// the system gave it, once the context exists (on the context's thread).
+struct VREEditorComponent::Renderer : juce::OpenGLRenderer {
     juce::OpenGLContext context;
+    std::function<void(const juce::String& name)> onRendererNamed;
+
+    void newOpenGLContextCreated() override {
+        const auto* name = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_RENDERER));
+        if (onRendererNamed) onRendererNamed(juce::String::fromUTF8(name != nullptr ? name : ""));
+    }
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
 };
 #else
 struct VREEditorComponent::Renderer {};
 #endif
+
+bool VREIsSoftwareRasteriser(const juce::String& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (renderer.containsIgnoreCase(name)) return true;
+    return false;
+}
+
+namespace {
+std::function<bool(const juce::String&)>& rasteriserRule() {
+    static std::function<bool(const juce::String&)> rule;
+    return rule;
+}
+} // namespace
+
+void VRESetSoftwareRasteriserRule(std::function<bool(const juce::String& renderer)> rule) {
+    rasteriserRule() = std::move(rule);
+}
 
 namespace {
 // The status bar places its children from the right, so the meters join it in the reverse
@@ -82,6 +110,8 @@ void VREEditorComponent::start() {
         if (host.onDisconnected) host.onDisconnected();
         return;
     }
+    const VRELinkStatus link = VRELinkStatusText(host.linkedInput(), host.linkedOutput());
+    statusBar.setLinkText(link.full, link.brief);
     // The core reports changes only; the screen starts from its state.
     setEnabled(host.session().isEnabled());
     if (isShowing()) grabKeyboardFocus();
@@ -350,12 +380,33 @@ void VREEditorComponent::panelDragDidEnd() {
 
 void VREEditorComponent::setUsesSoftwareRenderer(bool on) {
     host.settings().setUsesSoftwareRenderer(on);
-    host.commandStatusChanged();
+    renderingItemChanged();
     updateRenderer();
 }
 
+void VREEditorComponent::rendererDidReport(const juce::String& name) {
+    const bool software = rasteriserRule() ? rasteriserRule()(name) : VREIsSoftwareRasteriser(name);
+    if (!software || softwareRasteriser.isNotEmpty()) return;
+    // OpenGL drawn by the processor costs more than drawing in software, idle or not.
+    softwareRasteriser = name;
+    disableRenderer();
+    renderingItemChanged();
+    repaint();
+}
+
+void VREEditorComponent::renderingItemChanged() {
+    // Menus show a command by its registered name wherever the editor's commands are not in the
+    // chain (the connection screen): the new name is registered over the old one.
+    if (auto* manager = shared.applicationCommandManager()) {
+        juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
+        commands.getCommandInfo(VRECommandIDSoftwareRendering, info);
+        if (manager->getCommandForID(VRECommandIDSoftwareRendering) != nullptr) manager->registerCommand(info);
+    }
+    host.commandStatusChanged();
+}
+
 void VREEditorComponent::updateRenderer() {
-    if (host.settings().usesSoftwareRenderer())
+    if (host.settings().usesSoftwareRenderer() || softwareRasteriser.isNotEmpty())
         disableRenderer();
     else
         enableRenderer();
@@ -381,6 +432,16 @@ void VREEditorComponent::enableRenderer() {
     disableRenderer();
 #if VRE_WITH_OPENGL
     renderer = std::make_unique<Renderer>();
+    // A report from an earlier context, or after the editor went, is not acted on.
+    const uint32_t attached = ++rendererGeneration;
+    juce::Component::SafePointer<VREEditorComponent> self(this);
+    renderer->onRendererNamed = [self, attached](const juce::String& name) {
+        juce::MessageManager::callAsync([self, attached, name] {
+            if (self != nullptr && self->rendererGeneration == attached && self->hasRenderer())
+                self->rendererDidReport(name);
+        });
+    };
+    renderer->context.setRenderer(renderer.get());
     // The window once the editor is in it; the editor itself while it is being built.
     renderer->context.attachTo(*getTopLevelComponent());
 #endif

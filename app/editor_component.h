@@ -18,6 +18,14 @@
 
 #include <memory>
 
+// Whether an OpenGL renderer's name (GL_RENDERER) is that of a software rasteriser (llvmpipe,
+// softpipe, swrast, in any case): the processor would then do the drawing OpenGL was meant to
+// take off it, and more of it than software rendering does.
+bool VREIsSoftwareRasteriser(const juce::String& renderer);
+// Replaces that rule in the editor's decision, for tests that need OpenGL on any machine; an
+// empty rule restores it.
+void VRESetSoftwareRasteriserRule(std::function<bool(const juce::String& renderer)> rule);
+
 // The editor screen: the bank list, the patch view, the device's display and the status
 // bar with its meters, laid out in the window; the drop zones for patch and bank files; the
 // renderer. The link itself is the host's (session_host.h), the commands are their own
@@ -121,6 +129,12 @@ public:
     void setShowsLibrary(bool on) override;
     bool showsLibrary() const { return libraryPanel.isVisible(); }
     bool hasRenderer() const;
+    // The OpenGL context named its renderer: a software rasteriser turns hardware rendering off
+    // for the rest of the run (the setting is left alone) and the View menu says so.
+    void rendererDidReport(const juce::String& name);
+    // The software rasteriser OpenGL found, when it found one.
+    const juce::String& foundSoftwareRasteriser() const { return softwareRasteriser; }
+    bool rendersInSoftwareForRasteriser() const override { return softwareRasteriser.isNotEmpty(); }
     // The component the renderer draws: the window once the editor is in one.
     const juce::Component* rendererTarget() const;
 
@@ -208,6 +222,8 @@ private:
     void updateShowsPresenter();
     void updateShowsLibrary();
     void updateRenderer();
+    // The rendering item's name or tick may have changed.
+    void renderingItemChanged();
     void enableRenderer();
     void disableRenderer();
 
@@ -230,9 +246,11 @@ private:
     // The OpenGL context while hardware rendering is on.
     struct Renderer;
     std::unique_ptr<Renderer> renderer;
+    uint32_t rendererGeneration = 0;
+    juce::String softwareRasteriser;
     bool libraryOpenQueued = false;
     bool readyPainted = false;
-    VREEditorFiles files{*this, host.session()};
+    VREEditorFiles files{*this, host};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
     VREEditorLibrary library{*this, host};
     VREEditorCommands commands{shared, host, *this};

@@ -6,6 +6,8 @@
 #include "views/frame/bank_component.h"
 
 #include <ctime>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,16 +23,45 @@ std::tm localTimeNow() {
     return t;
 }
 
-const char* const bankPatterns = "*.velorin-bank";
+// The Open Recent items' identifiers, above the program's commands (0x2000 on).
+constexpr int recentMenuFirstId = 0x7000;
 
 const char* const VREMessageImportTargetLeft =
     "The Velorin changed patch while the file was being chosen: nothing was imported.";
 const char* const VREMessageBankBusy = "The Velorin was busy or no longer connected: the bank was not changed.";
 
-// A file's name as the questions show it: control bytes and invalid UTF-8 escaped.
-juce::String shownFileName(const juce::String& path) {
-    const std::string name = juce::File(path).getFileName().toStdString();
-    return juce::String::fromUTF8(velorin_tool_printable(name.c_str(), name.size()).c_str());
+// Outside text as the boxes show it: control bytes and invalid UTF-8 escaped.
+juce::String shown(const juce::String& text) {
+    const std::string bytes = text.toStdString();
+    return juce::String::fromUTF8(velorin_tool_printable(bytes.c_str(), bytes.size()).c_str());
+}
+
+// A file's name as the questions show it.
+juce::String shownFileName(const juce::String& path) { return shown(juce::File(path).getFileName()); }
+
+// The name an exported bank is offered under: the local time, so that exports never collide.
+juce::String defaultBankFileName() {
+    char time[32];
+    const std::tm now = localTimeNow();
+    std::string name = "VelorinBank";
+    if (std::strftime(time, sizeof time, "-%Y-%m-%d-%Hh%M", &now) > 0) name += time;
+    return juce::String::fromUTF8((name + VREFileExtensionBank).c_str());
+}
+
+// The save's path from what was typed, asking before a file the typed name did not name is
+// replaced; a default File when nothing is to be written.
+void finishSave(const VREFileChooserRequest& request, const juce::File& typed, VREFileChosen chosen) {
+    if (!chosen) return;
+    if (typed == juce::File()) return chosen(typed);
+    const std::string path = VRESaveFileName(typed.getFullPathName().toStdString(), request.kind);
+    if (path.empty()) {
+        VREShowWarningBox(request.title, "No file name was given: nothing was written.");
+        return chosen({});
+    }
+    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    if (file == typed || !file.exists()) return chosen(file);
+    VREAskYesNo(request.title, shownFileName(file.getFullPathName()).quoted('\'') + " already exists. Replace it?",
+                [file, chosen](bool yes) { chosen(yes ? file : juce::File()); });
 }
 
 // Every patch on the device is replaced: the question says so, Return and Escape keep the
@@ -52,7 +83,30 @@ VREChoiceQuestion replaceBankQuestion(const juce::String& title, const juce::Str
 
 void VRESetFileChooserHandler(VREFileChooserHandler handler) { chooserHandler() = std::move(handler); }
 
+juce::String VREFilePatterns(VREFileKind kind) {
+    // A patch save keeps a typed ".syx", so patch files are listed by either ending.
+    const juce::StringArray endings = kind == VREFileKind::patch ? juce::StringArray{VREFileExtensionPatch, ".syx"}
+                                                                 : juce::StringArray{VRESaveExtension(kind)};
+    juce::StringArray patterns;
+    for (const juce::String& ending : endings) patterns.add("*" + ending);
+    for (const juce::String& ending : endings) patterns.add("*" + ending.toUpperCase());
+    return patterns.joinIntoString(";");
+}
+
+juce::File VREChooserStart(const VREEditorSettings& settings, VREFileKind kind, const juce::String& name) {
+    const juce::File folder(juce::String::fromUTF8(settings.chooserFolder(kind).c_str()));
+    return name.isEmpty() ? folder : folder.getChildFile(name);
+}
+
+juce::String VREUnwritableMessage(const juce::String& path, const std::string& reason) {
+    juce::String message = "Unable to write the file " + shown(path).quoted('\'');
+    if (!reason.empty()) message << ": " << shown(juce::String::fromUTF8(reason.c_str()));
+    return message + ".";
+}
+
 void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen) {
+    if (request.save && !request.folder)
+        chosen = [request, next = std::move(chosen)](const juce::File& typed) { finishSave(request, typed, next); };
     if (chooserHandler()) {
         chooserHandler()(request, std::move(chosen));
         return;
@@ -87,7 +141,7 @@ VREEditorProgressWindow::VREEditorProgressWindow()
 
 // ---------------------------------------------------------------------------
 
-VREEditorFiles::VREEditorFiles(juce::Component& e, VRESession& s) : editor(e), session(s) {
+VREEditorFiles::VREEditorFiles(juce::Component& e, VRESessionHost& h) : editor(e), host(h), session(h.session()) {
     progressWindow.onCancel = [this] { cancelBankOperation(); };
 }
 
@@ -97,17 +151,19 @@ void VREEditorFiles::importToCurrentPatch() {
     if (!session.isReady()) return;
     const VREAskedPatch target = VREAskedPatch::current(session);
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile({"Import patch", "*.velorin-patch;*.velorin-patch.syx;*.syx", {}, false},
-                  [self, target](const juce::File& file) {
-                      if (self == nullptr || file == juce::File()) return;
-                      // The file goes into the patch it was chosen for, or nowhere: the device
-                      // may have changed patch (and the editor its slot) while the chooser was open.
-                      if (!target.stillLoaded(self->session)) {
-                          VREShowWarningBox("Import failed", VREMessageImportTargetLeft);
-                          return;
-                      }
-                      self->importPatchFromFilename(file.getFullPathName());
-                  });
+    VREChooseFile(
+        {"Import patch", VREFilePatterns(VREFileKind::patch), VREChooserStart(settings(), VREFileKind::patch), false},
+        [self, target](const juce::File& file) {
+            if (self == nullptr || file == juce::File()) return;
+            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::patch);
+            // The file goes into the patch it was chosen for, or nowhere: the device
+            // may have changed patch (and the editor its slot) while the chooser was open.
+            if (!target.stillLoaded(self->session)) {
+                VREShowWarningBox("Import failed", VREMessageImportTargetLeft);
+                return;
+            }
+            self->importPatchFromFilename(file.getFullPathName());
+        });
 }
 
 bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
@@ -122,6 +178,7 @@ bool VREEditorFiles::importPatchFromFilename(const juce::String& path) {
         case VREFileReadResult::ok:
             break;
     }
+    settings().addRecentFile(path.toStdString(), VREFileKind::patch);
     met(patch, VRELibrarySource::fileImport, path);
     if (!session.isReady()) return false;
     // The import is stored into the slot: the patch there goes, so the user says so first.
@@ -145,19 +202,24 @@ void VREEditorFiles::exportCurrentPatch() {
     const int number = session.currentPatchNumber();
     const synth_patch_metadata_t& entry = session.bankMetadataForPatch(number);
     const std::string name = VREDefaultPatchFileName(entry.name, number, localTimeNow(), false);
-    const juce::File initial = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-                                   .getChildFile(juce::String::fromUTF8(name.c_str()));
+    const juce::File initial = VREChooserStart(settings(), VREFileKind::patch, juce::String::fromUTF8(name.c_str()));
     // The patch as the user asked for it: the device may replace it while the chooser is open,
     // and the file is named after this one.
     const synth_patch_t patch = session.patchRecord();
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile({"Export patch", "*.velorin-patch", initial, true}, [self, patch](const juce::File& file) {
-        if (file == juce::File()) return;
-        if (!VREWritePatchFile(file.getFullPathName().toRawUTF8(), patch))
-            VREShowWarningBox("Export failed", VREMessageUnwritable);
-        else if (self != nullptr)
-            self->met(patch, VRELibrarySource::fileExport, file.getFullPathName());
-    });
+    VREChooseFile({"Export patch", VREFilePatterns(VREFileKind::patch), initial, true, false, VREFileKind::patch},
+                  [self, patch](const juce::File& file) {
+                      if (file == juce::File()) return;
+                      const juce::String path = file.getFullPathName();
+                      if (self != nullptr) self->settings().folderWasUsed(path.toStdString(), VREFileKind::patch);
+                      std::string why;
+                      if (!VREWritePatchFile(path.toRawUTF8(), patch, &why)) {
+                          VREShowWarningBox("Export failed", VREUnwritableMessage(path, why));
+                      } else if (self != nullptr) {
+                          self->settings().addRecentFile(path.toStdString(), VREFileKind::patch);
+                          self->met(patch, VRELibrarySource::fileExport, path);
+                      }
+                  });
 }
 
 juce::String VREEditorFiles::bankExportCurrentPatchToTemporaryFile() {
@@ -172,9 +234,13 @@ juce::String VREEditorFiles::bankExportCurrentPatchToTemporaryFile() {
 
 void VREEditorFiles::importBank() {
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile({"Import bank", bankPatterns, {}, false}, [self](const juce::File& file) {
-        if (self != nullptr && file != juce::File()) self->importBankFromFilename(file.getFullPathName());
-    });
+    VREChooseFile(
+        {"Import bank", VREFilePatterns(VREFileKind::bank), VREChooserStart(settings(), VREFileKind::bank), false},
+        [self](const juce::File& file) {
+            if (self == nullptr || file == juce::File()) return;
+            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
+            self->importBankFromFilename(file.getFullPathName());
+        });
 }
 
 bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
@@ -189,6 +255,7 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
         case VREFileReadResult::ok:
             break;
     }
+    settings().addRecentFile(path.toStdString(), VREFileKind::bank);
     metBank(bank->data(), VRELibrarySource::fileImport, path);
     juce::WeakReference<VREEditorFiles> self(this);
     VREAskChoice(replaceBankQuestion("Import bank", "Import the bank " + shownFileName(path).quoted('\'') + "?",
@@ -211,24 +278,44 @@ bool VREEditorFiles::importBankFromFilename(const juce::String& path) {
 }
 
 void VREEditorFiles::exportBank() {
-    juce::WeakReference<VREEditorFiles> self(this);
-    auto start = [self] {
-        if (self == nullptr || !self->session.exportBank()) return;
-        self->resetting = false;
-        self->showProgressWindow("Exporting bank...", "  ");
-    };
     if (!hasUnsavedExport()) {
-        start();
+        chooseExportFile();
         return;
     }
+    juce::WeakReference<VREEditorFiles> self(this);
     VREAskYesNo("Export bank", "The last exported bank has not been saved. Save it instead of exporting again?",
-                [self, start](bool yes) {
+                [self](bool yes) {
                     if (self == nullptr) return;
                     if (yes)
                         self->saveExport();
                     else
-                        start();
+                        self->chooseExportFile();
                 });
+}
+
+void VREEditorFiles::chooseExportFile() {
+    // The file first: a chooser cancelled after a whole transfer would have wasted it.
+    if (savingExport || session.bankOperation() != VREBankOperation::none) return;
+    savingExport = true;
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREChooseFile(
+        {"Export bank", VREFilePatterns(VREFileKind::bank),
+         VREChooserStart(settings(), VREFileKind::bank, defaultBankFileName()), true, false, VREFileKind::bank},
+        [self](const juce::File& file) {
+            if (self == nullptr) return;
+            self->savingExport = false;
+            if (file == juce::File()) return;
+            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
+            // The link may have been lost, or be busy, by the time the file is chosen.
+            if (!self->session.isReady() || !self->session.exportBank()) {
+                VREShowWarningBox("Export failed",
+                                  "The Velorin was busy or no longer connected: the bank was not exported.");
+                return;
+            }
+            self->exportPath = file.getFullPathName();
+            self->resetting = false;
+            self->showProgressWindow("Exporting bank...", "  ");
+        });
 }
 
 void VREEditorFiles::resetBank() {
@@ -289,11 +376,21 @@ void VREEditorFiles::bankOperationDidProgress(const VREBankProgress& p) {
 void VREEditorFiles::bankOperationDidEnd(VREBankOperation operation, VREBankOutcome outcome) {
     hideProgressWindow();
     if (hideHelp) hideHelp();
-    if (operation == VREBankOperation::exportBank && outcome == VREBankOutcome::finished) {
+    if (operation == VREBankOperation::exportBank) {
+        // Only a whole bank is written, and only into the file chosen for this export.
+        const juce::String path = std::exchange(exportPath, {});
+        if (outcome == VREBankOutcome::disconnected || outcome == VREBankOutcome::noAnswer)
+            VREShowWarningBox("Export failed",
+                              "The Velorin stopped answering or was disconnected during the export: "
+                              "nothing was written.");
+        if (outcome != VREBankOutcome::finished) return;
         const synth_patch_t* bank = session.bankTransfer().bankData();
         unsavedExport.assign(bank, bank + synth_patch_bank_size);
         metBank(bank, VRELibrarySource::bankExport, {});
-        saveExport();
+        if (path.isEmpty())
+            saveExport();
+        else
+            writeExport(path);
         return;
     }
     if (operation == VREBankOperation::import && sendingRun && onPatchesMet) {
@@ -323,20 +420,88 @@ void VREEditorFiles::saveExport() {
     if (!hasUnsavedExport() || savingExport) return;
     savingExport = true;
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile({"Export bank", bankPatterns, {}, true}, [self](const juce::File& file) {
-        if (self == nullptr) return;
-        self->savingExport = false;
-        // Kept: the next Export Bank offers it again.
-        if (file == juce::File() || !self->hasUnsavedExport()) return;
-        if (VREWriteBankFile(file.getFullPathName().toRawUTF8(), self->unsavedExport.data())) {
-            self->unsavedExport.clear();
-            return;
-        }
-        VREShowWarningBox("Export failed", VREMessageUnwritable);
-        VREAskYesNo("Export bank", "Save the exported bank in another file?", [self](bool again) {
-            if (self != nullptr && again) self->saveExport();
+    VREChooseFile(
+        {"Export bank", VREFilePatterns(VREFileKind::bank),
+         VREChooserStart(settings(), VREFileKind::bank, defaultBankFileName()), true, false, VREFileKind::bank},
+        [self](const juce::File& file) {
+            if (self == nullptr) return;
+            self->savingExport = false;
+            // Kept: the next Export Bank offers it again.
+            if (file == juce::File() || !self->hasUnsavedExport()) return;
+            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
+            self->writeExport(file.getFullPathName());
         });
+}
+
+void VREEditorFiles::writeExport(const juce::String& path) {
+    std::string why;
+    if (VREWriteBankFile(path.toRawUTF8(), unsavedExport.data(), &why)) {
+        unsavedExport.clear();
+        settings().addRecentFile(path.toStdString(), VREFileKind::bank);
+        return;
+    }
+    // The fetched bank stays until it is written somewhere or another export replaces it.
+    juce::WeakReference<VREEditorFiles> self(this);
+    VREAskYesNo("Export failed",
+                VREUnwritableMessage(path, why) +
+                    "\n\nSave the exported bank in another file? If not, it is kept: the next Export Bank offers "
+                    "to save it.",
+                [self](bool again) {
+                    if (self != nullptr && again) self->saveExport();
+                });
+}
+
+juce::PopupMenu VREEditorFiles::openRecentMenu() {
+    juce::PopupMenu menu;
+    const VRERecentFiles recent = settings().recentFiles();
+    if (recent.entries().empty()) return menu;
+    const bool ready = session.isReady();
+    juce::WeakReference<VREEditorFiles> self(this);
+    // A menu picks only items with an identifier; these act through their actions, and stay
+    // clear of the command identifiers that share the menu bar.
+    int id = recentMenuFirstId;
+    for (const VRERecentFile& entry : recent.entries()) {
+        const juce::String path = juce::String::fromUTF8(entry.path.c_str());
+        juce::PopupMenu::Item item(shownFileName(path) + "  (" +
+                                   shown(juce::File(path).getParentDirectory().getFullPathName()) + ")");
+        item.setID(id++);
+        item.setEnabled(ready);
+        item.setAction([self, path] {
+            if (self != nullptr) self->openRecent(path);
+        });
+        menu.addItem(std::move(item));
+    }
+    menu.addSeparator();
+    juce::PopupMenu::Item clear("Clear Recent");
+    clear.setID(id);
+    clear.setAction([self] {
+        if (self != nullptr) self->settings().setRecentFiles({});
     });
+    menu.addItem(std::move(clear));
+    return menu;
+}
+
+void VREEditorFiles::openRecent(const juce::String& path) {
+    VREEditorSettings stored = settings();
+    VRERecentFiles recent = stored.recentFiles();
+    const std::string wanted = path.toStdString();
+    const auto& entries = recent.entries();
+    size_t index = 0;
+    while (index < entries.size() && entries[index].path != wanted) ++index;
+    // Cleared, or dropped, since the menu was built.
+    if (index == entries.size()) return;
+    const std::optional<VRERecentFile> entry = recent.choose(index);
+    if (!entry) {
+        stored.setRecentFiles(recent);
+        VREShowWarningBox("Open Recent", shownFileName(path).quoted('\'') + " is no longer in " +
+                                             shown(juce::File(path).getParentDirectory().getFullPathName()) +
+                                             ": it was removed from Open Recent.");
+        return;
+    }
+    if (entry->kind == VREFileKind::bank)
+        importBankFromFilename(path);
+    else
+        importPatchFromFilename(path);
 }
 
 void VREEditorFiles::met(const synth_patch_t& patch, VRELibrarySource source, const juce::String& path, int slot) {

@@ -4,6 +4,7 @@
 // as the drop zone for bank files, and the temporary file of a patch dragged out of the
 // window. The rules themselves (names, reading, writing) are plain functions (file_flows.h);
 // this is what the user sees of them.
+#include "app/session_host.h"
 #include "library/library.h"
 #include "session/file_flows.h"
 #include "session/session.h"
@@ -37,14 +38,27 @@ struct VREFileChooserRequest {
     juce::File initial;
     bool save = false;
     bool folder = false; // a folder is chosen, not a file
+    // What a save writes: a typed name without the kind's extension gets it (VRESaveFileName).
+    VREFileKind kind = VREFileKind::patch;
 };
 // Called with the chosen file, or a default File when the chooser was cancelled.
 using VREFileChosen = std::function<void(const juce::File&)>;
 // Answers through chosen, now or later (or never: the chooser was abandoned).
 using VREFileChooserHandler = std::function<void(const VREFileChooserRequest&, VREFileChosen chosen)>;
 void VRESetFileChooserHandler(VREFileChooserHandler handler);
-// Opens the chooser and returns at once; chosen holds the answer.
+// Opens the chooser and returns at once; chosen holds the answer. A save is handed the path
+// VRESaveFileName makes of what was typed: when that adds the extension and names a file
+// that exists, the user is asked before it is replaced (the chooser only asked about the name
+// as typed); a name that writes nothing is refused with a warning and answers as a cancel.
 void VREChooseFile(const VREFileChooserRequest& request, VREFileChosen chosen);
+
+// The chooser patterns of a kind: the files a save of that kind writes, in lower and upper
+// case (the file system tells them apart, and a typed extension keeps its case).
+juce::String VREFilePatterns(VREFileKind kind);
+// Where a chooser for kind starts (the settings' chooserFolder), with name inside it when given.
+juce::File VREChooserStart(const VREEditorSettings& settings, VREFileKind kind, const juce::String& name = {});
+// "Unable to write the file 'PATH': REASON." with the path's control bytes and invalid UTF-8 escaped.
+juce::String VREUnwritableMessage(const juce::String& path, const std::string& reason);
 
 // Shown during a bank operation: the progress bar and a Cancel button. It cannot be dragged.
 class VREEditorProgressWindow : public juce::AlertWindow {
@@ -67,7 +81,7 @@ class VREEditorFiles {
 public:
     // editor: the component the progress window is shown over; it may be disabled while
     // an operation runs, so the window lives in its parent.
-    VREEditorFiles(juce::Component& editor, VRESession& session);
+    VREEditorFiles(juce::Component& editor, VRESessionHost& host);
     ~VREEditorFiles();
 
     // The help line, when the frame has one.
@@ -91,6 +105,9 @@ public:
     // keeping the bank and offers to export it first. False when the file could not be read as
     // a bank (with a warning); true when the question was put.
     bool importBankFromFilename(const juce::String& path);
+    // Asks for the file first, then fetches the bank from the device and writes it there; a
+    // cancelled chooser sends nothing. A write that fails offers another file; what is not
+    // written is kept for the next Export Bank.
     void exportBank();
     // Asks first, as an import does.
     void resetBank();
@@ -100,6 +117,14 @@ public:
     void cancelBankOperation() { session.cancelBankOperation(); }
     // A finished export that has not been written yet.
     bool hasUnsavedExport() const { return !unsavedExport.empty(); }
+
+    // File > Open Recent: the patch and bank files last opened or written, most recent first,
+    // each opened as an import would (its questions included) while the editor is ready, and
+    // "Clear Recent". Empty when there are none.
+    juce::PopupMenu openRecentMenu();
+    // Opens the recent file at path as its kind's import does; a file that has gone is removed
+    // from the list, and the user told.
+    void openRecent(const juce::String& path);
 
     // What the core reports.
     void bankOperationDidProgress(const VREBankProgress& progress);
@@ -120,19 +145,27 @@ private:
     // Asks for a file and writes the unsaved export there, until it is written or the user
     // gives up; what is not written is kept for the next Export Bank.
     void saveExport();
+    // Asks for the file of a new export, then starts it.
+    void chooseExportFile();
+    // Writes the unsaved export into path; on failure asks whether to choose another file.
+    void writeExport(const juce::String& path);
+    VREEditorSettings settings() const { return host.settings(); }
     void met(const synth_patch_t& patch, VRELibrarySource source, const juce::String& path, int slot = -1);
     // The non-empty entries of a bank.
     void metBank(const synth_patch_t* bank, VRELibrarySource source, const juce::String& path);
 
     juce::Component& editor;
+    VRESessionHost& host;
     VRESession& session;
     VREEditorProgressWindow progressWindow;
     std::vector<synth_patch_t> unsavedExport;
+    // Where the export running goes, chosen before it started.
+    juce::String exportPath;
     bool bankDrag = false;
     bool resetting = false;
     // The import running writes a run of slots, not the whole bank.
     bool sendingRun = false;
-    // The chooser for an exported bank is open.
+    // The chooser for an exported bank, or for the file of a new export, is open.
     bool savingExport = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VREEditorFiles)

@@ -293,11 +293,21 @@ void VREEditorLibrary::saveBank(const std::vector<int64_t>& ids) {
         return;
     }
     auto patches = std::make_shared<std::vector<synth_patch_t>>(std::move(bank.patches));
-    VREChooseFile({"Make bank", "*.velorin-bank", {}, true}, [patches](const juce::File& file) {
-        if (file == juce::File()) return;
-        if (!VREWriteBankFile(file.getFullPathName().toRawUTF8(), patches->data()))
-            VREShowWarningBox("Make bank failed", VREMessageUnwritable);
-    });
+    juce::WeakReference<VREEditorLibrary> self(this);
+    VREChooseFile(
+        {"Make bank", VREFilePatterns(VREFileKind::bank),
+         VREChooserStart(host.settings(), VREFileKind::bank, "LibraryBank" + juce::String(VREFileExtensionBank)), true,
+         false, VREFileKind::bank},
+        [self, patches](const juce::File& file) {
+            if (file == juce::File()) return;
+            const juce::String path = file.getFullPathName();
+            if (self != nullptr) self->host.settings().folderWasUsed(path.toStdString(), VREFileKind::bank);
+            std::string why;
+            if (!VREWriteBankFile(path.toRawUTF8(), patches->data(), &why))
+                VREShowWarningBox("Make bank failed", VREUnwritableMessage(path, why));
+            else if (self != nullptr)
+                self->host.settings().addRecentFile(path.toStdString(), VREFileKind::bank);
+        });
 }
 
 void VREEditorLibrary::sendToSlots(const std::vector<int64_t>& ids, int firstSlot) {

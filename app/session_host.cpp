@@ -2,6 +2,21 @@
 
 #include "app/message_box.h"
 #include "link/live_frame.h"
+#include "tools/tool_text.h"
+
+VRELinkStatus VRELinkStatusText(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output) {
+    if (input.identifier == VREMidiPortSimulatorIdentifier && output.identifier == VREMidiPortSimulatorIdentifier)
+        return {"Linked to " + juce::String(VREMidiPortSimulatorName) + " (simulated, not a real synth)",
+                juce::String(VREMidiPortSimulatorName) + " (simulated)"};
+    // Port names come from the system or the command line: shown as text, never as controls.
+    auto shown = [](const juce::String& name) {
+        const std::string bytes = name.toStdString();
+        return juce::String::fromUTF8(velorin_tool_printable(bytes.c_str(), bytes.size()).c_str());
+    };
+    const juce::String names =
+        input.name == output.name ? shown(input.name) : shown(input.name) + " / " + shown(output.name);
+    return {"Linked to " + names, names};
+}
 
 VRESessionHost::VRESessionHost(VREShared& s, VRESessionScreen& sc) : shared(s), screen(sc) {
     scheduler.onTimer = [this](VRETimerId id) { core.timerDidFire(id); };
@@ -32,6 +47,14 @@ bool VRESessionHost::start() {
     const juce::String notice = VREMidiPorts::takeSimulatorBankNotice();
     if (notice.isNotEmpty()) VREShowWarningBox("Simulator bank", notice);
     return true;
+}
+
+juce::MidiDeviceInfo VRESessionHost::linkedInput() const {
+    return midiInput ? midiInput->getDeviceInfo() : juce::MidiDeviceInfo();
+}
+
+juce::MidiDeviceInfo VRESessionHost::linkedOutput() const {
+    return midiOutput ? midiOutput->getDeviceInfo() : juce::MidiDeviceInfo();
 }
 
 void VRESessionHost::stop() {

@@ -14,6 +14,16 @@
 #include <functional>
 #include <memory>
 
+// What the status bar says the editor is linked to: "Linked to Velorin Simulator (simulated,
+// not a real synth)" for the built-in device, else "Linked to " and the port's name (both
+// names, input first, when they differ), its control bytes and invalid UTF-8 escaped; brief is
+// the same without "Linked to " and the simulator's explanation shortened.
+struct VRELinkStatus {
+    juce::String full;
+    juce::String brief;
+};
+VRELinkStatus VRELinkStatusText(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+
 // What the screen shows of the link.
 class VRESessionScreen {
 public:
@@ -58,6 +68,10 @@ public:
     void stop();
     // The user's Disconnect: ends the link, closes the ports and reports it.
     void disconnect();
+
+    // The ports open now (empty while none is).
+    juce::MidiDeviceInfo linkedInput() const;
+    juce::MidiDeviceInfo linkedOutput() const;
 
     VRESession& session() { return core; }
     const VRESession& session() const { return core; }

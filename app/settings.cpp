@@ -117,6 +117,37 @@ void VREEditorSettings::choosePort(bool input, const juce::String& identifier, c
     store->setValue(input ? VRESettingsKeyMIDIInputPortName : VRESettingsKeyMIDIOutputPortName, name);
 }
 
+VRERecentFiles VREEditorSettings::recentFiles() const {
+    if (store == nullptr) return {};
+    return VRERecentFiles::fromText(store->getValue(VRESettingsKeyRecentFiles).toStdString());
+}
+
+void VREEditorSettings::setRecentFiles(const VRERecentFiles& files) {
+    if (store != nullptr) store->setValue(VRESettingsKeyRecentFiles, juce::String::fromUTF8(files.toText().c_str()));
+}
+
+void VREEditorSettings::addRecentFile(const std::string& path, VREFileKind kind) {
+    VRERecentFiles files = recentFiles();
+    files.add(path, kind);
+    setRecentFiles(files);
+}
+
+VRELastFolders VREEditorSettings::lastFolders() const {
+    if (store == nullptr) return {};
+    return VRELastFolders::fromText(store->getValue(VRESettingsKeyLastFolders).toStdString());
+}
+
+void VREEditorSettings::folderWasUsed(const std::string& path, VREFileKind kind) {
+    if (store == nullptr) return;
+    VRELastFolders folders = lastFolders();
+    folders.usedFile(path, kind);
+    store->setValue(VRESettingsKeyLastFolders, juce::String::fromUTF8(folders.toText().c_str()));
+}
+
+std::string VREEditorSettings::chooserFolder(VREFileKind kind) const {
+    return lastFolders().startFolder(kind, VREHomeFolder());
+}
+
 VRESessionSettings VREEditorSettings::sessionSettings() const {
     VRESessionSettings result;
     result.feedbackSpeed = feedbackSpeed();

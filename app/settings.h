@@ -2,6 +2,7 @@
 
 #include "views/style/colour_scheme.h"
 
+#include "session/recent_files.h"
 #include "session/session.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -21,6 +22,9 @@ inline constexpr char VRESettingsKeyShowLibrary[] = "ShowLibrary";
 inline constexpr char VRESettingsKeyKeepEveryPatch[] = "KeepEveryPatchInLibrary";
 inline constexpr char VRESettingsKeyAskOnlyWhenDeviceAsks[] = "AskBeforeLeavingOnlyWhenDeviceAsks";
 inline constexpr char VRESettingsKeyLastScreenWasSettings[] = "LastScreenWasSettings";
+// File > Open Recent and the folder each kind of file was last chosen in (recent_files.h).
+inline constexpr char VRESettingsKeyRecentFiles[] = "RecentFiles";
+inline constexpr char VRESettingsKeyLastFolders[] = "LastFolders";
 // The user's changes to the default keys (differences only).
 inline constexpr char VRESettingsKeyKeyMappings[] = "KeyMappings";
 
@@ -93,6 +97,19 @@ public:
     };
     Port port(bool input) const;
     void choosePort(bool input, const juce::String& identifier, const juce::String& name);
+
+    // File > Open Recent, most recent first.
+    VRERecentFiles recentFiles() const;
+    void setRecentFiles(const VRERecentFiles& files);
+    // A patch or bank file was opened or written: it goes first in Open Recent.
+    void addRecentFile(const std::string& path, VREFileKind kind);
+    // The folder each kind of file was last chosen in.
+    VRELastFolders lastFolders() const;
+    // A file of this kind was chosen: the next chooser for the kind starts in its folder.
+    void folderWasUsed(const std::string& path, VREFileKind kind);
+    // Where a chooser for the kind starts: the last folder used for it while it exists, else
+    // ~/Documents, else the home folder.
+    std::string chooserFolder(VREFileKind kind) const;
 
     // What the core reads.
     VRESessionSettings sessionSettings() const;

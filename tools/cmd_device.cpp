@@ -19,7 +19,7 @@
 #include "model/ops.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -121,22 +121,23 @@ private:
 int interrupted_status() { return 128 + InterruptStopsTransfer::signal(); }
 
 struct DeviceOptions {
-    const char* in = nullptr;
-    const char* out = nullptr;
+    std::string file; // the bank file, for the commands that take one
+    std::string in;
+    std::string out;
     bool quiet = false;
 };
 
-bool parse_device_args(const char* command, int argc, char** argv, size_t files, velorin_tool_args& args,
-                       DeviceOptions& options, FILE* err) {
-    if (!velorin_tool_parse_args(command, argc, argv, {"--quiet"}, {"--in", "--out"}, files, files, args, err))
-        return false;
-    options.in = args.value("--in");
-    options.out = args.value("--out");
-    options.quiet = args.has("--quiet");
-    if (!options.in || !options.out) {
+bool parse_device_args(const char* command, int argc, char** argv, bool takes_file, DeviceOptions& options, FILE* err) {
+    velorin_tool_cli cli(command);
+    if (takes_file) cli.argument("file", options.file);
+    const CLI::Option* in = cli.app.add_option("--in", options.in);
+    const CLI::Option* out = cli.app.add_option("--out", options.out);
+    cli.app.add_flag("--quiet", options.quiet);
+    if (!cli.parse(argc, argv, err)) return false;
+    if (in->count() == 0 || out->count() == 0) {
         velorin_tool_usage_error(command,
-                                 !options.in ? "--in PATH is needed: where the device's messages arrive"
-                                             : "--out PATH is needed: where the messages to the device go",
+                                 in->count() == 0 ? "--in PATH is needed: where the device's messages arrive"
+                                                  : "--out PATH is needed: where the messages to the device go",
                                  err);
         return false;
     }
@@ -144,7 +145,7 @@ bool parse_device_args(const char* command, int argc, char** argv, size_t files,
 }
 
 bool open_link(VREDeviceLink& link, const char* command, const DeviceOptions& options, FILE* err) {
-    if (link.open(options.in, options.out)) return true;
+    if (link.open(options.in.c_str(), options.out.c_str())) return true;
     std::fprintf(err, "velorin-tool %s: %s\n", command, link.error().c_str());
     return false;
 }
@@ -173,10 +174,9 @@ int run_import(const char* command, const synth_patch_t* bank, bool resetting, c
 }
 
 int run_bank_import(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
     DeviceOptions options;
-    if (!parse_device_args("device bank-import", argc, argv, 1, args, options, err)) return 2;
-    const char* path = args.positional[0];
+    if (!parse_device_args("device bank-import", argc, argv, true, options, err)) return 2;
+    const char* path = options.file.c_str();
     std::vector<uint8_t> data;
     if (!velorin_tool_read_file(path, data, err)) return 1;
     auto bank = std::make_unique<synth_patch_t[]>(synth_patch_bank_size);
@@ -188,9 +188,8 @@ int run_bank_import(int argc, char** argv, FILE* out, FILE* err) {
 }
 
 int run_bank_reset(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
     DeviceOptions options;
-    if (!parse_device_args("device bank-reset", argc, argv, 0, args, options, err)) return 2;
+    if (!parse_device_args("device bank-reset", argc, argv, false, options, err)) return 2;
     auto bank = std::make_unique<synth_patch_t[]>(synth_patch_bank_size);
     for (unsigned i = 0; i < synth_patch_bank_size; ++i) bank[i] = synth_patch_default();
     return run_import("device bank-reset", bank.get(), true, options, out, err);
@@ -214,12 +213,11 @@ std::string keep_elsewhere(const uint8_t* data, size_t size) {
 }
 
 int run_bank_export(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
     DeviceOptions options;
-    if (!parse_device_args("device bank-export", argc, argv, 1, args, options, err)) return 2;
-    const char* path = args.positional[0];
+    if (!parse_device_args("device bank-export", argc, argv, true, options, err)) return 2;
+    const char* path = options.file.c_str();
     // Writing the bank over one of the ports would send it to the device as noise.
-    if (vre_file_same(path, options.in) || vre_file_same(path, options.out)) {
+    if (vre_file_same(path, options.in.c_str()) || vre_file_same(path, options.out.c_str())) {
         std::fprintf(err, "%s: %s (it is one of the MIDI paths)\n", velorin_tool_path_text(path).c_str(),
                      velorin_tool_msg_unwritable);
         return 1;

@@ -17,7 +17,7 @@
 #include "model/ops.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 
@@ -35,28 +35,12 @@ const char* colour_name(uint8_t colour) {
     return colour < type->value_count ? type->values[colour].name : "none";
 }
 
-// The parser of one command: no help option of its own (main answers --help), and the
-// library's path, which every command takes.
-struct parser {
-    CLI::App app;
+// The parser of one command, with the library's path, which every command takes.
+struct parser : velorin_tool_cli {
     std::string library_path;
-    const char* command;
 
-    explicit parser(const char* name) : app("", name), command(name) {
-        app.set_help_flag();
-        app.allow_extras(false);
+    explicit parser(const char* name) : velorin_tool_cli(name) {
         app.add_option("--library", library_path, "the library file");
-    }
-
-    // False after printing a usage error (exit status 2).
-    bool parse(int argc, char** argv, FILE* err) {
-        try {
-            app.parse(argc, argv);
-            return true;
-        } catch (const CLI::ParseError& e) {
-            velorin_tool_usage_error(command, printable(e.what()).c_str(), err);
-            return false;
-        }
     }
 
     // Opens the library; says so when an unusable file was set aside.
@@ -187,7 +171,7 @@ int guarded(const char* command, FILE* err, Body&& body) {
 int run_import(int argc, char** argv, FILE* out, FILE* err) {
     parser p("library import");
     std::vector<std::string> paths;
-    p.app.add_option("paths", paths)->required();
+    p.arguments(paths, true);
     if (!p.parse(argc, argv, err)) return 2;
     VRELibrary library;
     if (!p.open(library, err)) return 1;
@@ -295,7 +279,7 @@ int run_tag(int argc, char** argv, FILE* out, FILE* err) {
     std::vector<std::string> tags;
     bool remove = false;
     p.app.add_option("id", id)->required()->check(CLI::PositiveNumber);
-    p.app.add_option("tags", tags)->required();
+    p.arguments(tags, true);
     p.app.add_flag("--remove", remove);
     if (!p.parse(argc, argv, err)) return 2;
     for (const std::string& t : tags)

@@ -13,7 +13,7 @@
 #include "link/patch_sysex.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 
@@ -39,11 +39,13 @@ bool read_bank_file(const char* path, std::vector<uint8_t>& data, FILE* err) {
 }
 
 int run_patch_info(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("patch info", argc, argv, {}, {}, 1, 1, args, err)) return 2;
+    velorin_tool_cli cli("patch info");
+    std::string path;
+    cli.argument("file", path);
+    if (!cli.parse(argc, argv, err)) return 2;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args.positional[0], *patch, form, err)) return 1;
+    if (!velorin_tool_read_patch_file(path.c_str(), *patch, form, err)) return 1;
     const uint8_t colour = patch->param[1];
     std::fprintf(out, "name: %s\ncolour: %s (%u)\nform: %s\nload: %.1f%%\n", name_of(patch->name).c_str(),
                  colour_name(colour), unsigned(colour),
@@ -53,19 +55,26 @@ int run_patch_info(int argc, char** argv, FILE* out, FILE* err) {
 }
 
 int run_patch_convert(int argc, char** argv, FILE*, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("patch convert", argc, argv, {"--record"}, {}, 2, 2, args, err)) return 2;
+    velorin_tool_cli cli("patch convert");
+    std::string in, out;
+    bool record = false;
+    cli.argument("in", in);
+    cli.argument("out", out);
+    cli.app.add_flag("--record", record);
+    if (!cli.parse(argc, argv, err)) return 2;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_file_form form = synth_patch_file_form::none;
-    if (!velorin_tool_read_patch_file(args.positional[0], *patch, form, err)) return 1;
-    return velorin_tool_write_patch_file(args.positional[1], *patch, args.has("--record"), err) ? 0 : 1;
+    if (!velorin_tool_read_patch_file(in.c_str(), *patch, form, err)) return 1;
+    return velorin_tool_write_patch_file(out.c_str(), *patch, record, err) ? 0 : 1;
 }
 
 int run_bank_list(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("bank list", argc, argv, {}, {}, 1, 1, args, err)) return 2;
+    velorin_tool_cli cli("bank list");
+    std::string path;
+    cli.argument("file", path);
+    if (!cli.parse(argc, argv, err)) return 2;
     std::vector<uint8_t> data;
-    if (!read_bank_file(args.positional[0], data, err)) return 1;
+    if (!read_bank_file(path.c_str(), data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     for (uint32_t i = 0; i < synth_patch_bank_size; ++i) {
         synth_patch_bank_read_patch(*patch, i, data.data());
@@ -77,29 +86,33 @@ int run_bank_list(int argc, char** argv, FILE* out, FILE* err) {
 }
 
 int run_bank_extract(int argc, char** argv, FILE*, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("bank extract", argc, argv, {"--record"}, {}, 3, 3, args, err)) return 2;
-    const char* bank = args.positional[0];
-    const char* slot_text = args.positional[1];
-    const char* out_path = args.positional[2];
+    velorin_tool_cli cli("bank extract");
+    std::string bank_path, slot_text, out_path;
+    bool record = false;
+    cli.argument("file", bank_path);
+    cli.argument("slot", slot_text);
+    cli.argument("out", out_path);
+    cli.app.add_flag("--record", record);
+    if (!cli.parse(argc, argv, err)) return 2;
+    const char* bank = bank_path.c_str();
     char* end = nullptr;
-    const long slot = std::strtol(slot_text, &end, 10);
-    if (*slot_text == 0 || *end != 0 || slot < 1 || slot > long(synth_patch_bank_size)) {
+    const long slot = std::strtol(slot_text.c_str(), &end, 10);
+    if (slot_text.empty() || *end != 0 || slot < 1 || slot > long(synth_patch_bank_size)) {
         const std::string why = "SLOT must be a number from 1 to " + std::to_string(synth_patch_bank_size) +
-                                ", not \"" + velorin_tool_printable(slot_text) + "\"";
+                                ", not \"" + velorin_tool_printable(slot_text.c_str()) + "\"";
         return velorin_tool_usage_error("bank extract", why.c_str(), err);
     }
     // A patch written over the bank it comes from would destroy the other 199 entries.
-    if (vre_file_same(bank, out_path)) {
+    if (vre_file_same(bank, out_path.c_str())) {
         std::fprintf(err, "%s: %s (it is the bank file being read; a patch written there would replace the bank)\n",
-                     velorin_tool_path_text(out_path).c_str(), velorin_tool_msg_unwritable);
+                     velorin_tool_path_text(out_path.c_str()).c_str(), velorin_tool_msg_unwritable);
         return 1;
     }
     std::vector<uint8_t> data;
     if (!read_bank_file(bank, data, err)) return 1;
     auto patch = std::make_unique<synth_patch_t>();
     synth_patch_bank_read_patch(*patch, uint32_t(slot - 1), data.data());
-    return velorin_tool_write_patch_file(out_path, *patch, args.has("--record"), err) ? 0 : 1;
+    return velorin_tool_write_patch_file(out_path.c_str(), *patch, record, err) ? 0 : 1;
 }
 
 const velorin_tool_registration info_registration{

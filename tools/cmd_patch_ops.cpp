@@ -1,7 +1,6 @@
 // velorin-tool patch new / autofill / compact / unmap / mutate / blend and bank new: the
 // editor's whole-patch operations as batch commands on patch and bank files.
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +18,7 @@
 #include "model/random.h"
 #include "model/readwrite.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 #include "model/transaction.h"
@@ -34,36 +33,41 @@ void set_name(synth_patch_t& patch, const char* name) {
 
 // Options of the "new" commands: OUT [--random] [--seed N].
 struct new_options {
-    const char* out = nullptr;
+    std::string out;
     bool random = false;
     bool seeded = false;
     uint64_t seed = 0;
 };
 
-// A whole number from text, at most max; says why not.
-bool parse_number(const char* command, const char* option, const char* text, uint64_t max, uint64_t& value, FILE* err) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    if (errno == 0 && end && *end == 0 && text[0] >= '0' && text[0] <= '9' && value <= max) return true;
-    const std::string range = max == UINT64_MAX ? "a whole number" : "a whole number from 0 to " + std::to_string(max);
-    const std::string why = std::string(option) + " takes " + range + ", not \"" + velorin_tool_printable(text) + "\"";
-    velorin_tool_usage_error(command, why.c_str(), err);
-    return false;
-}
+// An option whose value is a whole number, at most max.
+struct number_option {
+    const char* name;
+    uint64_t max;
+    std::string text;
+    CLI::Option* option;
 
-bool parse_seed(const char* command, const velorin_tool_args& args, bool& seeded, uint64_t& seed, FILE* err) {
-    const char* text = args.value("--seed");
-    seeded = text != nullptr;
-    return !text || parse_number(command, "--seed", text, UINT64_MAX, seed, err);
+    number_option(velorin_tool_cli& cli, const char* option_name, uint64_t largest)
+        : name(option_name), max(largest), option(cli.app.add_option(option_name, text)) {}
+
+    bool given() const { return option->count() > 0; }
+    // False after a usage error.
+    bool read(const velorin_tool_cli& cli, uint64_t& value, FILE* err) const {
+        return cli.whole_number(name, text, max, value, err);
+    }
+};
+
+// The seed, when --seed gives one; false after a usage error.
+bool read_seed(const velorin_tool_cli& cli, const number_option& option, bool& seeded, uint64_t& seed, FILE* err) {
+    seeded = option.given();
+    return !seeded || option.read(cli, seed, err);
 }
 
 bool parse_new(const char* command, int argc, char** argv, new_options& o, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {"--random"}, {"--seed"}, 1, 1, args, err)) return false;
-    o.out = args.positional[0];
-    o.random = args.has("--random");
-    if (!parse_seed(command, args, o.seeded, o.seed, err)) return false;
+    velorin_tool_cli cli(command);
+    cli.argument("out", o.out);
+    cli.app.add_flag("--random", o.random);
+    const number_option seed(cli, "--seed", UINT64_MAX);
+    if (!cli.parse(argc, argv, err) || !read_seed(cli, seed, o.seeded, o.seed, err)) return false;
     if (o.seeded && !o.random) {
         velorin_tool_usage_error(command, "--seed goes with --random", err);
         return false;
@@ -81,7 +85,7 @@ int patch_new(int argc, char** argv, FILE* out, FILE* err) {
         synth_metapatch_init_random(patch.param, random);
         set_name(patch, "Random");
     }
-    if (!velorin_tool_write_patch_file(o.out, patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(o.out.c_str(), patch, true, err)) return 1;
     if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
@@ -102,7 +106,7 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
     }
     std::unique_ptr<uint8_t[]> form(new uint8_t[synth_patch_bank_write_size]);
     const uint32_t size = synth_patch_bank_write(bank.get(), form.get());
-    if (!velorin_tool_write_file(o.out, form.get(), size, err)) return 1;
+    if (!velorin_tool_write_file(o.out.c_str(), form.get(), size, err)) return 1;
     if (o.random) std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
@@ -111,10 +115,13 @@ int bank_new(int argc, char** argv, FILE* out, FILE* err) {
 // editor applies it, and writes OUT in the patch form.
 int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
               void (*operation)(uint8_t* data, synth_patch_transaction_callback_t callback)) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {}, {}, 2, 2, args, err)) return 2;
+    velorin_tool_cli cli(command);
+    std::string in, out_path;
+    cli.argument("in", in);
+    cli.argument("out", out_path);
+    if (!cli.parse(argc, argv, err)) return 2;
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(in.c_str(), patch, err)) return 1;
     size_t count = 0;
     synth_patch_update_t update;
     operation(patch.param, [&](const synth_patch_transaction_t& t) {
@@ -124,20 +131,19 @@ int transform(int argc, char** argv, FILE* out, FILE* err, const char* command,
     });
     uint8_t changed = 0;
     for (const auto& m : update.modules) changed = static_cast<uint8_t>(changed + (m.has_update() ? 1 : 0));
-    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), patch, true, err)) return 1;
     std::fprintf(out, "%zu edits, %u modules changed\n", count, static_cast<unsigned>(changed));
     return 0;
 }
 
-// The required --amount N, a percent.
-bool parse_amount(const char* command, const velorin_tool_args& args, uint8_t& amount, FILE* err) {
-    const char* text = args.value("--amount");
-    if (!text) {
-        velorin_tool_usage_error(command, "--amount N is needed", err);
+// The --amount N, a percent, that the command needs; false after a usage error.
+bool read_amount(const velorin_tool_cli& cli, const number_option& option, uint8_t& amount, FILE* err) {
+    if (!option.given()) {
+        velorin_tool_usage_error(cli.command, "--amount N is needed", err);
         return false;
     }
     uint64_t value = 0;
-    if (!parse_number(command, "--amount", text, 100, value, err)) return false;
+    if (!option.read(cli, value, err)) return false;
     amount = static_cast<uint8_t>(value);
     return true;
 }
@@ -167,45 +173,51 @@ bool parse_keep(const char* command, const char* text, synth_patch_mutate_option
 }
 
 int patch_mutate(int argc, char** argv, FILE* out, FILE* err) {
-    const char* command = "patch mutate";
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {"--keep-mappings"}, {"--amount", "--seed", "--keep"}, 2, 2, args,
-                                 err))
-        return 2;
+    velorin_tool_cli cli("patch mutate");
+    std::string in, out_path, keep;
+    synth_patch_mutate_options_t options;
+    cli.argument("in", in);
+    cli.argument("out", out_path);
+    const number_option amount_given(cli, "--amount", 100);
+    const number_option seed_given(cli, "--seed", UINT64_MAX);
+    cli.app.add_flag("--keep-mappings", options.keep_mappings);
+    CLI::Option* keep_given = cli.app.add_option("--keep", keep);
+    if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
     bool seeded = false;
     uint64_t seed = 0;
-    synth_patch_mutate_options_t options;
-    options.keep_mappings = args.has("--keep-mappings");
-    if (!parse_amount(command, args, amount, err) || !parse_seed(command, args, seeded, seed, err)) return 2;
-    if (const char* keep = args.value("--keep"))
-        if (!parse_keep(command, keep, options, err)) return 2;
+    if (!read_amount(cli, amount_given, amount, err) || !read_seed(cli, seed_given, seeded, seed, err)) return 2;
+    if (keep_given->count() > 0 && !parse_keep(cli.command, keep.c_str(), options, err)) return 2;
     if (!seeded) seed = synth_random_system_seed();
 
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(in.c_str(), patch, err)) return 1;
     synth_random_t random(seed);
     synth_patch_update_t update;
     synth_patch_mutate(patch.param, amount, options, random, update);
-    if (!velorin_tool_write_patch_file(args.positional[1], patch, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), patch, true, err)) return 1;
     std::fprintf(out, "seed %" PRIu64 "\n", seed);
     return 0;
 }
 
 int patch_blend(int argc, char** argv, FILE*, FILE* err) {
-    const char* command = "patch blend";
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args(command, argc, argv, {}, {"--amount"}, 3, 3, args, err)) return 2;
+    velorin_tool_cli cli("patch blend");
+    std::string paths[2], out_path;
+    cli.argument("a", paths[0]);
+    cli.argument("b", paths[1]);
+    cli.argument("out", out_path);
+    const number_option amount_given(cli, "--amount", 100);
+    if (!cli.parse(argc, argv, err)) return 2;
     uint8_t amount = 0;
-    if (!parse_amount(command, args, amount, err)) return 2;
+    if (!read_amount(cli, amount_given, amount, err)) return 2;
     synth_patch_t patches[2];
-    if (!velorin_tool_read_patch_file(args.positional[0], patches[0], err) ||
-        !velorin_tool_read_patch_file(args.positional[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(paths[0].c_str(), patches[0], err) ||
+        !velorin_tool_read_patch_file(paths[1].c_str(), patches[1], err))
         return 1;
     // The name goes with the patch the modules come from.
     synth_patch_t result = patches[amount < synth_patch_blend_switch ? 0 : 1];
     synth_patch_blend(patches[0].param, patches[1].param, amount, result.param);
-    if (!velorin_tool_write_patch_file(args.positional[2], result, true, err)) return 1;
+    if (!velorin_tool_write_patch_file(out_path.c_str(), result, true, err)) return 1;
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "model/patch_diff.h"
 #include "link/patch_sysex.h"
 #include "tools/tool.h"
-#include "tools/tool_args.h"
+#include "tools/tool_cli.h"
 #include "tools/tool_files.h"
 #include "tools/tool_text.h"
 
@@ -44,11 +44,14 @@ const synth_metapatch_module_t* held_module(const uint8_t* data, synth_metapatch
 }
 
 int run_show(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("patch show", argc, argv, {"--tsv"}, {}, 1, 1, args, err)) return 2;
-    const bool tsv = args.has("--tsv");
+    velorin_tool_cli cli("patch show");
+    std::string path;
+    bool tsv = false;
+    cli.argument("file", path);
+    cli.app.add_flag("--tsv", tsv);
+    if (!cli.parse(argc, argv, err)) return 2;
     synth_patch_t patch;
-    if (!velorin_tool_read_patch_file(args.positional[0], patch, err)) return 1;
+    if (!velorin_tool_read_patch_file(path.c_str(), patch, err)) return 1;
     const uint8_t* data = patch.param;
     char text[text_size];
 
@@ -115,12 +118,16 @@ void print_difference(FILE* out, bool tsv, const synth_patch_diff_t& diff, const
 }
 
 int run_diff(int argc, char** argv, FILE* out, FILE* err) {
-    velorin_tool_args args;
-    if (!velorin_tool_parse_args("patch diff", argc, argv, {"--tsv"}, {}, 2, 2, args, err)) return 2;
-    const bool tsv = args.has("--tsv");
+    velorin_tool_cli cli("patch diff");
+    std::string paths[2];
+    bool tsv = false;
+    cli.argument("a", paths[0]);
+    cli.argument("b", paths[1]);
+    cli.app.add_flag("--tsv", tsv);
+    if (!cli.parse(argc, argv, err)) return 2;
     synth_patch_t patches[2];
-    if (!velorin_tool_read_patch_file(args.positional[0], patches[0], err) ||
-        !velorin_tool_read_patch_file(args.positional[1], patches[1], err))
+    if (!velorin_tool_read_patch_file(paths[0].c_str(), patches[0], err) ||
+        !velorin_tool_read_patch_file(paths[1].c_str(), patches[1], err))
         return 2;
 
     bool differ = false;

@@ -1,5 +1,6 @@
 #include "tools/tool_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "files/file_io.h"
@@ -12,6 +13,19 @@ const char* const velorin_tool_msg_not_bank = "This file is not a valid bank fil
 const char* const velorin_tool_msg_unwritable = "Unable to write the file.";
 
 std::string velorin_tool_path_text(const char* path) { return velorin_tool_printable(path); }
+
+void velorin_tool_print(FILE* out, const std::string& text) {
+    constexpr size_t piece = 1024; // smaller than any stream buffer
+    const bool failed_before = std::ferror(out) != 0;
+    for (size_t at = 0; at < text.size(); at += piece) {
+        std::fwrite(text.data() + at, 1, std::min(piece, text.size() - at), out);
+        if (!failed_before && std::ferror(out)) {
+            at += piece;
+            if (at < text.size()) std::fwrite(text.data() + at, 1, std::min(piece, text.size() - at), out);
+            return;
+        }
+    }
+}
 
 bool velorin_tool_read_file(const char* path, std::vector<uint8_t>& data, FILE* err) {
     const vre_file_result r = vre_file_read(path, synth_patch_bank_write_size, data);

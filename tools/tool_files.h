@@ -29,5 +29,11 @@ bool velorin_tool_read_patch_file(const char* path, synth_patch_t& patch, FILE* 
 // Writes a patch in the exported SysEx form, or as the 1024-byte record.
 bool velorin_tool_write_patch_file(const char* path, const synth_patch_t& patch, bool record, FILE* err);
 
+// Prints text on out, in pieces smaller than the stream's buffer. After a write that fails
+// (the buffer's bytes are dropped then) one more piece is left in the buffer and no more, so
+// that the final flush fails again and says why: one write larger than the buffer would leave
+// only the stream's error flag, without its reason.
+void velorin_tool_print(FILE* out, const std::string& text);
+
 // A file name as it may be printed (control bytes escaped).
 std::string velorin_tool_path_text(const char* path);

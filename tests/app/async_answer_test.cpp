@@ -18,7 +18,8 @@
 //   bank row menu "Reset"         | changes patch          | dropped: the row is no longer loaded
 //   module title bar "Reset"      | changes the module type| dropped: another module is there now
 //   Import Bank "Replace?"        | link lost              | dropped, with a warning
-//   Export Bank file chooser      | link lost              | applied: the exported bank is written
+//   Export Bank file chooser      | link lost              | dropped, with a warning: the chooser comes
+//                                 |                        | before the fetch, and nothing is fetched
 #include "app/editor_component.h"
 #include "tests/app/temp_files.h"
 #include "tests/app/link_test_support.h"
@@ -376,16 +377,20 @@ TEST_F(AsyncAnswerTest, ABankImportAnsweredAfterTheLinkWasLostStartsNothing) {
     EXPECT_EQ(warnings[0].title, "Import failed");
 }
 
-TEST_F(AsyncAnswerTest, AnExportedBankIsWrittenWhenItsFileIsChosenAfterTheLinkWasLost) {
+TEST_F(AsyncAnswerTest, AnExportBankFileChosenAfterTheLinkWasLostFetchesNothing) {
     VRESimOptions options;
     options.random_patches = 3;
     startEditor(options);
     ASSERT_TRUE(waitReady());
     editor->getFiles().exportBank();
-    ASSERT_TRUE(pumpUntil([this] { return chooser != nullptr; }, 20000));
+    ASSERT_TRUE(chooser != nullptr);
     inject(Traffic::disconnect);
     const juce::File file = dir.getChildFile("out.velorin-bank");
     chooser(file);
-    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(editor->getHost().session().bankOperation(), VREBankOperation::none);
+    EXPECT_FALSE(editor->getFiles().getProgressWindow().isVisible());
+    EXPECT_FALSE(file.exists());
     EXPECT_FALSE(editor->getFiles().hasUnsavedExport());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, "Export failed");
 }

@@ -372,9 +372,10 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         "Previous patch|Next patch|-|Library|Remote display|-|Appearance>|Software rendering|"
         "Freeze feedback when inactive|-|Show real-time feedback|Slow down feedback|"
         "Disable feedback";
-    const juce::String expected[] = {
+    juce::String expected[] = {
         "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
-        "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
+        "Bank...|Reset Bank|-|Open Recent>|-|Add to Library|Import Folder into Library...|Keep every patch in the "
+        "library|-|"
         "Close Window",
         "Undo|Redo|-|Copy|Paste|-|Copy Patch|Paste Patch|-|Autofill Matrix|Unmap Matrix|Compactify Patch|"
         "Randomize Patch|Reset Patch|-|Explore...|Mutate Again|Compare with Stored|-|"
@@ -387,6 +388,9 @@ TEST_F(CommandsTest, MenusShowTheCommandsInTheirGroupsWithoutStraySeparators) {
         for (int i = 0; i < VREMenuCount; ++i) {
             SCOPED_TRACE(VREMenuNames[i]);
             bool clean = false;
+            // Where OpenGL found only a software rasteriser (a virtual display), the item says so.
+            const bool fallback = window->getEditorComponent().rendersInSoftwareForRasteriser();
+            expected[2] = fallback ? view.replace("Software rendering", VRERenderingFallbackName) : view;
             EXPECT_EQ(shapeOf(app->getMenuForIndex(i, VREMenuNames[i]), clean), expected[i]);
             EXPECT_TRUE(clean);
         }

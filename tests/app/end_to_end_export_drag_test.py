@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The real editor against velorin-devicesim, driven as a user would with keys and the mouse.
 
-1. Ctrl+Shift+E exports the bank: the progress window shows over the editor while the entries
-   come in (its Cancel button, clicked, ends a first export at once) and goes away at the end;
-   the file chooser that follows is answered by clicking its file-name box, typing a path and
-   pressing Return twice (the first Return only takes the folder from the path). The written
-   file must hold the device's bank, entry for entry.
+1. Ctrl+Shift+E exports the bank: the file chooser comes first and nothing goes to the device
+   until it is answered (Escape sends nothing at all). It is answered by clicking its file-name
+   box, typing a path without the extension and pressing Return twice (the first Return only
+   takes the folder from the path); then the progress window shows over the editor while the
+   entries come in (its Cancel button, clicked, ends a first export at once and writes nothing)
+   and goes away at the end. The written file, with the bank's extension added, must hold the
+   device's bank, entry for entry.
 2. The first modulator's title bar is dragged with the mouse onto the title bar of the third
    (its upper half): the module lands second. Then the same module is dragged below the
    column's bottom edge, where the column scrolls to its end, and dropped on the lower half of
@@ -145,12 +147,42 @@ def wait_progress_window(rig):
                           "the progress window")
 
 
+def answer_chooser(rig, chooser, path):
+    """Types path into the save chooser's file-name box and saves."""
+    x, y, w, h = window_geometry(chooser)
+    xdotool("windowfocus", "--sync", chooser)
+    xdotool("mousemove", x + w // 2, y + h - 63, "click", 1)  # the file-name box, at the dialog's foot
+    time.sleep(0.2)
+    xdotool("type", "--delay", "10", path)
+    xdotool("key", "Return")  # takes the folder from the path, leaves the name
+    rig.wire.pump(0.3)
+    xdotool("key", "Return")  # saves
+
+
+def open_export_chooser(rig, m):
+    """Ctrl+Shift+E: the chooser comes, and no bank traffic before it is answered."""
+    wire, check = rig.wire, rig.check
+    rig.press("ctrl+shift+e")
+    chooser = wire.until(lambda: find_window("Export bank"), "the Export bank chooser", 20)
+    wire.pump(1.0)
+    check("Export Bank asks for the file before it fetches anything", wire.count(BANK_BEGIN, m) == 0)
+    return chooser
+
+
 def cancel_export(rig):
-    """Cancel, clicked with the mouse while the entries come in, ends the export at once: the
-    device is told, the progress window goes, and no file is asked for."""
+    """Escape in the chooser sends nothing; Cancel, clicked with the mouse while the entries come
+    in, ends the export at once: the device is told, the progress window goes, nothing is written."""
     wire, check = rig.wire, rig.check
     m = wire.mark()
-    rig.press("ctrl+shift+e")
+    chooser = open_export_chooser(rig, m)
+    xdotool("windowfocus", "--sync", chooser)
+    xdotool("key", "Escape")
+    wire.until(lambda: find_window("Export bank") is None, "the chooser to close")
+    wire.pump(1.0)
+    check("a chooser closed with Escape sends nothing", wire.count(BANK_BEGIN, m) == 0)
+
+    out = os.path.join(rig.folder, "cancelled.velorin-bank")
+    answer_chooser(rig, open_export_chooser(rig, m), out)
     wire.until(lambda: wire.count(BANK_BEGIN, m) >= 1, "the start of the bank export")
     wait_progress_window(rig)
     x0, y0, _, _ = progress_window_rect(rig.window)
@@ -159,17 +191,19 @@ def cancel_export(rig):
     reads = wire.count(BANK_READ, m)
     rig.ready_again(wire.mark())
     wire.pump(1.0)
-    check(f"Cancel in the progress window ends the export after {reads} of {NON_EMPTY + 1} reads, asking for no file",
-          reads <= NON_EMPTY and find_window("Export bank") is None)
+    check(f"Cancel in the progress window ends the export after {reads} of {NON_EMPTY + 1} reads, writing nothing",
+          reads <= NON_EMPTY and not os.path.exists(out))
     check("the progress window is gone after Cancel", not progress_window_shown(Screen(), rig.window))
 
 
 def export_bank(rig, screenshot):
     wire, check = rig.wire, rig.check
-    out = os.path.join(rig.folder, "exported.velorin-bank")
+    typed = os.path.join(rig.folder, "exported")
+    out = typed + ".velorin-bank"
     m = wire.mark()
+    answer_chooser(rig, open_export_chooser(rig, m), typed)
+    wire.until(lambda: find_window("Export bank") is None, "the chooser to close")
     started = time.time()
-    rig.press("ctrl+shift+e")
     wire.until(lambda: wire.count(BANK_BEGIN, m) >= 1, "the start of the bank export")
 
     shown = wait_progress_window(rig)
@@ -177,21 +211,10 @@ def export_bank(rig, screenshot):
     if screenshot:
         shown.save_png(screenshot)
 
-    # At the end the progress window goes and the chooser comes.
-    chooser = wire.until(lambda: find_window("Export bank"), "the Export bank chooser", 60)
+    written = wire.until(lambda: bank_entries(out), "the exported file", 60)
     seconds = time.time() - started
-    check(f"the export ends and asks for a file ({seconds:.1f} s, {wire.count(BANK_READ, m)} reads)",
-          wire.count(BANK_END, m) == 1)
-    x, y, w, h = window_geometry(chooser)
-    xdotool("windowfocus", "--sync", chooser)
-    xdotool("mousemove", x + w // 2, y + h - 63, "click", 1)  # the file-name box, at the dialog's foot
-    time.sleep(0.2)
-    xdotool("type", "--delay", "10", out)
-    xdotool("key", "Return")  # takes the folder from the path, leaves the name
-    wire.pump(0.3)
-    xdotool("key", "Return")  # saves
-    written = wire.until(lambda: bank_entries(out), "the exported file")
-    wire.until(lambda: find_window("Export bank") is None, "the chooser to close")
+    check(f"the export ends and writes the chosen file with the extension added ({seconds:.1f} s, "
+          f"{wire.count(BANK_READ, m)} reads)", wire.count(BANK_END, m) == 1 and not os.path.exists(typed))
     rig.ready_again(wire.mark())
     check("the progress window is gone after the export", not progress_window_shown(Screen(), rig.window))
 

@@ -6,6 +6,8 @@
 #include "views/advanced/advanced_view.h"
 #include "app/commands.h"
 #include "app/editor_component.h"
+#include "app/ports.h"
+#include "app/session_host.h"
 #include "views/frame/bank_component.h"
 #include "views/frame/status_bar.h"
 #include "views/frame/frame_layout.h"
@@ -284,6 +286,65 @@ TEST(StatusBar, HelpRepaintsAreThrottledAndHideClears) {
     EXPECT_FALSE(bar.isRepaintPending());
 }
 
+// The help line comes first; the link's text fits beside it whole, brief, or not at all.
+TEST(StatusBar, TheLinkTextGivesWayToTheHelpLine) {
+    const struct {
+        int room, help, full, brief;
+        VREStatusLinkForm form;
+    } cases[] = {
+        {1000, 0, 400, 200, VREStatusLinkForm::full},    // no help
+        {1000, 584, 400, 200, VREStatusLinkForm::full},  // exactly room with the gap
+        {1000, 585, 400, 200, VREStatusLinkForm::brief}, // a pixel short
+        {1000, 784, 400, 200, VREStatusLinkForm::brief}, {1000, 785, 400, 200, VREStatusLinkForm::none},
+        {150, 0, 400, 200, VREStatusLinkForm::none}, // not even alone
+        {1000, 0, 0, 0, VREStatusLinkForm::none},    // no text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VREChooseStatusLinkForm(c.room, c.help, c.full, c.brief), c.form)
+            << c.room << " " << c.help << " " << c.full << " " << c.brief;
+
+    VREStatusBarComponent bar;
+    juce::Component meter;
+    meter.setSize(178, 22);
+    bar.addSlot(meter);
+    bar.setSize(1175, 24);
+    bar.setLinkText("Linked to Velorin Simulator (simulated, not a real synth)", "Velorin Simulator (simulated)");
+    EXPECT_EQ(bar.getShownLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    bar.showHelp("Cutoff", "The filter's cutoff frequency");
+    EXPECT_EQ(bar.getShownLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    bar.showHelp("Cutoff", juce::String::repeatedString("a long help line ", 40));
+    EXPECT_EQ(bar.getShownLinkText(), "");
+}
+
+TEST(StatusBar, TheLinkTextNamesThePortsAndSaysWhenTheSynthIsSimulated) {
+    auto port = [](const char* name, const juce::String& identifier) { return juce::MidiDeviceInfo(name, identifier); };
+    const juce::MidiDeviceInfo simulator = port(VREMidiPortSimulatorName, VREMidiPortSimulatorIdentifier);
+    const struct {
+        juce::MidiDeviceInfo input, output;
+        const char* full;
+        const char* brief;
+    } cases[] = {
+        {simulator, simulator, "Linked to Velorin Simulator (simulated, not a real synth)",
+         "Velorin Simulator (simulated)"},
+        {port("Raw MIDI /tmp/from-velorin", juce::String(VREMidiPortRawInputPrefix) + "/tmp/from-velorin"),
+         port("Raw MIDI /tmp/to-velorin", juce::String(VREMidiPortRawOutputPrefix) + "/tmp/to-velorin"),
+         "Linked to Raw MIDI /tmp/from-velorin / Raw MIDI /tmp/to-velorin",
+         "Raw MIDI /tmp/from-velorin / Raw MIDI /tmp/to-velorin"},
+        {port("Velorin MIDI 1", "hw:2,0"), port("Velorin MIDI 1", "hw:2,1"), "Linked to Velorin MIDI 1",
+         "Velorin MIDI 1"},
+        // Named like the simulator, but a system port: not called simulated.
+        {port(VREMidiPortSimulatorName, "hw:3,0"), port(VREMidiPortSimulatorName, "hw:3,0"),
+         "Linked to Velorin Simulator", "Velorin Simulator"},
+        {port("Bad\x1b[2Jport", "hw:4,0"), port("Bad\x1b[2Jport", "hw:4,0"), "Linked to Bad\\x1b[2Jport",
+         "Bad\\x1b[2Jport"},
+    };
+    for (const auto& c : cases) {
+        const VRELinkStatus status = VRELinkStatusText(c.input, c.output);
+        EXPECT_EQ(status.full, c.full);
+        EXPECT_EQ(status.brief, c.brief);
+    }
+}
+
 TEST(StatusBar, FollowsItsChildrensSizeAndVisibility) {
     VREStatusBarComponent bar;
     juce::Component a, b, c;
@@ -375,27 +436,28 @@ TEST(TextButton, UnlitTextIsHalfWayToTheBackground) {
     button.setLookAndFeel(lookAndFeel.get());
     button.setSize(60, 16);
     button.setText("WWWWWW");
-    // White text on the light blue: the brightest pixel is the text's own colour where the
-    // glyphs cover pixels fully.
-    auto brightest = [&] {
+    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
+    // The pixel farthest from the light blue is the text's own colour where the glyphs cover
+    // pixels fully.
+    auto strongest = [&] {
         const auto image = button.createComponentSnapshot(button.getLocalBounds(), true);
-        juce::Colour best;
+        juce::Colour best = background;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt(x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                if (VREContrastRatio(image.getPixelAt(x, y).getARGB(), background.getARGB()) >
+                    VREContrastRatio(best.getARGB(), background.getARGB()))
                     best = image.getPixelAt(x, y);
         return best;
     };
-    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
     const juce::Colour text(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 3));
     auto near = [](juce::Colour a, juce::Colour b) {
         return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
                std::abs(a.getBlue() - b.getBlue()) <= 3;
     };
-    EXPECT_TRUE(near(brightest(), text)) << brightest().toDisplayString(false).toStdString();
+    EXPECT_TRUE(near(strongest(), text)) << strongest().toDisplayString(false).toStdString();
     button.setUnlit(true);
     const auto half = text.interpolatedWith(background, 0.5f);
-    EXPECT_TRUE(near(brightest(), half)) << brightest().toDisplayString(false).toStdString();
+    EXPECT_TRUE(near(strongest(), half)) << strongest().toDisplayString(false).toStdString();
     // Active, the button turns to the dark shade.
     button.setActive(true);
     const juce::Colour dark(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 0));
@@ -571,6 +633,8 @@ TEST_F(EditorFrameTest, ContextMenuActsOnTheRowsPatchOnceItHasLoaded) {
 
 TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
     startEditor();
+    EXPECT_EQ(editor->getStatusBar().getLinkText(), "Linked to Velorin Simulator (simulated, not a real synth)");
+    EXPECT_EQ(editor->getStatusBar().getShownLinkText(), editor->getStatusBar().getLinkText());
     editor->showHelp("Bank", "The patches of your Velorin");
     EXPECT_EQ(editor->getStatusBar().getHelpTitle(), "Bank");
     EXPECT_EQ(editor->getStatusBar().getHelpText(), "The patches of your Velorin");
@@ -583,6 +647,61 @@ TEST_F(EditorFrameTest, HelpGoesToTheStatusBarAndDisabledPanelsAreVeiled) {
     ASSERT_TRUE(waitReady());
     EXPECT_TRUE(editor->getViewContainer().isEnabled());
     EXPECT_TRUE(editor->getBankList().isEnabled());
+}
+
+TEST(Renderer, SoftwareRasterisersAreToldByTheirNames) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)", true},
+        {"Gallium 0.4 on softpipe", true},
+        {"Software Rasterizer", false}, // no name of ours in it
+        {"Mesa DRI swrast", true},
+        {"LLVMPIPE", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VREIsSoftwareRasteriser(c.renderer), c.software) << c.renderer;
+}
+
+// OpenGL on a software rasteriser draws in software instead, and the View menu says so; the
+// setting is the user's and stays as it was.
+TEST_F(EditorFrameTest, ASoftwareRasteriserTurnsHardwareRenderingOff) {
+    startEditor();
+    juce::ApplicationCommandInfo info(VRECommandIDSoftwareRendering);
+    auto refresh = [&] {
+        info = juce::ApplicationCommandInfo(VRECommandIDSoftwareRendering);
+        editor->getCommands().getCommandInfo(VRECommandIDSoftwareRendering, info);
+    };
+    editor->rendererDidReport("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+#if VRE_WITH_OPENGL
+    EXPECT_TRUE(editor->hasRenderer());
+#endif
+    refresh();
+    EXPECT_EQ(info.shortName, "Software rendering");
+
+    editor->rendererDidReport("llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_FALSE(editor->hasRenderer());
+    EXPECT_EQ(editor->foundSoftwareRasteriser(), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_FALSE(shared.settings()->getBoolValue(VRESettingsKeyUseSoftwareRenderer));
+    refresh();
+    EXPECT_EQ(info.shortName, "OpenGL (software rasteriser found: using software rendering)");
+    EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+
+    // Ticked, it is the plain setting again; unticked, the rasteriser is still the one found.
+    juce::ApplicationCommandTarget::InvocationInfo toggle(VRECommandIDSoftwareRendering);
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
+    refresh();
+    EXPECT_EQ(info.shortName, "Software rendering");
+    EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+    EXPECT_TRUE(editor->getCommands().perform(toggle));
+    EXPECT_FALSE(editor->hasRenderer());
+    refresh();
+    EXPECT_EQ(info.shortName, "OpenGL (software rasteriser found: using software rendering)");
 }
 
 TEST_F(EditorFrameTest, SoftwareRenderingCommandSwitchesTheRenderer) {

@@ -295,10 +295,11 @@ TEST_F(LibraryPanelTest, SelectedResultsMakeABankFileOrGoIntoARunOfSlots) {
 
     // A bank file of B, D and A as the list orders them.
     selectNamed({"Made D", "Made A", "Made B"});
+    // Typed without its extension, the name gets it.
     const juce::File bankFile = folder.getChildFile("made.velorin-bank");
     VRESetFileChooserHandler([&](const VREFileChooserRequest& r, VREFileChosen chosen) {
         EXPECT_TRUE(r.save);
-        chosen(bankFile);
+        chosen(folder.getChildFile("made"));
     });
     choose = [&](const juce::PopupMenu& menu) { return menuIdStartingWith(menu, "Save 3 patches", &chosenTitle); };
     panel.getMakeBankButton().triggerClick();

@@ -169,6 +169,11 @@ TEST_F(WindowTest, EveryFrameShowsTheScreenLaidOut) {
 // drew the editor alone would cover it.
 TEST_F(WindowTest, TheRendererDrawsTheWholeWindowOnceTheEditorIsInIt) {
     REQUIRE_DISPLAY();
+    // OpenGL whatever rasteriser this machine has (a virtual display has a software one).
+    VRESetSoftwareRasteriserRule([](const juce::String&) { return false; });
+    struct Restore {
+        ~Restore() { VRESetSoftwareRasteriserRule({}); }
+    } restore;
     start();
 #if VRE_WITH_OPENGL
     auto& editor = window->getEditorComponent();
@@ -214,8 +219,8 @@ TEST_F(WindowTest, MenuBarHasFourMenus) {
     }
     EXPECT_EQ(shape.joinIntoString("|"),
               "Connect|Disconnect|-|Rename patch|Save Patch|-|Import Patch...|Export Patch...|-|Import Bank...|Export "
-              "Bank...|Reset Bank|-|Add to Library|Import Folder into Library...|Keep every patch in the library|-|"
-              "Close Window");
+              "Bank...|Reset Bank|-|Open Recent|-|Add to Library|Import Folder into Library...|Keep every patch in "
+              "the library|-|Close Window");
     EXPECT_TRUE(closeEnabled);
 
     const auto keys =
@@ -246,10 +251,13 @@ TEST_F(WindowTest, MenusFollowTheCommandsThatAreRegistered) {
         const auto& item = it.getItem();
         shape.add(item.isSeparator ? "-" : item.subMenu != nullptr ? item.text + ">" : item.text);
     }
-    // The stand-in's commands take the places of the editor's.
-    EXPECT_EQ(shape.joinIntoString(" "),
-              "Previous patch Next patch - Library 2015 - Appearance> Software rendering Freeze feedback when inactive "
-              "- Show real-time feedback Slow down feedback 200d");
+    // The stand-in's commands take the places of the editor's (the rendering item says when
+    // OpenGL found only a software rasteriser, as on a virtual display).
+    const juce::String rendering =
+        window->getEditorComponent().rendersInSoftwareForRasteriser() ? VRERenderingFallbackName : "Software rendering";
+    EXPECT_EQ(shape.joinIntoString(" "), "Previous patch Next patch - Library 2015 - Appearance> " + rendering +
+                                             " Freeze feedback when inactive - Show real-time feedback Slow down "
+                                             "feedback 200d");
 }
 
 TEST_F(WindowTest, CtrlWQuitsFromEitherScreenAndOtherKeysDoNot) {

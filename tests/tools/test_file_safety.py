@@ -484,6 +484,20 @@ class CommandLine(Folder):
             (('patch', 'info'), 2, ['missing arguments']),
             (('bank', 'extract', 'b', '0', 'x'), 2, ['SLOT must be a number from 1 to 200']),
             (('metapatch', 'extra'), 2, ['too many arguments']),
+            # What does not parse as an option still is not a file name.
+            (('patch', 'new', '---x'), 2, ['unknown option "---x"']),
+            (('bank', 'extract', 'b', '-5', 'x'), 2, ['unknown option "-5"']),
+            (('patch', 'show', 'p', '--tsv=true'), 2, ['--tsv takes no value']),
+            (('patch', 'new', 'x', '--random', '--seed=', '5'), 2, ['--seed needs a value']),
+            (('patch', 'new', 'x', '--random', '--seed', '0x10'), 2, ['--seed takes a whole number']),
+            (('patch', 'mutate', 'p', 'x', '--amount', '5', '--amount', '6'), 2, ['--amount is given twice']),
+            (('patch', 'mutate', 'p', 'x', '--keep-mappings', '--amount', '5', '--keep-mappings'), 2,
+             ['--keep-mappings is given twice']),
+            # The library's commands follow the same rules, before any library is opened.
+            (('library', 'stats', '--json', '--json', '--library', 'lib'), 2, ['--json is given twice']),
+            (('library', 'search', 'x', '--bogus', '--library', 'lib'), 2, ['unknown option "--bogus"']),
+            (('library', 'stats', 'extra', '--library', 'lib'), 2, ['too many arguments ("extra" is one too many)']),
+            (('library', 'import', '--library', 'lib'), 2, ['missing arguments']),
             (('patch', 'show', 'missing'), 1, ['Unable to read the file.']),
             (('patch', 'diff', 'missing', 'p'), 2, ['Unable to read the file.']),
         ]

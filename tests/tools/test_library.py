@@ -120,6 +120,19 @@ class Library(unittest.TestCase):
         self.assertIn('200 patches written', r.stdout)
         self.assertIn('of %d found' % self.search('')['total'], r.stdout)
 
+    def test_paths_and_tags_are_taken_as_given(self):
+        # A list option's bracket form would make "[a,b]" two paths or two tags.
+        odd = self.path('[a,b].velorin-patch')
+        self.assertEqual(run('patch', 'new', odd).returncode, 0)
+        r = self.lib('import', odd)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith('1 files read, 1 patches: 1 added'), r.stdout)
+        entry = self.search('')['patches'][0]
+        r = self.lib('tag', entry['id'], '[x,y]', 'z')
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.search('', '--tag', '[x,y]')['total'], 1)
+        self.assertEqual(self.search('', '--tag', 'x')['total'], 0)
+
     def test_stats(self):
         self.assertEqual(self.lib('import', self.path('tree')).returncode, 0)
         total = self.search('')['total']

@@ -61,6 +61,9 @@ class PatchOps(unittest.TestCase):
         self.assertEqual(a, b)
         self.assertNotEqual(a, c)
         self.assertEqual(name_of(a[2:]), 'Random')
+        # Seeds are decimal, leading zeros and all: never octal.
+        f, out = self.new('f', '--random', '--seed', '011')
+        self.assertEqual((f, out), (a, 'seed 11\n'))
         # Without a seed the tool says which one it drew, and that seed gives the patch again.
         d, out = self.new('d', '--random')
         seed = int(out.split()[1])

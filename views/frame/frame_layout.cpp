@@ -20,3 +20,10 @@ std::vector<juce::Rectangle<int>> VREComputeStatusBarSlots(juce::Rectangle<int> 
     for (const int width : widths) slots.push_back(r.removeFromRight(width));
     return slots;
 }
+
+VREStatusLinkForm VREChooseStatusLinkForm(int room, int helpWidth, int fullWidth, int briefWidth) {
+    const int used = helpWidth > 0 ? helpWidth + VREStatusLinkGap : 0;
+    if (fullWidth > 0 && used + fullWidth <= room) return VREStatusLinkForm::full;
+    if (briefWidth > 0 && used + briefWidth <= room) return VREStatusLinkForm::brief;
+    return VREStatusLinkForm::none;
+}

@@ -27,3 +27,10 @@ VREFrameLayout VREComputeFrameLayout(juce::Rectangle<int> bounds, bool presenter
 // The status bar's children take slices from the right, in child order, each its own width
 // and the full height of the bar less a 2-pixel margin on every side.
 std::vector<juce::Rectangle<int>> VREComputeStatusBarSlots(juce::Rectangle<int> bounds, const std::vector<int>& widths);
+
+// What the status bar shows of the link's text before its slots, given the room left of the
+// slots and the width the help line takes there (0 when none): the full text when both fit
+// with a gap between, else the short one, else none; the help line comes first.
+enum class VREStatusLinkForm { full, brief, none };
+inline constexpr int VREStatusLinkGap = 16;
+VREStatusLinkForm VREChooseStatusLinkForm(int room, int helpWidth, int fullWidth, int briefWidth);

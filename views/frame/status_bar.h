@@ -1,6 +1,6 @@
 #pragma once
 // The bar along the bottom of the editor: the help line of whatever the mouse is over on the
-// left, the load meter and the input meters on the right.
+// left, what the editor is linked to and the load meter and the input meters on the right.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
@@ -20,6 +20,13 @@ public:
     const juce::String& getHelpText() const { return helpText; }
     bool isRepaintPending() const { return isTimerRunning(); }
 
+    // What the editor is linked to, right-aligned before the slots: the brief form where the
+    // help line leaves too little room for the full one, nothing where not even that fits.
+    void setLinkText(const juce::String& full, const juce::String& brief);
+    const juce::String& getLinkText() const { return linkText; }
+    // The form painted now, for the width and the help shown.
+    juce::String getShownLinkText() const;
+
     // Adds a child that takes its slice from the right (the first added is rightmost); the
     // bar follows its size and visibility.
     void addSlot(juce::Component& child);
@@ -34,9 +41,14 @@ public:
 
 private:
     void timerCallback() override;
+    // Left of the leftmost visible slot.
+    int textRoom() const;
+    int helpWidth() const;
 
     juce::String helpTitle;
     juce::String helpText;
+    juce::String linkText;
+    juce::String linkBrief;
     // Each slot's own width, kept apart from its bounds: a bar laid out while too narrow
     // squeezes its children, and they must come back at their width when it grows.
     std::vector<std::pair<juce::Component*, int>> slotWidths;
