@@ -45,7 +45,6 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     setResizeLimits(minimumWidth, minimumHeight, maximumSize, maximumSize);
     centreWithSize(initialContentWidth, initialContentHeight + menuBarHeight);
     applyZoom();
-    setVisible(true);
 
     connection.onConnected = [this] { setState(StateEditor); };
     editor.getHost().onDisconnected = [this] { setState(StateConnection); };
@@ -55,7 +54,15 @@ VREMainWindow::VREMainWindow(const juce::String& title, VREShared& s)
     commandManager->registerAllCommandsForTarget(this);
     addKeyListener(commandManager->getKeyMappings());
 
+    // Shown only once its screen is chosen and laid out, and painted at once, so that no
+    // frame shows an empty, black or half-placed window.
     setState(StateConnection);
+    setVisible(true);
+    if (auto* peer = getPeer()) peer->performAnyPendingRepaintsNow();
+    if (state == StateConnection)
+        connection.grabKeyboardFocus();
+    else if (state == StateEditor)
+        editor.grabKeyboardFocus();
 }
 
 VREMainWindow::~VREMainWindow() {
@@ -362,6 +369,8 @@ void VREApplication::initialise(const juce::String& commandLine) {
         mainWindow->setBoundsConstrained(mainWindow->getBounds().withSize(width, height));
     }
 
+    if (args.contains("--quit-when-painted")) quitWhenPainted();
+
     const int screenshotIndex = args.indexOf("--screenshot");
     if (screenshotIndex >= 0) {
         const juce::String path = args[screenshotIndex + 1].unquoted();
@@ -374,6 +383,16 @@ void VREApplication::initialise(const juce::String& commandLine) {
         screenshotTaker =
             std::make_unique<ScreenshotTaker>(*this, juce::File::getCurrentWorkingDirectory().getChildFile(path));
     }
+}
+
+void VREApplication::quitWhenPainted() {
+    // The first paint of the linked editor is reported on standard output, then the program
+    // ends: a measure of the start.
+    mainWindow->getEditorComponent().onReadyPainted = [this] {
+        std::printf("velorin-editor: painted\n");
+        std::fflush(stdout);
+        juce::MessageManager::callAsync([this] { systemRequestedQuit(); });
+    };
 }
 
 void VREApplication::shutdown() {

@@ -115,6 +115,7 @@ public:
 
 private:
     class ScreenshotTaker;
+    void quitWhenPainted();
 
     // Changed keys are stored as they change.
     void changeListenerCallback(juce::ChangeBroadcaster*) override;

@@ -50,8 +50,6 @@ unsigned onScreenIndex(unsigned slot) { return feedback_input_meter_count - 1 - 
 } // namespace
 
 VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
-    layoutTimer.callback = [this] { performResized(); };
-
     loadMeter.setSize(42, 22);
     meterSpacer.setSize(4, 22);
     const synth_metapatch_type_t& sources = synth_metapatch_types[synth_metapatch_type_index_value_source];
@@ -104,10 +102,7 @@ VREEditorComponent::VREEditorComponent(VREShared& s) : shared(s) {
     if (auto* manager = shared.applicationCommandManager()) manager->registerAllCommandsForTarget(&commands);
 }
 
-VREEditorComponent::~VREEditorComponent() {
-    disableRenderer();
-    layoutTimer.stopTimer();
-}
+VREEditorComponent::~VREEditorComponent() { disableRenderer(); }
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -125,10 +120,7 @@ void VREEditorComponent::start() {
     updateShowsPresenter();
 }
 
-void VREEditorComponent::stop() {
-    host.stop();
-    layoutTimer.stopTimer();
-}
+void VREEditorComponent::stop() { host.stop(); }
 
 void VREEditorComponent::detachRenderer() { disableRenderer(); }
 
@@ -210,16 +202,8 @@ bool VREEditorComponent::mutateAgain() {
 // Frame
 
 void VREEditorComponent::resized() {
-    // The first layout is at once, so the screen never shows unplaced children.
-    if (!laidOut)
-        performResized();
-    else
-        layoutTimer.startTimer(200);
-}
-
-void VREEditorComponent::performResized() {
-    layoutTimer.stopTimer();
-    laidOut = true;
+    // At once, so that no frame shows children where the previous size had them or a new
+    // area left unpainted: placing five children costs less than the paint that follows.
     const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible(), presenter.getScale());
     statusBar.setBounds(layout.statusBar);
     bankList.setBounds(layout.bankList);
@@ -340,6 +324,16 @@ void VREEditorComponent::showLoad() {
 void VREEditorComponent::paintOverChildren(juce::Graphics& g) {
     // A bank file held over the editor would replace everything shown.
     if (files.isBankDragOver()) g.fillAll(findColour(VREColourId::backgroundColourId).withAlpha(0.5f));
+    // Only a paint of the whole editor counts: a part repainted proves nothing, so the whole
+    // is asked for.
+    if (!readyPainted && onReadyPainted && host.session().isReady()) {
+        if (!g.getClipBounds().contains(getLocalBounds())) {
+            repaint();
+        } else {
+            readyPainted = true;
+            onReadyPainted();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,9 @@ public:
     juce::String windowTitle() const;
     // The title may have changed.
     std::function<void()> onTitleChanged;
+    // Called once, at the end of the first paint of the whole editor linked and ready (its
+    // bank and patch on screen), for start-up timings.
+    std::function<void()> onReadyPainted;
     void bankShowPopupMenuForPatch(int index, const juce::MouseEvent&) override {
         // At the row that was clicked, not at the list's corner.
         dialogs.showBankMenu(index, bankList.getRowScreenArea(index));
@@ -145,9 +148,7 @@ public:
     void fileDragExit(const juce::StringArray&) override { files.fileDragExit(); }
     void filesDropped(const juce::StringArray& names, int, int) override { files.filesDropped(names); }
 
-    // Resizing waits until it has paused for 200 ms before laying out the heavy patch view.
     void resized() override;
-    void performResized();
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
     void paintOverChildren(juce::Graphics& g) override;
@@ -164,7 +165,6 @@ public:
     // In the order they join the status bar: "D", "C", "B", "A", "V", "PB".
     static constexpr int inputMeterCount = 6;
     VREValueMeterComponent& getInputMeter(int index) { return *inputMeters[index]; }
-    bool isLayoutPending() const { return layoutTimer.isTimerRunning(); }
 
 private:
     // VRESessionScreen
@@ -234,7 +234,6 @@ private:
 
     VREShared& shared;
     VRESessionHost host{shared, *this};
-    VRETimer layoutTimer;
 
     // The frame's children, in the order they are made.
     EditorViewContainer viewContainer{*this};
@@ -254,8 +253,8 @@ private:
     std::unique_ptr<Renderer> renderer;
     uint32_t rendererGeneration = 0;
     juce::String softwareRasteriser;
-    bool laidOut = false;
     bool libraryOpenQueued = false;
+    bool readyPainted = false;
     VREEditorFiles files{*this, host};
     VREEditorDialogs dialogs{*this, *this, host.session(), files};
     VREEditorLibrary library{*this, host};

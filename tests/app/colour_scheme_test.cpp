@@ -1,5 +1,6 @@
 // Colour schemes: the tables reach the look and feel's colour IDs as the scheme says.
 #include "views/style/colour_scheme.h"
+#include "views/style/contrast.h"
 #include "views/style/lookandfeel.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ const ColourCase colourCases[] = {
     {VREColourSchemeModeDark, VREColourSchemeColorRed, VREColourId::contrastDarkColourId, 0xFF7FF6B7},
     {VREColourSchemeModeLight, VREColourSchemeColorBlue, juce::PopupMenu::highlightedBackgroundColourId, 0xFF008ECD},
     {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::backgroundColourId, 0xFF05B5C1},
+    // White in the table, which reads poorly on the light teal: black.
+    {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::AlertWindow::textColourId, 0xFF000000},
     {VREColourSchemeModeDark, VREColourSchemeColorTeal, juce::Slider::thumbColourId, 0xFF45EBF6},
     {VREColourSchemeModeLight, VREColourSchemeColorPink, juce::CaretComponent::caretColourId, 0xFFE851B9},
     {VREColourSchemeModeLight, VREColourSchemeColorViolet, VREColourId::barColourId, 0xFF2B1058},
@@ -143,10 +146,54 @@ TEST(ColourScheme, BadgeShadesUseTheLightTableInEveryMode) {
     EXPECT_EQ(VRELookAndFeelGetColorDark(VREColourSchemeColorGrey).getARGB(), 0xFF666666u);
     EXPECT_EQ(VRELookAndFeelGetColorDarkText(VREColourSchemeColorYellow).getARGB(), 0xFF000000u);
     EXPECT_EQ(VRELookAndFeelGetColorLight(VREColourSchemeColorGrey).getARGB(), 0xFF888888u);
-    EXPECT_EQ(VRELookAndFeelGetColorLightText(VREColourSchemeColorRed).getARGB(), 0xFFFFFFFFu);
+    // White in the table, which reads poorly on the light red: black.
+    EXPECT_EQ(VRELookAndFeelGetColorLightText(VREColourSchemeColorRed).getARGB(), 0xFF000000u);
+    EXPECT_EQ(VRELookAndFeelGetColorDarkText(VREColourSchemeColorRed).getARGB(), 0xFFFFFFFFu);
 
     const auto dark = MakeVRELookAndFeel({VREColourSchemeModeDark, VREColourSchemeColorGrey});
     EXPECT_EQ(dark->findColour(VREColourId::accentDarkColourId).getARGB(), 0xFF888888u);
+}
+
+// Every shade reads on what it is paired with, a shade that already did is the table's, and
+// the colour areas (dark, light, bar) are always the table's.
+TEST(ColourScheme, ShadesStandOutFromTheirTextAndTheBackground) {
+    const struct {
+        int shade;
+        int against; // an accent shade, or -1 for the mode's background
+        double minimum;
+    } pairs[] = {
+        {1, 0, VREContrastMinimumText},       {3, 2, VREContrastMinimumText},
+        {5, 4, VREContrastMinimumText},       {6, -1, VREContrastMinimumText},
+        {7, -1, VREContrastMinimumLargeText}, {8, -1, VREContrastMinimumLargeText},
+        {9, -1, VREContrastMinimumLargeText},
+    };
+    int unchanged = 0, moved = 0;
+    for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour)
+            for (const auto& p : pairs) {
+                const auto m = VREColourSchemeMode(mode);
+                const auto c = VREColourSchemeColor(colour);
+                const std::uint32_t other =
+                    p.against < 0 ? VREColourSchemeModeColour(m, 0) : VREColourSchemeAccentShade(m, c, p.against);
+                const std::uint32_t drawn = VREColourSchemeAccentShade(m, c, p.shade);
+                const std::uint32_t table = VREColourSchemeTableShade(m, c, p.shade);
+                EXPECT_GE(VREContrastRatio(drawn, other), p.minimum)
+                    << "mode " << mode << " colour " << colour << " shade " << p.shade;
+                if (VREContrastRatio(table, other) >= p.minimum) {
+                    EXPECT_EQ(drawn, table) << "mode " << mode << " colour " << colour << " shade " << p.shade;
+                    ++unchanged;
+                } else {
+                    ++moved;
+                }
+            }
+    // Both kinds occur: the rule neither leaves every table alone nor rewrites them all.
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(moved, 0);
+    for (int mode = 0; mode < VREColourSchemeModeCount; ++mode)
+        for (int colour = 0; colour < VREColourSchemeColorCount; ++colour)
+            for (int shade : {0, 2, 4})
+                EXPECT_EQ(VREColourSchemeAccentShade(VREColourSchemeMode(mode), VREColourSchemeColor(colour), shade),
+                          VREColourSchemeTableShade(VREColourSchemeMode(mode), VREColourSchemeColor(colour), shade));
 }
 
 TEST(ColourScheme, PatchColourMapsToAccentAndOutOfRangeIsGrey) {

@@ -370,7 +370,6 @@ TEST_F(CommandsTest, TheRemoteDisplaySizeIsAChoiceKeptInTheSettingsAndWidensTheB
         EXPECT_EQ(stateOf(VRECommandIDRemoteDisplay1x) + stateOf(VRECommandIDRemoteDisplay2x) +
                       stateOf(VRECommandIDRemoteDisplay3x),
                   c.ticks);
-        editor().performResized();
         auto& presenter = editor().getPresenter();
         EXPECT_EQ(presenter.getScale(), c.scale);
         EXPECT_EQ(presenter.getWidth(), c.columnWidth);

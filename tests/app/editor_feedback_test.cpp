@@ -101,25 +101,26 @@ TEST_F(EditorFeedbackTest, SnapshotsReachTheMetersAndTheLoadMeter) {
 TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList) {
     startWithPresenter(true);
     auto& presenter = editor->getPresenter();
-    ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
     EXPECT_TRUE(presenter.isVisible());
     const auto layout = VREComputeFrameLayout(editor->getLocalBounds(), true, 1);
     EXPECT_EQ(presenter.getBounds(), layout.presenter);
     EXPECT_EQ(presenter.getBounds().getHeight(), 100);
     EXPECT_EQ(presenter.getBounds().getWidth(), 194);
     // The simulator's display carries its patch name: lit pixels, the same as the device's.
-    ASSERT_TRUE(pumpUntil([&] { return presenterShowsDevice(); }, 3000));
-    bool lit = false;
-    for (unsigned y = 0; y < screen_height; ++y)
-        for (unsigned x = 0; x < screen_width; ++x) lit = lit || presenter.getAssembler().pixel(x, y);
-    EXPECT_TRUE(lit);
+    // (Both are blank before the first screen packet arrives.)
+    const auto lit = [&] {
+        for (unsigned y = 0; y < screen_height; ++y)
+            for (unsigned x = 0; x < screen_width; ++x)
+                if (presenter.getAssembler().pixel(x, y)) return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return lit() && presenterShowsDevice(); }, 3000));
 
     // At 2x and 3x every display pixel is a square of screen pixels of its own value, the
     // picture is painted at that size and the column makes room for it.
     for (int scale : {2, 3, 1}) {
         SCOPED_TRACE(scale);
         editor->setPresenterScale(scale);
-        ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
         EXPECT_EQ(presenter.getBounds(), VREComputeFrameLayout(editor->getLocalBounds(), true, scale).presenter);
         const juce::Image& image = presenter.getDisplayImage();
         ASSERT_EQ(image.getWidth(), int(screen_width) * scale);
@@ -141,7 +142,6 @@ TEST_F(EditorFeedbackTest, TheRemoteDisplayShowsTheDevicesScreenUnderTheBankList
 
     // Switched off, the presenter goes and the bank list takes the whole column again.
     editor->setShowsPresenter(false);
-    ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
     EXPECT_FALSE(presenter.isVisible());
     EXPECT_FALSE(editor->getHost().session().isTimerRunning(VRETimerId::presenter));
 }

@@ -644,27 +644,28 @@ TEST(TextButton, UnlitTextIsHalfWayToTheBackground) {
     button.setLookAndFeel(lookAndFeel.get());
     button.setSize(60, 16);
     button.setText("WWWWWW");
-    // White text on the light blue: the brightest pixel is the text's own colour where the
-    // glyphs cover pixels fully.
-    auto brightest = [&] {
+    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
+    // The pixel farthest from the light blue is the text's own colour where the glyphs cover
+    // pixels fully.
+    auto strongest = [&] {
         const auto image = button.createComponentSnapshot(button.getLocalBounds(), true);
-        juce::Colour best;
+        juce::Colour best = background;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt(x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                if (VREContrastRatio(image.getPixelAt(x, y).getARGB(), background.getARGB()) >
+                    VREContrastRatio(best.getARGB(), background.getARGB()))
                     best = image.getPixelAt(x, y);
         return best;
     };
-    const juce::Colour background(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 2));
     const juce::Colour text(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 3));
     auto near = [](juce::Colour a, juce::Colour b) {
         return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
                std::abs(a.getBlue() - b.getBlue()) <= 3;
     };
-    EXPECT_TRUE(near(brightest(), text)) << brightest().toDisplayString(false).toStdString();
+    EXPECT_TRUE(near(strongest(), text)) << strongest().toDisplayString(false).toStdString();
     button.setUnlit(true);
     const auto half = text.interpolatedWith(background, 0.5f);
-    EXPECT_TRUE(near(brightest(), half)) << brightest().toDisplayString(false).toStdString();
+    EXPECT_TRUE(near(strongest(), half)) << strongest().toDisplayString(false).toStdString();
     // Active, the button turns to the dark shade.
     button.setActive(true);
     const juce::Colour dark(VREColourSchemeAccentShade(VREColourSchemeModeLight, VREColourSchemeColorBlue, 0));
@@ -809,7 +810,6 @@ protected:
 
 TEST_F(EditorFrameTest, ChildrenAreLaidOutAndThePresenterTakesTheBottomOfTheBankColumn) {
     startEditor();
-    editor->performResized();
     EXPECT_EQ(editor->getStatusBar().getBounds(), R(0, 666, 1250, 24));
     EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 666));
     EXPECT_EQ(editor->getViewContainer().getBounds(), R(194, 0, 1056, 666));
@@ -830,12 +830,16 @@ TEST_F(EditorFrameTest, ChildrenAreLaidOutAndThePresenterTakesTheBottomOfTheBank
     ASSERT_TRUE(waitReady());
     editor->setShowsPresenter(true);
     EXPECT_TRUE(shared.settings()->getBoolValue(VRESettingsKeyShowPresenter));
-    // Resizing waits for a pause; the presenter switch goes the same way.
-    EXPECT_TRUE(editor->isLayoutPending());
-    ASSERT_TRUE(pumpUntil([&] { return !editor->isLayoutPending(); }, 1000));
+    // The layout follows at once, as it does a resize.
     EXPECT_TRUE(editor->getPresenter().isVisible());
     EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 566));
     EXPECT_EQ(editor->getPresenter().getBounds(), R(0, 566, 194, 100));
+
+    // A resize lays the children out before it returns: no frame shows the old places.
+    editor->setSize(1400, 800);
+    EXPECT_EQ(editor->getStatusBar().getBounds(), R(0, 776, 1400, 24));
+    EXPECT_EQ(editor->getBankList().getBounds(), R(0, 0, 194, 676));
+    EXPECT_EQ(editor->getViewContainer().getBounds(), R(194, 0, 1206, 776));
 }
 
 TEST_F(EditorFrameTest, ClickingRowsLoadsThePatchesAndTheAccentFollowsTheirColour) {
@@ -1334,7 +1338,6 @@ protected:
         window.addAndMakeVisible(*editor);
         window.addToDesktop(0);
         window.setVisible(true);
-        editor->performResized();
         pump(50);
     }
 

@@ -108,7 +108,6 @@ protected:
 
 TEST_F(LibraryPanelTest, TheButtonAndTheCommandPutThePanelInTheBankColumnsPlace) {
     startWithLibrary();
-    editor->performResized();
     auto& panel = editor->getLibraryPanel();
     auto& bank = editor->getBankList();
     EXPECT_FALSE(panel.isVisible());
@@ -200,7 +199,6 @@ TEST_F(LibraryPanelTest, TypingSearchesAndADoubleClickedResultPlaysOnTheDeviceWi
 TEST_F(LibraryPanelTest, AResultDroppedOnABankRowIsStoredThereOnceTheUserAgrees) {
     startWithLibrary();
     editor->setShowsLibrary(true);
-    editor->performResized();
     struct Case {
         const char* what;
         const char* name; // of the result dropped
@@ -285,7 +283,6 @@ int menuIdStartingWith(const juce::PopupMenu& menu, const std::string& prefix, s
 TEST_F(LibraryPanelTest, SelectedResultsMakeABankFileOrGoIntoARunOfSlots) {
     startWithLibrary();
     editor->setShowsLibrary(true);
-    editor->performResized();
     const std::vector<synth_patch_t> made = {variant("Made A", 61), variant("Made B", 62), variant("Made C", 63),
                                              variant("Made D", 64)};
     for (const auto& p : made) add(p);
@@ -430,7 +427,6 @@ TEST_F(LibraryPanelTest, ASlotsHistoryListsItsSavesAndAnEarlierOneIsAuditioned) 
 TEST_F(LibraryPanelTest, TheStripAndTheMenuSetFavouriteRatingTagsAndNote) {
     startWithLibrary();
     editor->setShowsLibrary(true);
-    editor->performResized();
     const int64_t id = add(variant("Marked", 41));
     add(variant("Unmarked", 42));
     auto& panel = editor->getLibraryPanel();

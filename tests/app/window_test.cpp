@@ -9,6 +9,8 @@
 #include "views/frame/window_zoom.h"
 #include "tests/app/message_loop.h"
 
+#include "views/frame/frame_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +99,72 @@ TEST_F(WindowTest, OpensOnTheConnectionScreenAtItsFirstSize) {
     // The application's own version, not the firmware version it speaks.
     EXPECT_EQ(app->getApplicationVersion(), "1.0.0");
     EXPECT_STRNE(remote_firmware_version, "1.0.0");
+}
+
+// Every visible component under c that has no area, by its class. What a viewport shows is
+// sized by its contents, which come with the patch: the viewports themselves are judged.
+juce::StringArray emptyDescendants(juce::Component& c) {
+    juce::StringArray empty;
+    auto* viewport = dynamic_cast<juce::Viewport*>(&c);
+    for (auto* child : c.getChildren()) {
+        if (!child->isVisible()) continue;
+        if (viewport != nullptr && viewport->getViewedComponent() != nullptr &&
+            child == viewport->getViewedComponent()->getParentComponent())
+            continue;
+        if (child->getWidth() <= 0 || child->getHeight() <= 0) empty.add(typeid(*child).name());
+        empty.addArray(emptyDescendants(*child));
+    }
+    return empty;
+}
+
+// The window is shown laid out: before the message loop runs (so before its first paint) it
+// is visible with its screen filling the content and every child of it placed, and so is the
+// editor the moment the window switches to it, and after a resize.
+TEST_F(WindowTest, EveryFrameShowsTheScreenLaidOut) {
+    REQUIRE_DISPLAY();
+    app = std::make_unique<QuitCountingApplication>();
+    app->initialise({});
+    window = app->getMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    auto& connection = window->getConnectionComponent();
+    EXPECT_TRUE(connection.isVisible());
+    EXPECT_EQ(connection.getBounds(), window->getContentComponent()->getLocalBounds());
+    EXPECT_EQ(emptyDescendants(connection).joinIntoString(" "), "");
+
+    // Without sound devices the connection screen links the built-in simulator: the editor,
+    // looked at the moment it is shown.
+    struct ShownLayout : juce::ComponentListener {
+        bool shown = false;
+        juce::Rectangle<int> bankList, statusBar, viewContainer;
+        juce::StringArray empty;
+        void componentVisibilityChanged(juce::Component& c) override {
+            auto& e = dynamic_cast<VREEditorComponent&>(c);
+            if (!e.isVisible() || shown) return;
+            shown = true;
+            bankList = e.getBankList().getBounds();
+            statusBar = e.getStatusBar().getBounds();
+            viewContainer = e.getViewContainer().getBounds();
+            empty = emptyDescendants(e);
+        }
+    } atShow;
+    auto& editor = window->getEditorComponent();
+    editor.addComponentListener(&atShow);
+    for (int waited = 0; !atShow.shown && waited < 3000; waited += 10) pumpMessages(10);
+    editor.removeComponentListener(&atShow);
+    ASSERT_TRUE(atShow.shown);
+    const auto expected = VREComputeFrameLayout(window->getContentComponent()->getLocalBounds(),
+                                                editor.getPresenter().isVisible(), editor.getPresenter().getScale());
+    EXPECT_EQ(atShow.bankList, expected.bankList);
+    EXPECT_EQ(atShow.statusBar, expected.statusBar);
+    EXPECT_EQ(atShow.viewContainer, expected.viewContainer);
+    EXPECT_EQ(atShow.empty.joinIntoString(" "), "");
+
+    window->setSize(window->getWidth() + 200, window->getHeight() + 100);
+    const auto resized = VREComputeFrameLayout(window->getContentComponent()->getLocalBounds(),
+                                               editor.getPresenter().isVisible(), editor.getPresenter().getScale());
+    EXPECT_EQ(editor.getStatusBar().getBounds(), resized.statusBar);
+    EXPECT_EQ(editor.getViewContainer().getBounds(), resized.viewContainer);
 }
 
 // The bank progress window lies over the editor but beside it in the window: a renderer that
@@ -419,6 +487,19 @@ TEST(EditorBinary, ScreenshotShowsTheWindowAndLeavesTheSettingsUntouched) {
     EXPECT_EQ(settingsFile().getLastModificationTime(), storedTime);
     png.deleteFile();
     settingsFile().deleteFile();
+}
+
+// The start benchmark's measure: the program says when the linked editor is first painted
+// whole, then ends by itself.
+TEST(EditorBinary, QuitWhenPaintedReportsTheLinkedEditorsFirstPaint) {
+    REQUIRE_DISPLAY();
+    juce::ChildProcess editor;
+    ASSERT_TRUE(editor.start(juce::StringArray{VRE_EDITOR_BINARY, "--simulator", "--quit-when-painted"},
+                             juce::ChildProcess::wantStdOut));
+    const juce::String output = editor.readAllProcessOutput();
+    ASSERT_TRUE(editor.waitForProcessToFinish(60000));
+    EXPECT_EQ(editor.getExitCode(), 0u);
+    EXPECT_EQ(output, "velorin-editor: painted\n");
 }
 
 TEST(EditorBinary, ScreenshotToAnUnwritablePlaceFails) {

@@ -47,3 +47,47 @@ TEST(Contrast, TranslucentColoursComposeOverTheirBackground) {
     // A faint label is judged by what is drawn: 40 % black on white reads poorly.
     EXPECT_LT(VREContrastRatio(VREColourOver(0x66000000, 0xFFFFFFFF), 0xFFFFFFFF), VREContrastMinimumLargeText);
 }
+
+// A colour that reads poorly is moved toward black or white just far enough, keeping its hue.
+TEST(Contrast, ReadableColoursMoveTheLeastWayAndKeepTheirHue) {
+    const struct {
+        std::uint32_t colour, background;
+        double minimum;
+    } cases[] = {
+        {0xFF000000, 0xFFFFFFFF, 4.5}, // already readable: as it is
+        {0xFFFFCC00, 0xFFFFFFFF, 3.0}, // yellow on white darkens
+        {0xFFE851B9, 0xFFFFFFFF, 3.0}, // pink on white
+        {0xFFDF6461, 0xFFA40905, 4.5}, // a light red on a dark red lightens
+        {0xFFFFE785, 0xFFFFCC00, 4.5}, // a light yellow on yellow darkens (white cannot reach it)
+        {0xFF888888, 0xFF3A3A3A, 4.5}, // grey on the dark background lightens
+        {0x80FFCC00, 0xFFFFFFFF, 3.0}, // alpha is kept
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t r = VREColourReadableOn(c.colour, c.background, c.minimum);
+        EXPECT_GE(VREContrastRatio(r, c.background), c.minimum) << std::hex << c.colour;
+        EXPECT_EQ(r >> 24, c.colour >> 24);
+        if (VREContrastRatio(c.colour, c.background) >= c.minimum) {
+            EXPECT_EQ(r, c.colour);
+            continue;
+        }
+        // One step less would not do: the move is the least.
+        const bool darker = VRERelativeLuminance(r) < VRERelativeLuminance(c.colour);
+        const std::uint32_t pole = darker ? 0xFF000000 : 0xFFFFFFFF;
+        const std::uint32_t unmoved = c.colour | 0xFF000000;
+        int step = 0;
+        while (step < 255 &&
+               (VREColourOver((std::uint32_t(step) << 24) | (pole & 0xFFFFFF), unmoved) & 0xFFFFFF) != (r & 0xFFFFFF))
+            ++step;
+        ASSERT_LT(step, 255) << std::hex << c.colour;
+        EXPECT_LT(
+            VREContrastRatio(VREColourOver((std::uint32_t(step - 1) << 24) | (pole & 0xFFFFFF), unmoved), c.background),
+            c.minimum);
+        // The channels keep their order: the hue stays.
+        const int R = (r >> 16) & 0xFF, G = (r >> 8) & 0xFF, B = r & 0xFF;
+        const int R0 = (c.colour >> 16) & 0xFF, G0 = (c.colour >> 8) & 0xFF, B0 = c.colour & 0xFF;
+        EXPECT_EQ(R >= G, R0 >= G0);
+        EXPECT_EQ(G >= B, G0 >= B0);
+    }
+    // Nothing reaches 21 on a mid grey: the pole is as far as it goes.
+    EXPECT_EQ(VREColourReadableOn(0xFF777777, 0xFF777777, 21.0), 0xFF000000u);
+}

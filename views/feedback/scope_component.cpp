@@ -2,6 +2,7 @@
 #include "views/common/text.h"
 
 #include "views/feedback/feedback_paint.h"
+#include "views/style/lookandfeel.h"
 #include "views/menus/menu_show.h"
 #include "views/menus/popup_menus.h"
 
@@ -50,8 +51,10 @@ void VREScopeComponent::resized() {
 }
 
 void VREScopeComponent::paint(juce::Graphics& g) {
-    g.fillAll(VREFeedbackColour(*this, feedback_colour::accent_dark));
-    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light));
+    const juce::Colour background = VREFeedbackColour(*this, feedback_colour::accent_dark);
+    g.fillAll(background);
+    // The light shade, as dark or light as it must be to read on the dark one.
+    g.setColour(VREReadableColour(VREFeedbackColour(*this, feedback_colour::accent_light), background));
     g.setFont(VREFeedbackFont(11.0f, -0.02f));
     g.drawText(title, getLocalBounds().reduced(2).removeFromTop(16), juce::Justification::topLeft, true);
     if (state.size() == 0) return;

@@ -31,9 +31,22 @@ void VREValueMeterComponent::paint(juce::Graphics& g) {
     const feedback_rect fill = state.fill(inner.getWidth(), inner.getHeight());
     g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light));
     g.fillRect(inner.getX() + fill.x, inner.getY() + fill.y, fill.w, fill.h);
-    g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light_text));
+    // The title lies over the fill and the empty part alike: on each it takes that part's text
+    // colour (as the progress bar's percentage does).
+    const juce::Rectangle<float> filled(inner.getX() + fill.x, inner.getY() + fill.y, fill.w, fill.h);
     g.setFont(VREFeedbackFont(11.0f, -0.05f));
-    g.drawFittedText(title, inner.toNearestInt(), juce::Justification::centred, 1);
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.excludeClipRegion(filled.getSmallestIntegerContainer());
+        g.setColour(VREFeedbackColour(*this, feedback_colour::accent_dark_text));
+        g.drawFittedText(title, inner.toNearestInt(), juce::Justification::centred, 1);
+    }
+    if (!filled.isEmpty()) {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(filled.getSmallestIntegerContainer());
+        g.setColour(VREFeedbackColour(*this, feedback_colour::accent_light_text));
+        g.drawFittedText(title, inner.toNearestInt(), juce::Justification::centred, 1);
+    }
 }
 
 void VREValueMeterComponent::mouseEnter(const juce::MouseEvent&) { help.enter(); }

@@ -430,7 +430,8 @@ void VREModuleComponent::Titlebar::paint(juce::Graphics& g) {
     if (secondaryTitle.isNotEmpty()) {
         const auto font = juce::Font(14.0f, juce::Font::bold).withExtraKerningFactor(-0.04f);
         g.setFont(font);
-        g.setColour(background.interpolatedWith(text, 0.5f));
+        // Fainter than the title, yet readable.
+        g.setColour(VREReadableColour(background.interpolatedWith(text, 0.5f), background));
         const auto area = r.removeFromLeft(font.getStringWidth(secondaryTitle) + 3);
         g.drawFittedText(secondaryTitle, area, juce::Justification::centredLeft, 1);
     }

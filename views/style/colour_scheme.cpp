@@ -1,5 +1,7 @@
 #include "views/style/colour_scheme.h"
 
+#include "views/style/contrast.h"
+
 #include <algorithm>
 
 const std::uint32_t VREColourSchemeModeColours[VREColourSchemeModeCount][VREColourSchemeModeShadeCount] = {
@@ -91,7 +93,50 @@ std::uint32_t VREColourSchemeModeColour(VREColourSchemeMode mode, int index) {
                                      [clampIndex(index, VREColourSchemeModeShadeCount)];
 }
 
-std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
+namespace {
+// What each accent shade must stand out from, and by how much. The shades of the colour
+// areas (dark, light, bar) are the scheme and stay as they are; the text on each that falls
+// short takes black or white, whichever reads on it (as yellow's tables already have it). A
+// shade drawn on the mode's background (text 4.5, a knob's arcs and marks 3) that falls short
+// is made darker or lighter by the least amount that reaches the ratio, keeping its hue.
+enum class Against : std::uint8_t { nothing, shade, background };
+struct ShadeRule {
+    Against against;
+    std::uint8_t shade; // the accent shade it is drawn on
+    double minimum;
+};
+const ShadeRule shadeRules[VREColourSchemeColorShadeCount] = {
+    {Against::nothing, 0, 0.0},                            // dark
+    {Against::shade, 0, VREContrastMinimumText},           // its text
+    {Against::nothing, 0, 0.0},                            // light
+    {Against::shade, 2, VREContrastMinimumText},           // its text
+    {Against::nothing, 0, 0.0},                            // bar
+    {Against::shade, 4, VREContrastMinimumText},           // its text
+    {Against::background, 0, VREContrastMinimumText},      // control: a destination's module name
+    {Against::background, 0, VREContrastMinimumLargeText}, // highlight: a knob's value arc
+    {Against::background, 0, VREContrastMinimumLargeText}, // contrasting dark: a lit knob's pointer
+    {Against::background, 0, VREContrastMinimumLargeText}, // contrasting light: a lit knob's arc
+};
+} // namespace
+
+std::uint32_t VREColourSchemeTableShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
     return VREColourSchemeColorColours[clampIndex(mode, VREColourSchemeModeCount)][clampIndex(
         colour, VREColourSchemeColorCount)][clampIndex(shade, VREColourSchemeColorShadeCount)];
+}
+
+std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade) {
+    shade = clampIndex(shade, VREColourSchemeColorShadeCount);
+    const ShadeRule& rule = shadeRules[shade];
+    const std::uint32_t own = VREColourSchemeTableShade(mode, colour, shade);
+    switch (rule.against) {
+        case Against::nothing:
+            return own;
+        case Against::shade: {
+            const std::uint32_t under = VREColourSchemeTableShade(mode, colour, rule.shade);
+            return VREContrastRatio(own, under) >= rule.minimum ? own : VREContrastPole(under);
+        }
+        case Against::background:
+            return VREColourReadableOn(own, VREColourSchemeModeColour(mode, 0), rule.minimum);
+    }
+    return own;
 }

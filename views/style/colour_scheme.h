@@ -51,4 +51,8 @@ VREColourSchemeColor VREColourSchemeColorFromPatchColor(int patchColour);
 
 // One mode colour or accent shade; out-of-range indices are clamped to the table.
 std::uint32_t VREColourSchemeModeColour(VREColourSchemeMode mode, int index);
+// The accent shade as drawn: the table's, or, where it would not stand out, black or white
+// for text on another shade, and a darker or lighter one on the background (colour_scheme.cpp).
 std::uint32_t VREColourSchemeAccentShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade);
+// The accent shade as the table has it.
+std::uint32_t VREColourSchemeTableShade(VREColourSchemeMode mode, VREColourSchemeColor colour, int shade);

@@ -36,3 +36,21 @@ std::uint32_t VREColourOver(std::uint32_t top, std::uint32_t bottom) {
     }
     return out;
 }
+
+std::uint32_t VREContrastPole(std::uint32_t background) {
+    return VREContrastRatio(0xFF000000, background) >= VREContrastRatio(0xFFFFFFFF, background) ? 0xFF000000
+                                                                                                : 0xFFFFFFFF;
+}
+
+std::uint32_t VREColourReadableOn(std::uint32_t colour, std::uint32_t background, double minimum) {
+    if (VREContrastRatio(colour, background) >= minimum) return colour;
+    const std::uint32_t pole =
+        VREContrastRatio(0xFF000000, background) >= VREContrastRatio(0xFFFFFFFF, background) ? 0xFF000000 : 0xFFFFFFFF;
+    // The ratio need not grow steadily along the way (a colour on the pole's side of the
+    // background first passes it), so the steps are tried in order, one per byte value.
+    for (std::uint32_t step = 1; step < 255; ++step) {
+        const std::uint32_t mixed = VREColourOver((step << 24) | (pole & 0xFFFFFF), colour | 0xFF000000);
+        if (VREContrastRatio(mixed, background) >= minimum) return (colour & 0xFF000000) | (mixed & 0xFFFFFF);
+    }
+    return (colour & 0xFF000000) | (pole & 0xFFFFFF);
+}

@@ -21,3 +21,12 @@ double VREContrastRatio(std::uint32_t a, std::uint32_t b);
 // to the nearest value; the result is opaque when bottom is, and fully transparent only
 // when both are.
 std::uint32_t VREColourOver(std::uint32_t top, std::uint32_t bottom);
+
+// Black or white, whichever stands out more from background (alpha ignored, opaque result).
+std::uint32_t VREContrastPole(std::uint32_t background);
+
+// colour moved toward black or white (whichever stands out more from background) by the
+// least amount that makes the two reach minimum, or all the way when even that falls
+// short; a colour that already reaches it is returned as it is. The move is a straight
+// sRGB mix, so the colour keeps its hue and only grows darker or lighter.
+std::uint32_t VREColourReadableOn(std::uint32_t colour, std::uint32_t background, double minimum);

@@ -136,6 +136,10 @@ juce::Colour VRELookAndFeelGetColorDarkText(VREColourSchemeColor colour) { retur
 juce::Colour VRELookAndFeelGetColorLight(VREColourSchemeColor colour) { return lightModeShade(colour, 2); }
 juce::Colour VRELookAndFeelGetColorLightText(VREColourSchemeColor colour) { return lightModeShade(colour, 3); }
 
+juce::Colour VREReadableColour(juce::Colour colour, juce::Colour background, double minimum) {
+    return juce::Colour(VREColourReadableOn(colour.getARGB(), background.getARGB(), minimum));
+}
+
 VRELookAndFeel::VRELookAndFeel(VREColourScheme initialScheme) {
     setDefaultSansSerifTypeface(VRELookAndFeelFonts::instance().regular);
     setScheme(initialScheme);

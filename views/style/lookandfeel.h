@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/style/colour_scheme.h"
+#include "views/style/contrast.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,10 @@ juce::Colour VRELookAndFeelGetColorDark(VREColourSchemeColor colour);
 juce::Colour VRELookAndFeelGetColorDarkText(VREColourSchemeColor colour);
 juce::Colour VRELookAndFeelGetColorLight(VREColourSchemeColor colour);
 juce::Colour VRELookAndFeelGetColorLightText(VREColourSchemeColor colour);
+
+// colour made just dark or light enough to read on background (VREColourReadableOn): for
+// text mixed from other colours of the scheme, whose mix no table can vouch for.
+juce::Colour VREReadableColour(juce::Colour colour, juce::Colour background, double minimum = VREContrastMinimumText);
 
 class VRELookAndFeelBase : public juce::LookAndFeel_V4 {
 public:
