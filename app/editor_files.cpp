@@ -301,29 +301,35 @@ void VREEditorFiles::exportBank() {
                 });
 }
 
+VREFileChooserRequest VREEditorFiles::exportBankRequest() const {
+    return {"Export bank",
+            VREFilePatterns(VREFileKind::bank),
+            VREChooserStart(settings(), VREFileKind::bank, defaultBankFileName()),
+            true,
+            false,
+            VREFileKind::bank};
+}
+
 void VREEditorFiles::chooseExportFile() {
     // The file first: a chooser cancelled after a whole transfer would have wasted it.
     if (savingExport || session.bankOperation() != VREBankOperation::none) return;
     savingExport = true;
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile(
-        {"Export bank", VREFilePatterns(VREFileKind::bank),
-         VREChooserStart(settings(), VREFileKind::bank, defaultBankFileName()), true, false, VREFileKind::bank},
-        [self](const juce::File& file) {
-            if (self == nullptr) return;
-            self->savingExport = false;
-            if (file == juce::File()) return;
-            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
-            // The link may have been lost, or be busy, by the time the file is chosen.
-            if (!self->session.isReady() || !self->session.exportBank()) {
-                VREShowWarningBox("Export failed",
-                                  "The Velorin was busy or no longer connected: the bank was not exported.");
-                return;
-            }
-            self->exportPath = file.getFullPathName();
-            self->resetting = false;
-            self->showProgressWindow("Exporting bank...", "  ");
-        });
+    VREChooseFile(exportBankRequest(), [self](const juce::File& file) {
+        if (self == nullptr) return;
+        self->savingExport = false;
+        if (file == juce::File()) return;
+        self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
+        // The link may have been lost, or be busy, by the time the file is chosen.
+        if (!self->session.isReady() || !self->session.exportBank()) {
+            VREShowWarningBox("Export failed",
+                              "The Velorin was busy or no longer connected: the bank was not exported.");
+            return;
+        }
+        self->exportPath = file.getFullPathName();
+        self->resetting = false;
+        self->showProgressWindow("Exporting bank...", "  ");
+    });
 }
 
 void VREEditorFiles::resetBank() {
@@ -434,18 +440,15 @@ void VREEditorFiles::saveExport() {
     if (!hasUnsavedExport() || savingExport) return;
     savingExport = true;
     juce::WeakReference<VREEditorFiles> self(this);
-    VREChooseFile(
-        {"Export bank", VREFilePatterns(VREFileKind::bank),
-         VREChooserStart(settings(), VREFileKind::bank, defaultBankFileName()), true, false, VREFileKind::bank},
-        [self](const juce::File& file) {
-            if (self == nullptr) return;
-            self->savingExport = false;
-            if (!self->hasUnsavedExport()) return;
-            // Kept: the next Export Bank offers it again.
-            if (file == juce::File()) return self->metExportWithoutFile();
-            self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
-            self->writeExport(file.getFullPathName());
-        });
+    VREChooseFile(exportBankRequest(), [self](const juce::File& file) {
+        if (self == nullptr) return;
+        self->savingExport = false;
+        if (!self->hasUnsavedExport()) return;
+        // Kept: the next Export Bank offers it again.
+        if (file == juce::File()) return self->metExportWithoutFile();
+        self->settings().folderWasUsed(file.getFullPathName().toStdString(), VREFileKind::bank);
+        self->writeExport(file.getFullPathName());
+    });
 }
 
 void VREEditorFiles::writeExport(const juce::String& path) {

@@ -149,6 +149,8 @@ private:
     // Asks for a file and writes the unsaved export there, until it is written or the user
     // gives up; what is not written is kept for the next Export Bank.
     void saveExport();
+    // The chooser of a bank export's file, in the folder last used for banks.
+    VREFileChooserRequest exportBankRequest() const;
     // Asks for the file of a new export, then starts it.
     void chooseExportFile();
     // Writes the unsaved export into path; on failure asks whether to choose another file.
