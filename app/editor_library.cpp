@@ -4,6 +4,7 @@
 #include "views/frame/bank_component.h"
 #include "views/library/library_logic.h"
 
+#include <chrono>
 #include <mutex>
 
 // What the import thread shares with the message thread.
@@ -83,6 +84,11 @@ void VREEditorLibrary::openDidFinish(const std::shared_ptr<Opening>& state) {
     if (openThread.joinable()) openThread.join();
     const VRELibraryOpenResult& result = state->result;
     if (result.ok) library_ = std::move(state->library);
+    std::vector<synth_patch_t> patches = std::move(waitingPatches);
+    std::vector<VRELibrarySighting> sightings = std::move(waitingSightings);
+    waitingPatches.clear();
+    waitingSightings.clear();
+    if (result.ok) keep(patches, sightings);
     if (!result.setAsidePath.empty())
         tell("Library set aside", "The patch library could not be used (" +
                                       juce::String::fromUTF8(result.reason.c_str()) + "). It was kept as " +
@@ -142,6 +148,19 @@ std::optional<int64_t> VREEditorLibrary::currentEntry() {
 void VREEditorLibrary::keep(const std::vector<synth_patch_t>& patches,
                             const std::vector<VRELibrarySighting>& sightings) {
     if (patches.empty() || patches.size() != sightings.size() || !host.settings().keepsEveryPatch()) return;
+    if (!library() && (!opened || isOpening())) {
+        // Met before the library opened (a device's first dump comes that early): kept with
+        // the time it was met once the open ends.
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        for (size_t i = 0; i < patches.size() && waitingPatches.size() < waitingCapacity; ++i) {
+            waitingPatches.push_back(patches[i]);
+            waitingSightings.push_back(sightings[i]);
+            if (waitingSightings.back().timeMs == 0) waitingSightings.back().timeMs = now;
+        }
+        return;
+    }
     writes([&] { library_->addAll(patches, sightings); });
 }
 

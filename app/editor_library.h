@@ -108,6 +108,12 @@ private:
     // The patch generation a randomize made; 0 when none.
     uint32_t randomizedGeneration = 0;
 
+    // Patches met while the library was still opening, kept once it is open; no more than a
+    // few banks' worth, as the open takes a moment and nothing else fills it.
+    static constexpr size_t waitingCapacity = 4 * synth_patch_bank_size;
+    std::vector<synth_patch_t> waitingPatches;
+    std::vector<VRELibrarySighting> waitingSightings;
+
     VRELinkPhase lastPhase = VRELinkPhase::disconnected;
     uint32_t keptGeneration = 0;
     // A result waiting for its slot to be loaded before it is stored there.

@@ -145,7 +145,9 @@ TEST_F(LibraryPanelTest, TypingSearchesAndADoubleClickedResultPlaysOnTheDeviceWi
     ASSERT_TRUE(library()->addTag(padId, "soft"));
     editor->setShowsLibrary(true);
     auto& panel = editor->getLibraryPanel();
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Deep Bass", "Pad Sweep", "Warm Pad"}));
+    // The library also holds the patch the device sent first.
+    ASSERT_STREQ(devicePatch().name, "Dust Sweep");
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Deep Bass", "Dust Sweep", "Pad Sweep", "Warm Pad"}));
 
     struct Step {
         const char* typed; // added to what is in the field
@@ -153,7 +155,7 @@ TEST_F(LibraryPanelTest, TypingSearchesAndADoubleClickedResultPlaysOnTheDeviceWi
         const char* status;
     };
     const Step steps[] = {
-        {"p", {"Deep Bass", "Pad Sweep", "Warm Pad"}, "3 patches"}, // "Deep" holds a p
+        {"p", {"Deep Bass", "Dust Sweep", "Pad Sweep", "Warm Pad"}, "4 patches"}, // "Deep" holds a p
         {"a", {"Pad Sweep", "Warm Pad"}, "2 patches"},
         {"d tag:soft", {"Warm Pad"}, "1 patch"},
         {"x", {}, "No patch found"}, // a tag no patch has
@@ -537,6 +539,11 @@ TEST_F(LibraryPanelTest, PatchesPassingThroughTheEditorAreKeptWhileTheSettingIsO
     const juce::File patchFile = folder.getChildFile("lead.velorin-patch");
     const synth_patch_t fromFile = variant("From File", 77);
     ASSERT_TRUE(VREWritePatchFile(patchFile.getFullPathName().toRawUTF8(), fromFile));
+    {
+        // The device's first dump came before the library had opened: it is kept all the same.
+        const std::vector<VRELibrarySource> sources = sourcesOf(*editor->currentPatch());
+        EXPECT_NE(std::find(sources.begin(), sources.end(), VRELibrarySource::deviceDump), sources.end());
+    }
 
     struct Case {
         const char* what;
