@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Takes docs/screenshots/explore.png: the editor on the simulated device with the Explore
 # window beside it, after one mutation, on a virtual display of its own. Needs a built
-# editor (./run.sh builds one), Xvfb, xdotool and ImageMagick (scripts/deps.sh installs them).
+# editor (./run.sh builds one; VRE_BUILD names another build folder, VRE_EDITOR another editor),
+# Xvfb, xdotool and ImageMagick (scripts/deps.sh installs them).
 # usage: scripts/screenshot_explore.sh [OUTPUT.png]
 set -euo pipefail
 VRE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$(realpath -m "${1:-$VRE_ROOT/docs/screenshots/explore.png}")"
-EDITOR="$VRE_ROOT/build/app/velorin-editor"
+EDITOR="${VRE_EDITOR:-${VRE_BUILD:-$VRE_ROOT/build}/app/velorin-editor}"
 WIDTH=1790 HEIGHT=700 EDITOR_WIDTH=1250 EXPLORE_WIDTH=520
 
 # Settings and the simulator's bank in a home of their own, so the picture starts fresh.
