@@ -63,8 +63,10 @@ const synth_metapatch_module_t* synth_patch_diff_line_module(const synth_patch_d
     return data ? synth_metapatch_module(data, mc) : nullptr;
 }
 
-int synth_patch_diff_value_text(const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line, bool to_side,
-                                char* text, size_t size) {
+namespace {
+
+int side_text(const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line, bool to_side, char* text,
+              size_t size) {
     const bool present = to_side ? line.to_present : line.from_present;
     if (!present) {
         if (size > 0) text[0] = 0;
@@ -72,6 +74,20 @@ int synth_patch_diff_value_text(const synth_patch_diff_t& diff, const synth_patc
     }
     return synth_metapatch_param_format(text, size, to_side ? line.to_value : line.from_value, line.coords,
                                         to_side ? diff.to : diff.from);
+}
+
+} // namespace
+
+int synth_patch_diff_value_text(const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line, bool to_side,
+                                char* text, size_t size) {
+    const int length = side_text(diff, line, to_side, text, size);
+    if (!line.from_present || !line.to_present || length < 0 || size_t(length) >= size) return length;
+    char other[128];
+    side_text(diff, line, !to_side, other, sizeof other);
+    if (std::strcmp(text, other) != 0) return length;
+    // Two values the display rounds to one text ("7 ms → 7 ms"): their steps tell them apart.
+    const unsigned step = to_side ? line.to_value : line.from_value;
+    return length + synth_format_print(text + length, size - size_t(length), " (step %u)", step);
 }
 
 int synth_patch_diff_line_text(const synth_patch_diff_t& diff, const synth_patch_diff_line_t& line, char* text,

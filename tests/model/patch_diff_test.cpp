@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/format.h"
 #include "model/mutate.h"
 #include "model/patch_diff.h"
 #include "tests/model/explore_fixtures.h"
@@ -60,6 +61,37 @@ TEST(PatchDiff, LinesOfTypicalEdits) {
             EXPECT_TRUE(d->lines[k].from_present && d->lines[k].to_present);
         }
     }
+}
+
+// Two stored values that the display rounds to one text still read as two: each side says
+// its step. The first such neighbours among the default patch's first modulator's values.
+TEST(PatchDiff, ValuesShownAlikeSayTheirSteps) {
+    const synth_patch_t from = synth_patch_default();
+    const synth_metapatch_module_t* lfo = synth_metapatch_module(from.param, {MOD, 0});
+    ASSERT_NE(lfo, nullptr);
+    bool found = false;
+    for (uint8_t param = 1; param < lfo->param_count && !found; ++param)
+        for (unsigned value = 0; value < 255 && !found; ++value) {
+            synth_patch_t a = from, b = from;
+            at(a.param, MOD, 0)[param] = uint8_t(value);
+            at(b.param, MOD, 0)[param] = uint8_t(value + 1);
+            std::unique_ptr<synth_patch_diff_t> d(new synth_patch_diff_t);
+            if (synth_patch_diff(a.param, b.param, *d) != 1) continue;
+            char shownA[128], shownB[128];
+            synth_metapatch_param_format(shownA, sizeof shownA, uint8_t(value), {MOD, 0, param}, a.param);
+            synth_metapatch_param_format(shownB, sizeof shownB, uint8_t(value + 1), {MOD, 0, param}, b.param);
+            if (std::string(shownA) != shownB) {
+                // Shown apart: the line is as before, without steps.
+                EXPECT_EQ(line_text(*d, d->lines[0]).find("(step"), std::string::npos);
+                continue;
+            }
+            found = true;
+            const std::string name = lfo->params[param].name;
+            EXPECT_EQ(line_text(*d, d->lines[0]), name + ": " + shownA + " (step " + std::to_string(value) +
+                                                      ") \xE2\x86\x92 " + shownB + " (step " +
+                                                      std::to_string(value + 1) + ")");
+        }
+    EXPECT_TRUE(found) << "no two neighbouring values of the modulator are shown alike";
 }
 
 // A module in a slot that was empty: the type, then every parameter of the new module,

@@ -56,7 +56,7 @@ VRELibraryPanel::VRELibraryPanel(VRELibraryPanelDelegate& d) : delegate(d) {
     makeBankButton.onClick = [this] { showMakeBankMenu(); };
     addAndMakeVisible(makeBankButton);
 
-    search.setTextToShowWhenEmpty("Name, ^start, tag:, has:, rating:3, load:<50, source:, since:, sort:, slot:N",
+    search.setTextToShowWhenEmpty("Name, tag:, has:, rating: (more in the tip)",
                                   juce::Colours::grey);
     search.setTooltip(VRELibrarySearchSyntax);
     search.setEscapeAndReturnKeysConsumed(false);
