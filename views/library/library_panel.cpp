@@ -56,8 +56,7 @@ VRELibraryPanel::VRELibraryPanel(VRELibraryPanelDelegate& d) : delegate(d) {
     makeBankButton.onClick = [this] { showMakeBankMenu(); };
     addAndMakeVisible(makeBankButton);
 
-    search.setTextToShowWhenEmpty("Name, tag:, has:, rating: (more in the tip)",
-                                  juce::Colours::grey);
+    search.setTextToShowWhenEmpty("Name, tag:, has:, rating:", juce::Colours::grey);
     search.setTooltip(VRELibrarySearchSyntax);
     search.setEscapeAndReturnKeysConsumed(false);
     search.onTextChange = [this] { refresh(); };
