@@ -366,7 +366,8 @@ void VREApplication::initialise(const juce::String& commandLine) {
             systemRequestedQuit();
             return;
         }
-        mainWindow->setBoundsConstrained(mainWindow->getBounds().withSize(width, height));
+        // Kept centred where the window was placed for its first size.
+        mainWindow->setBoundsConstrained(mainWindow->getBounds().withSizeKeepingCentre(width, height));
     }
 
     if (args.contains("--quit-when-painted")) quitWhenPainted();
