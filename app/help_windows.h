@@ -6,7 +6,8 @@
 // The program's version, the device firmware version it speaks and the typeface's licence.
 juce::String VREAboutText();
 
-// Non-modal windows; each returns the window it opened (owned by the desktop, closed by the
-// user or by deleting it).
+// Windows that open and return at once, without a modal loop; while open they keep the
+// editor's input to themselves. Each returns the window it opened (owned by the desktop,
+// closed by the user or by deleting it).
 juce::DialogWindow* VREShowKeyboardShortcuts(juce::ApplicationCommandManager& manager, juce::Component* parent);
 juce::DialogWindow* VREShowAbout(juce::Component* parent);
