@@ -3,6 +3,7 @@
 // share, the menus built from the commands, the Help windows, and the patch-level commands
 // that reach the system clipboard and the prompts.
 #include "app/application.h"
+#include "tests/app/display.h"
 #include "app/commands.h"
 #include "app/help_windows.h"
 #include "app/message_box.h"
@@ -26,14 +27,6 @@
 #include <vector>
 
 namespace {
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
-#define REQUIRE_DISPLAY() \
-    if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
-
 void pump(int ms) { VRERunMessageLoopFor(ms); }
 
 bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -3,6 +3,7 @@
 // the alert icons whole inside their boxes. Set VRE_WINDOW_GALLERY to a folder to keep the
 // pictures.
 #include "app/help_windows.h"
+#include "tests/app/display.h"
 #include "app/message_box.h"
 #include "views/style/lookandfeel.h"
 
@@ -15,14 +16,6 @@
 #include <memory>
 
 namespace {
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
-#define REQUIRE_DISPLAY() \
-    if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
-
 const VREColourScheme light{VREColourSchemeModeLight, VREColourSchemeColorYellow};
 const VREColourScheme dark{VREColourSchemeModeDark, VREColourSchemeColorBlue};
 

@@ -4,6 +4,7 @@
 // checked where it lands: the device's stored slot, the patch the editor ends on, the link and
 // the window.
 #include "app/application.h"
+#include "tests/app/display.h"
 #include "app/commands.h"
 #include "app/message_box.h"
 #include "app/ports.h"
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace {
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
-#define REQUIRE_DISPLAY() \
-    if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
-
 void pump(int ms) { VRERunMessageLoopFor(ms); }
 
 bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -1,6 +1,7 @@
 // The application and its window on a (virtual) display: start-up, size, menus, Ctrl+W,
 // appearance, the settings file, and the real binary's --screenshot.
 #include "app/application.h"
+#include "tests/app/display.h"
 #include "tests/app/temp_files.h"
 #include "app/commands.h"
 #include "app/ports.h"
@@ -17,14 +18,6 @@
 #include <cstdlib>
 
 namespace {
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
-#define REQUIRE_DISPLAY() \
-    if (!haveDisplay()) GTEST_SKIP() << "needs a display: run under xvfb-run"
-
 juce::File settingsFile() { return VRESettingsOptions().getDefaultFile(); }
 
 void pumpMessages(int milliseconds) { VRERunMessageLoopFor(milliseconds); }

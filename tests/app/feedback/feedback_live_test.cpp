@@ -1,6 +1,7 @@
 // The feedback widgets on a (virtual) display, fed by the simulated device: what a
 // snapshot repaints, and pictures of the whole set in light and dark.
 #include "views/feedback/cpu_load_component.h"
+#include "tests/app/display.h"
 #include "tests/app/widgets/fake_editor.h"
 #include "views/feedback/scope_component.h"
 #include "views/feedback/signal_component.h"
@@ -18,11 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 void pump(int ms) { VRERunMessageLoopFor(ms); }
 
