@@ -365,6 +365,13 @@ void VREEditorComponent::setFoldsMappings(bool on) {
     updateFoldsMappings();
 }
 
+void VREEditorComponent::focusOnModule(synth_metapatch_module_coords_t coords) {
+    // A mapping's number clicked while the strip is folded is asked to be seen.
+    if (coords.section == synth_metapatch_section_id_mappings && host.settings().foldsMappings())
+        setFoldsMappings(false);
+    host.session().focusOnModule(coords);
+}
+
 void VREEditorComponent::updateFoldsMappings() { patchView.setMappingsFolded(host.settings().foldsMappings()); }
 
 void VREEditorComponent::setShowsLibrary(bool on) {

@@ -58,7 +58,7 @@ public:
     const synth_patch_t* currentPatch() const override { return &host.session().patchRecord(); }
     int currentPatchNumber() const override { return host.session().currentPatchNumber(); }
     uint32_t patchGeneration() const override { return host.session().patchGeneration(); }
-    void focusOnModule(synth_metapatch_module_coords_t coords) override { host.session().focusOnModule(coords); }
+    void focusOnModule(synth_metapatch_module_coords_t coords) override;
     void showHelp(const juce::String& title, const juce::String& text) override { statusBar.showHelp(title, text); }
     void hideHelp() override { statusBar.hideHelp(); }
     void pushTransaction(synth_patch_transaction_t transaction) override {

@@ -296,6 +296,23 @@ TEST_F(CommandsTest, TogglesFlipTheirSettingAndTheirTick) {
     EXPECT_FALSE(session().isTimerRunning(VRETimerId::presenter));
 }
 
+// Folded, the strip keeps its row of numbers: a number clicked unfolds it, onto that mapping.
+TEST_F(CommandsTest, AMappingsNumberClickedWhileFoldedUnfoldsTheStrip) {
+    REQUIRE_DISPLAY();
+    start();
+    ASSERT_TRUE(openEditor());
+    ASSERT_TRUE(manager()->invokeDirectly(VRECommandIDFoldMappings, false));
+    ASSERT_TRUE(app->settings()->getBoolValue(VRESettingsKeyFoldMappings, false));
+    const synth_metapatch_module_coords_t third{synth_metapatch_section_id_mappings, 2};
+    editor().focusOnModule(third);
+    EXPECT_FALSE(app->settings()->getBoolValue(VRESettingsKeyFoldMappings, true));
+    EXPECT_EQ(stateOf(VRECommandIDFoldMappings), "e");
+    // Another section's module leaves the fold as it is.
+    ASSERT_TRUE(manager()->invokeDirectly(VRECommandIDFoldMappings, false));
+    editor().focusOnModule({synth_metapatch_section_id_mod, 0});
+    EXPECT_TRUE(app->settings()->getBoolValue(VRESettingsKeyFoldMappings, false));
+}
+
 TEST_F(CommandsTest, ZoomKeysStepThroughTheZoomsAsFarAsTheScreenHoldsAndTheMenuTicksTheShownOne) {
     REQUIRE_DISPLAY();
     start();
