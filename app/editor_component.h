@@ -108,6 +108,7 @@ public:
     // The Library panel's view of the editor.
     VRELibrary* panelLibrary() override { return library.library(); }
     std::optional<int64_t> panelCurrentEntry() override { return library.currentEntry(); }
+    void panelSearchFailed(const VRESqliteError& error) override { library.searchFailed(error); }
     void panelAudition(int64_t id) override { library.audition(id); }
     void panelShowBank() override { setShowsLibrary(false); }
     int panelCurrentSlot() override;

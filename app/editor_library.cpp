@@ -119,6 +119,14 @@ void VREEditorLibrary::failed(const VRESqliteError& error) {
     if (onChanged) onChanged();
 }
 
+void VREEditorLibrary::searchFailed(const VRESqliteError& error) {
+    if (!VRELibraryIsDamage(error)) return;
+    juce::WeakReference<VREEditorLibrary> self(this);
+    juce::MessageManager::callAsync([self, error] {
+        if (self != nullptr) self->failed(error);
+    });
+}
+
 bool VREEditorLibrary::writes(const std::function<void()>& write) {
     if (!library()) return false;
     try {

@@ -82,6 +82,10 @@ public:
     bool isImporting() const { return importing != nullptr; }
     VREEditorProgressWindow& getImportWindow() { return importWindow; }
 
+    // A read of the panel's failed; a damaged file is handled as a failed write's, once the
+    // panel is done with the library.
+    void searchFailed(const VRESqliteError& error);
+
 private:
     struct Import;
     struct Opening;

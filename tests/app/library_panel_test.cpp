@@ -738,59 +738,77 @@ TEST_F(LibraryPanelTest, ACancelledFolderImportLeavesWholeFilesOnly) {
 }
 
 // Damage met after the open: the editor says so, writes nothing more into the file, and opens
-// it afresh, which finds it unusable and sets it aside.
-TEST_F(LibraryPanelTest, DamageMetLaterIsToldAndTheFileIsSetAsideByAFreshOpen) {
-    const std::string path = folder.getChildFile("library.sqlite").getFullPathName().toStdString();
-    {
-        VRELibrary made;
-        ASSERT_TRUE(made.open(path).ok);
-        std::vector<synth_patch_t> patches;
-        for (int i = 0; i < 300; ++i) patches.push_back(variant(("Kept " + std::to_string(i)).c_str(), uint8_t(i)));
-        made.addAll(patches, std::vector<VRELibrarySighting>(patches.size()));
-    }
-    startEditor();
-    ASSERT_TRUE(waitReady());
-    editor->getLibrary().openAt(path);
-    ASSERT_TRUE(pumpUntil([&] { return library() != nullptr; }, 5000));
-    // Every page past the tables' first ones is noise now; another connection's write makes the
-    // editor's read its pages again.
-    // Written in place: the editor's connection has this very file open.
+// it afresh, which finds it unusable and sets it aside; whether a write or a search meets it.
+class LibraryDamageTest : public LibraryPanelTest {
+protected:
+    std::string path;
     std::vector<char> bytes;
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), size_t(60 * 4096));
-        for (size_t i = 40 * 4096; i < bytes.size(); ++i) bytes[i] = char(i * 131 + 7);
-        file.clear();
-        file.seekp(0);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
-        ASSERT_TRUE(file.good());
-    }
-    {
+
+    // The editor's library, open, then damaged under it: every page past the tables' first ones
+    // is noise, and another connection's write makes the editor read its pages again.
+    void openThenDamage() {
+        path = folder.getChildFile("library.sqlite").getFullPathName().toStdString();
+        {
+            VRELibrary made;
+            ASSERT_TRUE(made.open(path).ok);
+            std::vector<synth_patch_t> patches;
+            for (int i = 0; i < 300; ++i) patches.push_back(variant(("Kept " + std::to_string(i)).c_str(), uint8_t(i)));
+            made.addAll(patches, std::vector<VRELibrarySighting>(patches.size()));
+        }
+        startEditor();
+        ASSERT_TRUE(waitReady());
+        editor->getLibrary().openAt(path);
+        ASSERT_TRUE(pumpUntil([&] { return library() != nullptr; }, 5000));
+        // Written in place: the editor's connection has this very file open.
+        {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            ASSERT_GT(bytes.size(), size_t(60 * 4096));
+            for (size_t i = 40 * 4096; i < bytes.size(); ++i) bytes[i] = char(i * 131 + 7);
+            file.clear();
+            file.seekp(0);
+            file.write(bytes.data(), std::streamsize(bytes.size()));
+            ASSERT_TRUE(file.good());
+        }
         VRESqliteDatabase other;
         other.open(path);
         other.exec("PRAGMA user_version = 1");
+        warnings.clear();
     }
-    warnings.clear();
+
+    void expectToldAndSetAside() {
+        ASSERT_TRUE(pumpUntil([&] { return warnings.size() >= 2 && library() != nullptr; }, 5000));
+        EXPECT_EQ(warnings[0].title, "Library damaged");
+        EXPECT_EQ(warnings[1].title, "Library set aside");
+        // The damaged file is kept word for word; the fresh library takes patches again.
+        juce::Array<juce::File> kept;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+            if (f.getFileName().startsWith("library.sqlite.unreadable-") && !f.getFileName().endsWith("-wal") &&
+                !f.getFileName().endsWith("-shm"))
+                kept.add(f);
+        ASSERT_EQ(kept.size(), 1);
+        juce::MemoryBlock aside;
+        ASSERT_TRUE(kept[0].loadFileAsData(aside));
+        EXPECT_TRUE(aside == juce::MemoryBlock(bytes.data(), bytes.size())) << "left as it was";
+        EXPECT_EQ(library()->stats().patches, 0);
+        EXPECT_TRUE(editor->getLibrary().addCurrentPatch());
+    }
+};
+
+TEST_F(LibraryDamageTest, AWriteThatMeetsItIsToldAndTheFileIsSetAsideByAFreshOpen) {
+    openThenDamage();
     synth_patch_t fresh = variant("Fresh", 201);
     editor->getHost().session().pasteToCurrentPatch(fresh);
     EXPECT_FALSE(editor->getLibrary().addCurrentPatch());
     EXPECT_EQ(library(), nullptr) << "nothing more goes into a damaged file";
-    ASSERT_TRUE(pumpUntil([&] { return warnings.size() >= 2 && library() != nullptr; }, 5000));
-    EXPECT_EQ(warnings[0].title, "Library damaged");
-    EXPECT_EQ(warnings[1].title, "Library set aside");
-    // The damaged file is kept word for word; the fresh library takes patches again.
-    juce::Array<juce::File> kept;
-    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
-        if (f.getFileName().startsWith("library.sqlite.unreadable-") && !f.getFileName().endsWith("-wal") &&
-            !f.getFileName().endsWith("-shm"))
-            kept.add(f);
-    ASSERT_EQ(kept.size(), 1);
-    juce::MemoryBlock aside;
-    ASSERT_TRUE(kept[0].loadFileAsData(aside));
-    EXPECT_TRUE(aside == juce::MemoryBlock(bytes.data(), bytes.size())) << "left as it was";
-    EXPECT_EQ(library()->stats().patches, 0);
-    EXPECT_TRUE(editor->getLibrary().addCurrentPatch());
+    expectToldAndSetAside();
+}
+
+TEST_F(LibraryDamageTest, ASearchThatMeetsItIsToldAndTheFileIsSetAsideByAFreshOpen) {
+    openThenDamage();
+    editor->setShowsLibrary(true);
+    type("Kept");
+    expectToldAndSetAside();
 }
 
 TEST_F(LibraryPanelTest, TheLibraryOpensAfterTheFirstPaintAndAnUnusableFileIsSetAsideAndTold) {

@@ -139,6 +139,7 @@ void VRELibraryPanel::refresh() {
                                     : juce::String(int(rows->size())) + (rows->size() == 1 ? " save" : " saves"));
         } catch (const VRESqliteError& e) {
             status = "Search failed: " + juce::String::fromUTF8(e.what());
+            delegate.panelSearchFailed(e);
         }
         pages.reset(int64_t(rows->size()), [rows](int64_t offset, int64_t limit) {
             std::vector<VRELibraryEntry> page;
@@ -153,13 +154,15 @@ void VRELibraryPanel::refresh() {
             status = VRELibraryCountText(total);
         } catch (const VRESqliteError& e) {
             status = "Search failed: " + juce::String::fromUTF8(e.what());
+            delegate.panelSearchFailed(e);
         }
         pages.reset(total, [this, total](int64_t offset, int64_t limit) {
             VRELibrary* l = delegate.panelLibrary();
             if (l == nullptr) return std::vector<VRELibraryEntry>();
             try {
                 return l->search(query, offset, limit, total);
-            } catch (const VRESqliteError&) {
+            } catch (const VRESqliteError& e) {
+                delegate.panelSearchFailed(e);
                 return std::vector<VRELibraryEntry>();
             }
         });

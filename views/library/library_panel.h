@@ -35,6 +35,9 @@ public:
     virtual void panelSendToSlots(const std::vector<int64_t>& ids, int firstSlot) {
         juce::ignoreUnused(ids, firstSlot);
     }
+    // A search or a page read failed (perhaps the file is damaged). Called while the panel is
+    // busy with the library: an answer that closes it waits for the message loop.
+    virtual void panelSearchFailed(const VRESqliteError& error) { juce::ignoreUnused(error); }
 
 protected:
     ~VRELibraryPanelDelegate() = default;
