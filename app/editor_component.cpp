@@ -186,6 +186,7 @@ void VREEditorComponent::showExplore() {
             std::move(sources));
         exploreWindow->setLookAndFeel(&getLookAndFeel());
     }
+    exploreWindow->setZoomScale(juce::Component::getApproximateScaleFactorForComponent(this));
     exploreWindow->getPanel().refresh();
     exploreWindow->setVisible(true);
     exploreWindow->toFront(true);
@@ -202,6 +203,9 @@ bool VREEditorComponent::mutateAgain() {
 // Frame
 
 void VREEditorComponent::resized() {
+    // The window's zoom has changed the editor's size: the Explore window takes the zoom too.
+    if (exploreWindow != nullptr)
+        exploreWindow->setZoomScale(juce::Component::getApproximateScaleFactorForComponent(this));
     // At once, so that no frame shows children where the previous size had them or a new
     // area left unpainted: placing five children costs less than the paint that follows.
     const auto layout = VREComputeFrameLayout(getLocalBounds(), presenter.isVisible(), presenter.getScale());

@@ -9,10 +9,32 @@ VREExploreWindow::VREExploreWindow(VRESessionHost& h, std::function<void(synth_m
       focus(std::move(f)),
       sources(std::move(s)) {
     setUsingNativeTitleBar(true);
-    setContentNonOwned(&panel, false);
+    setContentNonOwned(&zoomed, false);
     setResizable(true, false);
-    setResizeLimits(420, 420, 1200, 1400);
-    centreWithSize(520, 620);
+    setResizeLimits(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    centreWithSize(initialWidth, initialHeight);
+}
+
+void VREExploreWindow::Zoomed::resized() {
+    panel.setTransform(juce::AffineTransform::scale(scale));
+    panel.setBounds(0, 0, juce::roundToInt(float(getWidth()) / scale), juce::roundToInt(float(getHeight()) / scale));
+}
+
+void VREExploreWindow::setZoomScale(float scale) {
+    if (scale <= 0.0f || scale == zoomed.scale) return;
+    // The panel keeps its own size; the window grows or shrinks around it.
+    const float width = float(zoomed.getWidth()) / zoomed.scale, height = float(zoomed.getHeight()) / zoomed.scale;
+    zoomed.scale = scale;
+    auto scaled = [scale](int size) { return juce::roundToInt(float(size) * scale); };
+    setResizeLimits(scaled(minimumWidth), scaled(minimumHeight), scaled(maximumWidth), scaled(maximumHeight));
+    const auto before = getBounds();
+    setContentComponentSize(juce::roundToInt(width * scale), juce::roundToInt(height * scale));
+    // Grown or shrunk about its middle, and kept on the screen.
+    auto bounds = getBounds().withCentre(before.getCentre());
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(before))
+        bounds = bounds.constrainedWithin(display->userArea);
+    setBounds(bounds);
+    zoomed.resized();
 }
 
 VREExploreWindow::~VREExploreWindow() { clearContentComponent(); }

@@ -20,9 +20,16 @@ public:
     ~VREExploreWindow() override;
 
     VREExplorePanel& getPanel() { return panel; }
+    // Draws the panel at scale, the editor's zoom: the window's size and limits follow it.
+    void setZoomScale(float scale);
+    float getZoomScale() const { return zoomed.scale; }
     void closeButtonPressed() override { setVisible(false); }
 
 private:
+    // Its size at 100 %, and its limits.
+    static constexpr int initialWidth = 520, initialHeight = 620;
+    static constexpr int minimumWidth = 420, minimumHeight = 420, maximumWidth = 1200, maximumHeight = 1400;
+
     bool exploreTakesEdits() const override { return session().isReady() && !session().isComparing(); }
     const synth_patch_t* exploreEditedPatch() const override {
         return session().isPatchReceived() ? &session().patchRecord() : nullptr;
@@ -52,4 +59,13 @@ private:
     std::function<void(synth_metapatch_param_coords_t)> focus;
     Sources sources;
     VREExplorePanel panel{*this};
+    // The window's content: the panel at its size unzoomed, drawn scaled.
+    class Zoomed : public juce::Component {
+    public:
+        explicit Zoomed(VREExplorePanel& p) : panel(p) { addAndMakeVisible(panel); }
+        void resized() override;
+        VREExplorePanel& panel;
+        float scale = 1.0f;
+    };
+    Zoomed zoomed{panel};
 };

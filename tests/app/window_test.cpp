@@ -7,6 +7,7 @@
 #include "app/ports.h"
 #include "link/remote_protocol.h"
 #include "app/settings.h"
+#include "app/explore_window.h"
 #include "views/frame/window_zoom.h"
 #include "tests/app/message_loop.h"
 
@@ -251,6 +252,39 @@ TEST_F(WindowTest, ZoomScalesTheContentsAndTheMinimumSizeAndKeepsTheWindowOnTheS
     EXPECT_EQ(constrainer->getMinimumWidth(), 1175);
     EXPECT_EQ(editor.getWidth(), 1763);
     EXPECT_EQ(bar->getHeight(), 24);
+}
+
+// The Explore window beside the editor takes its zoom: opened at 150 % and brought back to 100 %
+// while open, its panel keeps its own size and the window grows and shrinks around it.
+TEST_F(WindowTest, TheExploreWindowTakesTheZoom) {
+    REQUIRE_DISPLAY();
+    start();
+    if (window->largestZoomPercent() < 150)
+        GTEST_SKIP() << "needs a screen of 1763 x 768: run with -screen 0 1920x1080x24";
+    auto& editor = window->getEditorComponent();
+    app->settings()->setValue(VRESettingsKeyZoom, 150);
+    app->zoomDidUpdate();
+    editor.showExplore();
+    VREExploreWindow* explore = editor.getExploreWindow();
+    ASSERT_NE(explore, nullptr);
+    auto& panel = explore->getPanel();
+    EXPECT_FLOAT_EQ(explore->getZoomScale(), 1.5f);
+    EXPECT_EQ(panel.getTransform(), juce::AffineTransform::scale(1.5f));
+    EXPECT_EQ(panel.getWidth(), 520);
+    EXPECT_EQ(panel.getHeight(), 620);
+    EXPECT_EQ(explore->getContentComponent()->getWidth(), 780);
+    EXPECT_EQ(explore->getConstrainer()->getMinimumWidth(), 630);
+    const auto screen =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(explore->getScreenBounds())->userArea;
+    EXPECT_TRUE(screen.contains(explore->getBounds()));
+
+    app->settings()->setValue(VRESettingsKeyZoom, 100);
+    app->zoomDidUpdate();
+    EXPECT_FLOAT_EQ(explore->getZoomScale(), 1.0f);
+    EXPECT_TRUE(panel.getTransform().isIdentity());
+    EXPECT_EQ(panel.getWidth(), 520);
+    EXPECT_EQ(explore->getContentComponent()->getWidth(), 520);
+    EXPECT_EQ(explore->getConstrainer()->getMinimumWidth(), 420);
 }
 
 // A stored zoom the screen has no room for (the settings came from a larger screen) shows at
