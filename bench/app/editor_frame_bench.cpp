@@ -2,6 +2,7 @@
 // whole screen has been painted with the device's bank and patch, and how much memory the
 // process holds with the editor showing. Needs a display (run under xvfb-run).
 #include "bench/app/bench_fixture.h"
+#include "bench/app/editor_host.h"
 #include "app/editor_component.h"
 
 #include <benchmark/benchmark.h>
@@ -12,32 +13,6 @@
 #include <string>
 
 namespace {
-// A window holding the editor; it notes when a paint of everything in it has finished with
-// the editor ready, i.e. with the bank and the patch on screen.
-class Host : public juce::Component {
-public:
-    explicit Host(VREShared& shared) : editor(shared) {
-        setOpaque(true);
-        addAndMakeVisible(editor);
-    }
-    void resized() override { editor.setBounds(getLocalBounds()); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::white); }
-    void paintOverChildren(juce::Graphics&) override {
-        if (editor.getHost().session().isReady() && !painted) {
-            painted = true;
-            paintedAt = std::chrono::steady_clock::now();
-        }
-    }
-
-    VREEditorComponent editor;
-    bool painted = false;
-    std::chrono::steady_clock::time_point paintedAt;
-};
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 void configureSimulator(VREBenchShared& shared) {
     shared.useSimulator();
@@ -56,14 +31,14 @@ long residentKilobytes() {
 // From start() (the ports open, the greeting goes out) to the end of the first paint of the
 // whole window with the device's bank and patch in it.
 void BM_ConnectToFirstCompletePaint(benchmark::State& state) {
-    if (!haveDisplay()) {
+    if (!VREBenchHaveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
     for (auto _ : state) {
         VREBenchShared shared("frame-bench");
         configureSimulator(shared);
-        Host host(shared);
+        VREBenchEditorHost host(shared);
         host.setSize(1250, 690);
         host.addToDesktop(0);
         host.setVisible(true);
@@ -71,12 +46,12 @@ void BM_ConnectToFirstCompletePaint(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         host.editor.start();
         host.editor.getHost().session().activeWindowStatusDidChange(true);
-        for (int i = 0; i < 1000 && !host.painted; ++i) VREBenchPump(1);
-        if (!host.painted) {
+        for (int i = 0; i < 1000 && !host.readyPainted; ++i) VREBenchPump(1);
+        if (!host.readyPainted) {
             state.SkipWithError("the editor never painted ready");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(host.paintedAt - started).count());
+        state.SetIterationTime(std::chrono::duration<double>(host.readyPaintedAt - started).count());
         host.editor.stop();
         host.removeFromDesktop();
     }
@@ -86,7 +61,7 @@ BENCHMARK(BM_ConnectToFirstCompletePaint)->UseManualTime()->Iterations(10)->Unit
 // Resident size of this process with the editor linked and showing, and what the editor added
 // to it (JUCE, the fonts and the simulated device are in the figure before).
 void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
-    if (!haveDisplay()) {
+    if (!VREBenchHaveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -94,13 +69,13 @@ void BM_ResidentMemoryWithEditorShowing(benchmark::State& state) {
         const long before = residentKilobytes();
         VREBenchShared shared("frame-bench");
         configureSimulator(shared);
-        auto host = std::make_unique<Host>(shared);
+        auto host = std::make_unique<VREBenchEditorHost>(shared);
         host->setSize(1250, 690);
         host->addToDesktop(0);
         host->setVisible(true);
         host->editor.start();
         host->editor.getHost().session().activeWindowStatusDidChange(true);
-        for (int i = 0; i < 1000 && !host->painted; ++i) VREBenchPump(1);
+        for (int i = 0; i < 1000 && !host->readyPainted; ++i) VREBenchPump(1);
         VREBenchPump(300);
         const long after = residentKilobytes();
         state.counters["rss_kB"] = double(after);

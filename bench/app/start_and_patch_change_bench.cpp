@@ -2,6 +2,7 @@
 // of the editor linked to the built-in simulated device, and from pressing Ctrl+Down to the
 // next patch painted. Needs a display (run under xvfb-run).
 #include "bench/app/bench_fixture.h"
+#include "bench/app/editor_host.h"
 #include "app/editor_component.h"
 #include "session/session.h"
 
@@ -24,17 +25,13 @@
 extern char** environ;
 
 namespace {
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 // The whole program, as started from a shell: velorin-editor --simulator --quit-when-painted
 // with a fresh home folder (a fresh simulated bank; argument 1: its settings ask for software
 // rendering, 0: the defaults, OpenGL where built with it), timed from the spawn to its line on
 // standard output.
 void BM_ProcessStartToLinkedEditorPainted(benchmark::State& state) {
-    if (!haveDisplay()) {
+    if (!VREBenchHaveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -116,43 +113,20 @@ BENCHMARK(BM_ProcessStartToLinkedEditorPainted)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
-// A window holding the editor; it notes the end of each complete paint of it.
-class Host : public juce::Component {
-public:
-    explicit Host(VREShared& shared) : editor(shared) {
-        setOpaque(true);
-        addAndMakeVisible(editor);
-    }
-    void resized() override { editor.setBounds(getLocalBounds()); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::white); }
-    void paintOverChildren(juce::Graphics& g) override {
-        if (g.getClipBounds().contains(getLocalBounds())) {
-            ++completePaints;
-            paintedAt = std::chrono::steady_clock::now();
-            paintedPatch = editor.getHost().session().isReady() ? editor.currentPatchNumber() : -1;
-        }
-    }
-
-    VREEditorComponent editor;
-    int completePaints = 0;
-    int paintedPatch = -1;
-    std::chrono::steady_clock::time_point paintedAt;
-};
-
 // Ctrl+Down through the key mappings, as typed, to the end of the paint that shows the next
 // patch with the link ready again (the whole window repaints on a patch change: its colours
 // follow the patch). The link's own pacing plays no part on this path: the selection and the
 // request for the patch go out at once (VRESession::bankSelectPatch); only an answer lost on
 // the wire waits for the re-request, ten ticks of the session's tick.
 void BM_PatchChangeByKeyToNewPatchPainted(benchmark::State& state) {
-    if (!haveDisplay()) {
+    if (!VREBenchHaveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
     VREBenchShared shared("patch-change-bench");
     shared.useSimulator();
     shared.properties.setValue(VRESettingsKeyUseSoftwareRenderer, true);
-    Host host(shared);
+    VREBenchEditorHost host(shared);
     host.setSize(1250, 690);
     host.addToDesktop(0);
     host.setVisible(true);
